@@ -1,0 +1,57 @@
+#include "paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+QString locationSubFolder(const QString& name)
+{
+    const QString location
+        = QStringLiteral("%1").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QDir dir(location);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+    if (!dir.exists(name))
+        dir.mkdir(name);
+    return QStringLiteral("%1/%2/").arg(location, name);
+}
+
+QString dataSubFolder(const QString& name)
+{
+    const QString data = dataPath();
+    QDir dir(data);
+    if (!dir.exists()) {
+        qCritical() << "data directory doesn't exists:" << data;
+        return QString();
+    }
+    if (!dir.exists(name))
+        dir.mkdir(name);
+    return QStringLiteral("%1%2/").arg(data, name);
+}
+}
+
+QString dataPath()
+{
+    return locationSubFolder(QStringLiteral("data"));
+}
+
+QString logsPath()
+{
+    return locationSubFolder(QStringLiteral("logs"));
+}
+
+QString booksPath()
+{
+    return dataSubFolder(QStringLiteral("books"));
+}
+
+QString bookImagePath()
+{
+    return dataSubFolder(QStringLiteral("book_image"));
+}
+
+QString newsImagePath()
+{
+    return dataSubFolder(QStringLiteral("news_image"));
+}

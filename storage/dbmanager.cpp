@@ -1,0 +1,561 @@
+#include "dbmanager.h"
+#include "dbmutexes.h"
+#include "logging.h"
+#include "logmacros.h"
+#include "paths.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "sqlmap.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QUuid>
+
+const char appDbKey[] = "9C8E37E0D76D50E08F1A1B0B19A17D0B4E36D271D8E95A6EF124C8E21A8F4C58";
+
+namespace {
+const QString keyStatement = QStringLiteral("PRAGMA key=\"x'%1'\"");
+
+const char settingsDoc[] = "settings";
+const char bookmarkDoc[] = "bookmark";
+const char profileDoc[] = "profile";
+const char booksDoc[] = "books";
+const char newsDoc[] = "news";
+}
+
+DbManager::DbManager(QObject* parent)
+    : QObject(parent)
+{
+    if (openDb(m_db, QStringLiteral("ravsal.db")))
+        lDebug(dbManagerLog) << "DB is opened:";
+    else
+        lCritical(dbManagerLog) << "Failed to open DB" << QStringLiteral("ravsal.db");
+}
+
+DbManager::~DbManager()
+{
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
+{
+    lDebug(dbManagerLog) << "open DB [BEGIN]";
+    const QString data = dataPath();
+    QDir(data).mkdir(QStringLiteral("db"));
+
+    registerSqlCipherDriver();
+    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    const QString path = QStringLiteral("%1%2/%3").arg(data, QStringLiteral("db"), fileName);
+    connection.setDatabaseName(path);
+    if (!connection.open()) {
+        lCritical(dbManagerLog) << connection.lastError().text() << path;
+        return false;
+    }
+    QSqlQuery key(connection);
+    checkError(key.exec(keyStatement.arg(QLatin1String(appDbKey))),
+        QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)"), key);
+    lDebug(dbManagerLog) << "database:" << path;
+    lDebug(dbManagerLog) << "open DB [END]";
+    return true;
+}
+
+void DbManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
+{
+    if (ok)
+        return;
+    lCritical(dbManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
+}
+
+// ---------------------------------------------------------------- schema ---
+
+void DbManager::initDb()
+{
+    lDebug(dbManagerLog) << "Init DB [BEGIN]";
+    migrate();
+    lDebug(dbManagerLog) << "Init DB [END]";
+}
+
+QJsonDocument DbManager::loadMigrations() const
+{
+    initSqlMaps();
+    QFile file(QStringLiteral(":/resources/xml/%1.%2").arg(QStringLiteral("migration"), QStringLiteral("xml")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QJsonDocument();
+    QDomDocument document(QStringLiteral("migration"));
+    if (!document.setContent(&file))
+        return QJsonDocument();
+
+    QJsonArray versions;
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement version = node.toElement();
+        QJsonArray queries;
+        for (QDomNode child = version.firstChild(); !child.isNull(); child = child.nextSibling()) {
+            const QDomElement statement = child.toElement();
+            QString sql = child.toElement().text().trimmed();
+            sql.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            queries.append(QJsonObject {
+                { QStringLiteral("id"), statement.attribute(QStringLiteral("id")) },
+                { QStringLiteral("sql"), sql },
+            });
+        }
+        versions.append(QJsonObject {
+            { QStringLiteral("id"), version.attribute(QStringLiteral("id")) },
+            { QStringLiteral("queries"), queries },
+        });
+    }
+    return QJsonDocument(versions);
+}
+
+bool DbManager::execQuerySync(QList<QSqlRecord>& records, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql)) {
+        checkError(false, QStringLiteral("bool DbManager::execQuerySync(QList<QSqlRecord>&, const QString&)"), query);
+        return false;
+    }
+    records.clear();
+    QSqlRecord rowid;
+    rowid.append(QSqlField(QStringLiteral("rowid"), QVariant::LongLong));
+    rowid.setValue(0, query.lastInsertId());
+    records.append(rowid);
+    while (query.next())
+        records.append(query.record());
+    query.clear();
+    return true;
+}
+
+bool DbManager::execQuerySync(QSqlRecord& record, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql)) {
+        checkError(false, QStringLiteral("bool DbManager::execQuerySync(QSqlRecord&, const QString&)"), query);
+        return false;
+    }
+    record.clear();
+    record.append(QSqlField(QStringLiteral("rowid"), QVariant::LongLong));
+    record.setValue(0, query.lastInsertId());
+    if (query.next()) {
+        const QSqlRecord row = query.record();
+        for (int i = 0; i < row.count(); ++i)
+            record.append(row.field(i));
+    } else {
+        QSqlField first = query.record().field(0);
+        first.clear();
+        record.append(first);
+    }
+    query.clear();
+    return true;
+}
+
+std::pair<bool, bool> DbManager::tableExists(const QString& name)
+{
+    QSqlRecord record;
+    if (!execQuerySync(
+            record, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1';").arg(name)))
+        return { false, false };
+    return { true, !record.value(QStringLiteral("name")).isNull() };
+}
+
+int DbManager::getDbVersion(bool& ok)
+{
+    ok = false;
+    const auto settings = tableExists(QStringLiteral("settings"));
+    if (!settings.first || !settings.second)
+        return 0;
+    QList<QSqlRecord> records;
+    ok = execQuerySync(records, QStringLiteral("SELECT value FROM settings WHERE key = 'version'"));
+    if (!ok)
+        return 0;
+    const QSqlRecord last = records.last();
+    if (!last.contains(QStringLiteral("value")))
+        return 0;
+    const QVariant value = last.value(QStringLiteral("value"));
+    ok = !value.isNull();
+    return value.toInt();
+}
+
+void DbManager::migrate()
+{
+    lDebug(dbManagerLog) << "Migration [BEGIN]";
+    bool ok = false;
+    const int current = getDbVersion(ok);
+    const int first = ok ? current + 1 : current;
+    const QJsonArray versions = loadMigrations().array();
+    for (int i = first; i < versions.size(); ++i) {
+        if (!versions.at(i).isObject())
+            continue;
+        const QJsonObject version = versions.at(i).toObject();
+        const int number = version.value(QStringLiteral("id")).toString().toInt();
+        const QJsonArray queries = version.value(QStringLiteral("queries")).toArray();
+        for (const QJsonValue& entry : queries) {
+            const QJsonObject query = entry.toObject();
+            lDebug(dbManagerLog).noquote()
+                << QStringLiteral("Migration (%1): %2").arg(number).arg(query.value(QStringLiteral("id")).toString());
+            QList<QSqlRecord> records;
+            execQuerySync(records, query.value(QStringLiteral("sql")).toString());
+        }
+        QList<QSqlRecord> records;
+        execQuerySync(records,
+            QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('version', '%1');").arg(number));
+    }
+    lDebug(dbManagerLog) << "Migration [END]";
+}
+
+// ------------------------------------------------------ typed operations ---
+
+bool DbManager::run(const Statement& statement, const Binder& bind, const Reader& read, const QString& idList)
+{
+    QMutexLocker lock(&appDbMutex);
+    QSqlQuery query(m_db);
+    if (statement.transaction)
+        m_db.transaction();
+    QString sql = getSqlQuery(QLatin1String(statement.document), QLatin1String(statement.id));
+    if (sql.contains(QLatin1String("%1")))
+        sql = sql.arg(idList);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        if (bind)
+            bind(query);
+        ok = query.exec();
+    }
+    if (statement.transaction) {
+        if (ok)
+            m_db.commit();
+        else
+            m_db.rollback();
+    }
+    checkError(ok, QLatin1String(statement.signature), query);
+    if (ok && read)
+        read(query);
+    return ok;
+}
+
+QVariant DbManager::readSetting(const Statement& statement)
+{
+    QVariant value;
+    run(statement, {}, [&](QSqlQuery& query) {
+        if (query.next())
+            value = query.value(QStringLiteral("value"));
+    });
+    return value;
+}
+
+int DbManager::getDefaultTextSize()
+{
+    return readSetting({ settingsDoc, "selectDefaultSize", false, "int DbManager::getDefaultTextSize()" }).toInt();
+}
+
+bool DbManager::updateDefaultTextSize(int textSize)
+{
+    return run({ settingsDoc, "updateDefaultSize", false, "bool DbManager::updateDefaultTextSize(int)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), textSize); });
+}
+
+uint DbManager::getLastHadith()
+{
+    return readSetting({ settingsDoc, "selectLastHadith", false, "uint DbManager::getLastHadith()" }).toUInt();
+}
+
+bool DbManager::updateLastHadith(uint hadithId)
+{
+    return run({ settingsDoc, "updateLastHadith", false, "bool DbManager::updateLastHadith(uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), hadithId); });
+}
+
+uint DbManager::getLastBaab()
+{
+    return readSetting({ settingsDoc, "selectLastBaab", false, "uint DbManager::getLastBaab()" }).toUInt();
+}
+
+bool DbManager::updateLastBaab(uint baabId)
+{
+    return run({ settingsDoc, "updateLastBaab", false, "bool DbManager::updateLastBaab(uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), baabId); });
+}
+
+uint DbManager::getLastBookDb()
+{
+    return readSetting({ settingsDoc, "selectLastBookDb", false, "uint DbManager::getLastBookDb()" }).toUInt();
+}
+
+bool DbManager::updateLastBookDb(uint bookId)
+{
+    return run({ settingsDoc, "updateLastBookDb", false, "bool DbManager::updateLastBookDb(uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), bookId); });
+}
+
+uint DbManager::getDefaultLang()
+{
+    return readSetting({ settingsDoc, "selectDefaultLang", false, "uint DbManager::getDefaultLang()" }).toUInt();
+}
+
+bool DbManager::updateDefaultLang(uint language)
+{
+    return run({ settingsDoc, "updateDefaultLang", false, "bool DbManager::updateDefaultLang(uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), language); });
+}
+
+bool DbManager::clearSettings()
+{
+    return run({ settingsDoc, "clearSettings", true, "bool DbManager::clearSettings()" }, {});
+}
+
+void DbManager::insertHadith_Bookmark(uint hadithId, uint bookId)
+{
+    run({ bookmarkDoc, "insertBookmark", true, "void DbManager::insertHadith_Bookmark(uint, uint)" },
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":hadith_id"), hadithId);
+            query.bindValue(QStringLiteral(":book_id"), bookId);
+        });
+}
+
+void DbManager::deleteHadith_Bookmark(uint hadithId, uint bookId)
+{
+    run({ bookmarkDoc, "deleteBookmark", true, "void DbManager::deleteHadith_Bookmark(uint, uint)" },
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":hadith_id"), hadithId);
+            query.bindValue(QStringLiteral(":book_id"), bookId);
+        });
+}
+
+QString DbManager::getBookmarkList(uint bookId)
+{
+    QStringList ids;
+    run(
+        { bookmarkDoc, "selectBookmark", false, "QString DbManager::getBookmarkList(uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":book_id"), bookId); },
+        [&](QSqlQuery& query) {
+            while (query.next())
+                ids << QString::number(query.value(QStringLiteral("hadith_id")).toUInt());
+        });
+    return ids.join(QLatin1Char(','));
+}
+
+QList<Hadith*> DbManager::setBookmark(QList<Hadith*> hadiths, uint bookId)
+{
+    QStringList ids;
+    ids.reserve(hadiths.size());
+    for (const Hadith* hadith : qAsConst(hadiths))
+        ids << QString::number(hadith->id());
+    run(
+        { bookmarkDoc, "selectBookmarkIfExist", false, "QList<Hadith*> DbManager::setBookmark(QList<Hadith*>, uint)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":book_id"), bookId); },
+        [&](QSqlQuery& query) {
+            while (query.next()) {
+                const uint id = query.value(QStringLiteral("hadith_id")).toUInt();
+                for (Hadith* hadith : qAsConst(hadiths)) {
+                    if (hadith->id() == id)
+                        hadith->setIsBookmarked(true);
+                }
+            }
+        },
+        ids.join(QLatin1Char(',')));
+    return hadiths;
+}
+
+bool DbManager::isUserRegistered()
+{
+    bool registered = false;
+    run({ profileDoc, "selectRegistered", false, "bool DbManager::isUserRegistered()" }, {}, [&](QSqlQuery& query) {
+        if (query.next())
+            registered = query.value(QStringLiteral("total")).toInt() > 0;
+    });
+    return registered;
+}
+
+Profile DbManager::getProfile(bool& ok)
+{
+    Profile profile;
+    ok = run({ profileDoc, "selectProfile", false, "Profile DbManager::getProfile(bool&)" }, {}, [&](QSqlQuery& query) {
+        if (!query.next())
+            return;
+        profile.setId(query.value(QStringLiteral("id")).toULongLong());
+        profile.setName(query.value(QStringLiteral("name")).toString());
+        profile.setSurname(query.value(QStringLiteral("surname")).toString());
+        profile.setPhone(query.value(QStringLiteral("phone")).toString());
+        profile.setLogin(query.value(QStringLiteral("login")).toString());
+        profile.setRegionId(query.value(QStringLiteral("region_id")).toInt());
+        profile.setCityId(query.value(QStringLiteral("city_id")).toInt());
+        profile.setSessionId(query.value(QStringLiteral("session_id")).toString());
+    });
+    return profile;
+}
+
+bool DbManager::saveProfile(const Profile& profile)
+{
+    return run(
+        { profileDoc, "replaceProfile", true, "bool DbManager::saveProfile(const Profile&)" }, [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":id"), profile.id());
+            query.bindValue(QStringLiteral(":name"), profile.name());
+            query.bindValue(QStringLiteral(":surname"), profile.surname());
+            query.bindValue(QStringLiteral(":phone"), profile.phone());
+            query.bindValue(QStringLiteral(":login"), profile.login());
+            query.bindValue(QStringLiteral(":session_id"), profile.sessionId());
+            query.bindValue(QStringLiteral(":region_id"), profile.regionId());
+            query.bindValue(QStringLiteral(":city_id"), profile.cityId());
+            query.bindValue(QStringLiteral(":private_key"), profile.privateKey());
+            query.bindValue(QStringLiteral(":public_key"), profile.publicKey());
+            query.bindValue(QStringLiteral(":password"), profile.password());
+        });
+}
+
+bool DbManager::deleteProfile()
+{
+    return run({ profileDoc, "deleteProfile", true, "bool DbManager::deleteProfile()" }, {});
+}
+
+bool DbManager::saveBook(const Book& book)
+{
+    return run({ booksDoc, "insertBook", true, "bool DbManager::saveBook(const Book&)" }, [&](QSqlQuery& query) {
+        query.bindValue(QStringLiteral(":id"), book.id());
+        query.bindValue(QStringLiteral(":name"), book.name());
+        query.bindValue(QStringLiteral(":price"), book.price());
+        query.bindValue(QStringLiteral(":description"), book.description());
+        query.bindValue(QStringLiteral(":purchased"), book.purchased());
+        query.bindValue(QStringLiteral(":downloaded"), book.downloaded());
+        query.bindValue(QStringLiteral(":token"), book.token());
+        query.bindValue(QStringLiteral(":is_ready"), book.isReady());
+        query.bindValue(QStringLiteral(":content"), book.content());
+        query.bindValue(QStringLiteral(":last_db_version"), book.lastDbVersion());
+        query.bindValue(QStringLiteral(":current_db_version"), book.currentDbVersion());
+    });
+}
+
+bool DbManager::deleteBooks()
+{
+    return run({ booksDoc, "deleteBook", true, "bool DbManager::deleteBooks()" }, {});
+}
+
+QList<Book*> DbManager::getBookList()
+{
+    QList<Book*> books;
+    run({ booksDoc, "selectAllBook", false, "QList<Book*> DbManager::getBookList()" }, {}, [&](QSqlQuery& query) {
+        while (query.next()) {
+            auto* book = new Book;
+            book->setId(query.value(QStringLiteral("id")).toUInt());
+            book->setName(query.value(QStringLiteral("name")).toString());
+            book->setPrice(query.value(QStringLiteral("price")).toUInt());
+            book->setDescription(query.value(QStringLiteral("description")).toString());
+            book->setPurchased(query.value(QStringLiteral("purchased")).toBool());
+            book->setIsReady(query.value(QStringLiteral("is_ready")).toBool());
+            book->setContent(query.value(QStringLiteral("content")).toString());
+            book->setCurrentDbVersion(query.value(QStringLiteral("current_db_version")).toUInt());
+            book->setLastDbVersion(query.value(QStringLiteral("last_db_version")).toUInt());
+            books.append(book);
+        }
+    });
+    return books;
+}
+
+Book DbManager::getBook(quint32 id)
+{
+    Book book;
+    run(
+        { booksDoc, "selectBook", false, "Book DbManager::getBook(quint32)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), id); },
+        [&](QSqlQuery& query) {
+            if (!query.next())
+                return;
+            book.setId(query.value(QStringLiteral("id")).toUInt());
+            book.setName(query.value(QStringLiteral("name")).toString());
+            book.setPrice(query.value(QStringLiteral("price")).toUInt());
+            book.setLastDbVersion(query.value(QStringLiteral("last_db_version")).toUInt());
+            book.setCurrentDbVersion(query.value(QStringLiteral("current_db_version")).toUInt());
+            book.setPurchased(query.value(QStringLiteral("purchased")).toBool());
+            book.setIsReady(query.value(QStringLiteral("is_ready")).toBool());
+            book.setToken(query.value(QStringLiteral("token")).toByteArray());
+            const QString content = query.value(QStringLiteral("content")).toString();
+            book.setContent(content);
+            book.setDescription(
+                QStringLiteral("<p style='text-indent: 30px'>%1</p><p style='text-indent: "
+                               "30px'><b>%2</b></p>%3")
+                    .arg(query.value(QStringLiteral("description")).toString(), tr("Мундарижа"), content));
+            const bool fileExists = QFile::exists(QStringLiteral("%1/%2.db").arg(booksPath()).arg(book.id()));
+            book.setDownloaded(fileExists && query.value(QStringLiteral("downloaded")).toBool());
+            const QString cover = bookImagePath() + QString::number(book.id());
+            book.setImagePath(QFile::exists(cover)
+                    ? QUrl::fromLocalFile(cover)
+                    : QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
+        });
+    return book;
+}
+
+bool DbManager::saveBookToken(quint32 id, const QByteArray& token)
+{
+    return run({ booksDoc, "updateBookToken", true, "bool DbManager::saveBookToken(quint32, const QByteArray&)" },
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":id"), id);
+            query.bindValue(QStringLiteral(":token"), token);
+        });
+}
+
+bool DbManager::saveBookCurrentVersion(quint32 id, quint32 version)
+{
+    return run(
+        { booksDoc, "updateBookCurrentVersion", true, "bool DbManager::saveBookCurrentVersion(quint32, quint32)" },
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":id"), id);
+            query.bindValue(QStringLiteral(":current_db_version"), version);
+        });
+}
+
+bool DbManager::setBookDownloadStatus(quint32 id, bool downloaded)
+{
+    return run({ booksDoc, "updateBookDownload", false, "bool DbManager::setBookDownloadStatus(quint32, bool)" },
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":id"), id);
+            query.bindValue(QStringLiteral(":downloaded"), downloaded);
+        });
+}
+
+bool DbManager::saveNews(const NewsItem& news)
+{
+    return run({ newsDoc, "insertNews", false, "bool DbManager::saveNews(const NewsItem&)" }, [&](QSqlQuery& query) {
+        query.bindValue(QStringLiteral(":id"), news.id());
+        query.bindValue(QStringLiteral(":title"), news.title());
+        query.bindValue(QStringLiteral(":content"), news.content());
+        query.bindValue(QStringLiteral(":add_on"), news.addOn());
+        query.bindValue(QStringLiteral(":expire_on"), news.expireOn());
+    });
+}
+
+QList<NewsItem*> DbManager::getNewsList()
+{
+    QList<NewsItem*> items;
+    run({ newsDoc, "selectAllNews", false, "QList<NewsItem*> DbManager::getNewsList()" }, {}, [&](QSqlQuery& query) {
+        while (query.next()) {
+            auto* item = new NewsItem;
+            item->setId(query.value(QStringLiteral("id")).toUInt());
+            item->setTitle(query.value(QStringLiteral("title")).toString());
+            item->setAddOn(query.value(QStringLiteral("add_on")).toULongLong());
+            item->setExpireOn(query.value(QStringLiteral("expire_on")).toULongLong());
+            items.append(item);
+        }
+    });
+    return items;
+}
+
+QString DbManager::getNewsContent(quint32 id)
+{
+    QString content;
+    run(
+        { newsDoc, "selectOneNews", false, "QString DbManager::getNewsContent(quint32)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), id); },
+        [&](QSqlQuery& query) {
+            if (query.next())
+                content = query.value(QStringLiteral("content")).toString();
+        });
+    return content;
+}

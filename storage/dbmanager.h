@@ -1,0 +1,103 @@
+// The application database "ravsal.db": settings, bookmarks, profile, the
+// shelf of books and news. Each object opens its own connection on the thread
+// that creates it and must be used only there; appDbMutex serialises the
+// typed operations of all objects in the process.
+#pragma once
+
+#include "book.h"
+#include "hadith.h"
+#include "newsitem.h"
+#include "profile.h"
+
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <functional>
+#include <utility>
+
+class QSqlQuery;
+
+// The application database's raw 32-byte key as 64 hexadecimal digits.
+extern const char appDbKey[];
+
+class DbManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DbManager(QObject* parent = nullptr);
+    ~DbManager() override;
+
+    // Schema: logs and runs the migration. Only the object owned by Manager calls it.
+    void initDb();
+    void migrate();
+    QJsonDocument loadMigrations() const;
+    int getDbVersion(bool& ok);
+    // (query succeeded, table exists)
+    std::pair<bool, bool> tableExists(const QString& name);
+    // Raw statements without parameters. The list starts with a "rowid" record.
+    bool execQuerySync(QList<QSqlRecord>& records, const QString& sql);
+    bool execQuerySync(QSqlRecord& record, const QString& sql);
+
+    // Settings
+    int getDefaultTextSize();
+    bool updateDefaultTextSize(int textSize);
+    uint getLastHadith();
+    bool updateLastHadith(uint hadithId);
+    uint getLastBaab();
+    bool updateLastBaab(uint baabId);
+    uint getLastBookDb();
+    bool updateLastBookDb(uint bookId);
+    uint getDefaultLang();
+    bool updateDefaultLang(uint language);
+    bool clearSettings();
+
+    // Bookmarks
+    void insertHadith_Bookmark(uint hadithId, uint bookId);
+    void deleteHadith_Bookmark(uint hadithId, uint bookId);
+    QString getBookmarkList(uint bookId);
+    QList<Hadith*> setBookmark(QList<Hadith*> hadiths, uint bookId);
+
+    // Profile
+    bool isUserRegistered();
+    Profile getProfile(bool& ok);
+    bool saveProfile(const Profile& profile);
+    bool deleteProfile();
+
+    // Books
+    bool saveBook(const Book& book);
+    bool deleteBooks();
+    QList<Book*> getBookList();
+    Book getBook(quint32 id);
+    bool saveBookToken(quint32 id, const QByteArray& token);
+    bool saveBookCurrentVersion(quint32 id, quint32 version);
+    bool setBookDownloadStatus(quint32 id, bool downloaded);
+
+    // News
+    bool saveNews(const NewsItem& news);
+    QList<NewsItem*> getNewsList();
+    QString getNewsContent(quint32 id);
+
+    // Logs a failed query at critical level: signature; error; statement.
+    void checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const;
+
+private:
+    bool openDb(QSqlDatabase& connection, const QString& fileName);
+
+    struct Statement
+    {
+        const char* document;
+        const char* id;
+        bool transaction;
+        const char* signature;
+    };
+    using Binder = std::function<void(QSqlQuery&)>;
+    using Reader = std::function<void(QSqlQuery&)>;
+    // Runs one stored statement under appDbMutex; the reader runs only after a
+    // successful execution.
+    bool run(const Statement& statement, const Binder& bind, const Reader& read = {}, const QString& idList = {});
+    QVariant readSetting(const Statement& statement);
+
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,4 @@
+#include "dbmutexes.h"
+
+QRecursiveMutex appDbMutex;
+QRecursiveMutex bookDbMutex;

@@ -1,0 +1,27 @@
+// A hadith of a book: Uzbek and Arabic text, its number, and whether the reader
+// bookmarked it (set from the application database).
+#pragma once
+
+#include <QString>
+
+class Hadith
+{
+public:
+    quint32 id() const { return m_id; }
+    void setId(quint32 id) { m_id = id; }
+    QString uzContent() const { return m_uzContent; }
+    void setUzContent(const QString& content) { m_uzContent = content; }
+    QString arContent() const { return m_arContent; }
+    void setArContent(const QString& content) { m_arContent = content; }
+    bool isBookmarked() const { return m_isBookmarked; }
+    void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
+    quint32 orderNumber() const { return m_orderNumber; }
+    void setOrderNumber(quint32 number) { m_orderNumber = number; }
+
+private:
+    quint32 m_id = 0;
+    QString m_uzContent;
+    QString m_arContent;
+    bool m_isBookmarked = false;
+    quint32 m_orderNumber = 0;
+};

@@ -1,0 +1,286 @@
+// Creating and upgrading the application database's schema.
+#include "dbmanager.h"
+#include "paths.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+using TestSupport::LogCapture;
+
+namespace {
+QString appDbPath()
+{
+    QDir(dataPath()).mkpath(QStringLiteral("db"));
+    return dataPath() + QStringLiteral("db/ravsal.db");
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList migrationLines(const LogCapture& log)
+{
+    QStringList lines;
+    for (const QString& text : log.texts(QStringLiteral("dbManager"))) {
+        if (text.contains(QLatin1String("Migration")))
+            lines << text;
+    }
+    return lines;
+}
+
+QString versionRows(DbManager& db)
+{
+    QList<QSqlRecord> rows;
+    db.execQuerySync(rows, QStringLiteral("SELECT key, value FROM settings ORDER BY key"));
+    QStringList out;
+    for (int i = 1; i < rows.size(); ++i)
+        out << rows.at(i).value(0).toString() + QLatin1Char('=') + rows.at(i).value(1).toString();
+    return out.join(QLatin1Char(';'));
+}
+
+QString schemaOf(DbManager& db)
+{
+    QList<QSqlRecord> rows;
+    db.execQuerySync(rows,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                       "'sqlite_%' ORDER BY name"));
+    QStringList tables;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QString table = rows.at(i).value(0).toString();
+        QList<QSqlRecord> columns;
+        db.execQuerySync(columns, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        QStringList names;
+        for (int c = 1; c < columns.size(); ++c)
+            names << columns.at(c).value(QStringLiteral("name")).toString();
+        tables << table + QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return tables.join(QLatin1Char(' '));
+}
+
+// Builds a database at the given version by running the stored history up to it.
+void prepareAtVersion(int version, bool withVersionRow = true)
+{
+    DbManager db;
+    const QJsonArray versions = db.loadMigrations().array();
+    for (int i = 0; i <= version; ++i) {
+        for (const QJsonValue& query : versions.at(i).toObject().value(QStringLiteral("queries")).toArray()) {
+            QList<QSqlRecord> rows;
+            QVERIFY(db.execQuerySync(rows, query.toObject().value(QStringLiteral("sql")).toString()));
+        }
+    }
+    if (withVersionRow) {
+        QList<QSqlRecord> rows;
+        QVERIFY(db.execQuerySync(
+            rows, QStringLiteral("INSERT INTO settings (key, value) VALUES ('version', '%1')").arg(version)));
+    }
+}
+
+const QString finalSchema = QStringLiteral(
+    "book_mark(id,hadith_id,book_id) "
+    "books(id,name,price,description,purchased,downloaded,token,is_ready,content,current_db_version,last_db_version) "
+    "news(id,title,content,add_on,expire_on) "
+    "profile(id,name,surname,phone,login,session_id,city_id,region_id,private_key,public_key,password) "
+    "settings(id,key,value)");
+}
+
+class TestMigration : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { TestSupport::freshAppDataLocation(); }
+
+    void historyIsLoadedCompletely()
+    {
+        DbManager db;
+        const QJsonArray versions = db.loadMigrations().array();
+        QCOMPARE(versions.size(), 12);
+        QStringList counts;
+        for (int i = 0; i < versions.size(); ++i) {
+            const QJsonObject version = versions.at(i).toObject();
+            QCOMPARE(version.value(QStringLiteral("id")).toString(), QString::number(i));
+            counts << QString::number(version.value(QStringLiteral("queries")).toArray().size());
+        }
+        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1"));
+        // Multi-line statements arrive on one line.
+        const QString recreate = versions.at(3)
+                                     .toObject()
+                                     .value(QStringLiteral("queries"))
+                                     .toArray()
+                                     .at(1)
+                                     .toObject()
+                                     .value(QStringLiteral("sql"))
+                                     .toString();
+        QVERIFY(!recreate.contains(QLatin1Char('\n')));
+        QVERIFY(recreate.startsWith(QLatin1String("CREATE TABLE profile (")));
+    }
+
+    void freshDatabaseEndsAtVersion11()
+    {
+        LogCapture log;
+        DbManager db;
+        db.initDb();
+        QCOMPARE(schemaOf(db), finalSchema);
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        const QStringList lines = migrationLines(log);
+        QCOMPARE(lines.first(), QStringLiteral("Migration [BEGIN]"));
+        QCOMPARE(lines.at(1), QStringLiteral("Migration (0): createTableSettings"));
+        QCOMPARE(lines.last(), QStringLiteral("Migration [END]"));
+        QCOMPARE(lines.size(), 2 + 17);
+        QVERIFY(log.criticalTexts().isEmpty());
+        QVERIFY(log.texts().contains(QStringLiteral("Init DB [BEGIN]")));
+        QVERIFY(log.texts().contains(QStringLiteral("Init DB [END]")));
+    }
+
+    void startsAfterTheStoredVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("from 9") << 9
+                                << QStringList { QStringLiteral("Migration [BEGIN]"),
+                                       QStringLiteral("Migration (10): alterTableBooks"),
+                                       QStringLiteral("Migration (11): createTableNews"),
+                                       QStringLiteral("Migration [END]") };
+        QTest::addRow("from 11") << 11
+                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
+                                        QStringLiteral("Migration [END]") };
+    }
+
+    void startsAfterTheStoredVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, expected);
+        prepareAtVersion(version);
+        LogCapture log;
+        DbManager db;
+        db.migrate();
+        QCOMPARE(migrationLines(log), expected);
+        QVERIFY(log.criticalTexts().isEmpty());
+        QCOMPARE(schemaOf(db), finalSchema);
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+    }
+
+    void settingsTableWithoutVersionRowStartsAtOne()
+    {
+        prepareAtVersion(0, false);
+        {
+            DbManager db;
+            QVERIFY(db.updateDefaultTextSize(22));
+        }
+        LogCapture log;
+        DbManager db;
+        bool ok = false;
+        QCOMPARE(db.getDbVersion(ok), 0);
+        QVERIFY(ok);
+        db.migrate();
+        const QStringList lines = migrationLines(log);
+        QCOMPARE(lines.at(1), QStringLiteral("Migration (1): createTableBookmark"));
+        QVERIFY(log.criticalTexts().isEmpty());
+        QCOMPARE(db.getDefaultTextSize(), 22); // the settings table was not recreated
+        QCOMPARE(schemaOf(db), finalSchema);
+    }
+
+    void failingAlterIsLoggedAndLaterVersionsRun()
+    {
+        prepareAtVersion(9);
+        {
+            DbManager db;
+            QList<QSqlRecord> rows;
+            // Someone already added the column of version 10.
+            QVERIFY(db.execQuerySync(rows, QStringLiteral("ALTER TABLE book_mark ADD COLUMN book_id INTEGER")));
+        }
+        LogCapture log;
+        DbManager db;
+        db.migrate();
+        QCOMPARE(log.criticalTexts().size(), 1);
+        QVERIFY(log.criticalTexts().first().contains(QLatin1String("duplicate column name")));
+        QCOMPARE(schemaOf(db), finalSchema);
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+    }
+
+    void rawQueryResultForms()
+    {
+        DbManager db;
+        db.initDb();
+        QList<QSqlRecord> rows;
+        QVERIFY(db.execQuerySync(rows, QStringLiteral("INSERT INTO news (id, title) VALUES (5, 'x')")));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().fieldName(0), QStringLiteral("rowid"));
+        QCOMPARE(rows.first().value(0).toInt(), 1); // news.id is not the rowid
+
+        QSqlRecord one;
+        QVERIFY(db.execQuerySync(one, QStringLiteral("SELECT title, id FROM news WHERE id = 6")));
+        QCOMPARE(one.count(), 2);
+        QCOMPARE(one.fieldName(1), QStringLiteral("title"));
+        QVERIFY(one.value(1).isNull());
+
+        QVERIFY(db.execQuerySync(one, QStringLiteral("SELECT title, id FROM news WHERE id = 5")));
+        QCOMPARE(one.count(), 3);
+        QCOMPARE(one.value(QStringLiteral("title")).toString(), QStringLiteral("x"));
+
+        QCOMPARE(db.tableExists(QStringLiteral("news")), std::make_pair(true, true));
+        QCOMPARE(db.tableExists(QStringLiteral("nothing")), std::make_pair(true, false));
+    }
+
+    // A file that is not ours (wrong key, plain SQLite, garbage) is logged, every
+    // statement fails, and the file stays exactly as it was.
+    void foreignFileIsLoggedAndLeftIntact_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("other key") << "other key";
+        QTest::addRow("plain SQLite") << "plain";
+        QTest::addRow("garbage") << "garbage";
+    }
+
+    void foreignFileIsLoggedAndLeftIntact()
+    {
+        QFETCH(QString, kind);
+        const QString path = appDbPath();
+        if (kind == QLatin1String("garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, '\x5a'));
+        } else {
+            registerSqlCipherDriver();
+            const QString name = QUuid::createUuid().toString();
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), name);
+                other.setDatabaseName(path);
+                QVERIFY(other.open());
+                QSqlQuery query(other);
+                if (kind == QLatin1String("other key"))
+                    QVERIFY(query.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QStringLiteral("AB").repeated(32))));
+                QVERIFY(query.exec(QStringLiteral("CREATE TABLE settings (key, value)")));
+                QVERIFY(query.exec(QStringLiteral("INSERT INTO settings VALUES ('keep', 'me')")));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        const QByteArray before = fileHash(path);
+
+        LogCapture log;
+        {
+            DbManager db;
+            db.initDb();
+            QCOMPARE(db.getDefaultTextSize(), 0);
+            QVERIFY(!db.updateDefaultTextSize(14));
+            QVERIFY(db.getBookList().isEmpty());
+        }
+        QVERIFY(log.criticalTexts().size() >= 12);
+        QVERIFY(log.criticalTexts().first().contains(QLatin1String("bool DbManager::execQuerySync(QSqlRecord&, "
+                                                                   "const QString&)")));
+        QCOMPARE(fileHash(path), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMigration)
+#include "tst_migration.moc"
