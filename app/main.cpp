@@ -1,0 +1,60 @@
+// Entry point of the reader: application identity, fonts, the object graph,
+// the log handler, the splash screen and then the main QML page.
+#include "fonts.h"
+#include "logger.h"
+#include "manager.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSplashScreen>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    auto* app = new QApplication(argc, argv);
+
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    qDebug() << "+=+" << QCoreApplication::applicationVersion();
+    QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("vadrix.uz"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ravsal"));
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/resources/images/icon.ico")));
+    QCoreApplication::processEvents();
+
+    registerApplicationFonts();
+    auto* font = new QFont(QStringLiteral("Montserrat"));
+    QApplication::setFont(*font);
+
+    auto* engine = new QQmlApplicationEngine;
+    auto* manager = new Manager;
+    manager->setEngine(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("manager"), manager);
+
+    Logger::install(Logger::Client);
+
+    auto* splash = new QSplashScreen(QPixmap());
+    auto* pixmap = new QPixmap(QPixmap(QStringLiteral(":/images/resources/images/splash_screen.png"))
+                                   .scaled(640, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    splash->setPixmap(*pixmap);
+    splash->show();
+
+    QTimer::singleShot(1000, splash, &QWidget::close);
+    QTimer::singleShot(1000, engine, [engine] { engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml"))); });
+
+    const int exitCode = QApplication::exec();
+
+    delete pixmap;
+    delete splash;
+    delete manager;
+    delete engine;
+    delete font;
+    delete app;
+    return exitCode;
+}

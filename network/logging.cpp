@@ -1,0 +1,5 @@
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(networkManagerLog, "networkManager")
+Q_LOGGING_CATEGORY(imageDownloaderLog, "imageDownloader")
+Q_LOGGING_CATEGORY(networkTaskWorkerLog, "networkTaskWorkerLogCat")

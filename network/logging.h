@@ -1,0 +1,8 @@
+// Logging categories of the network services.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(networkManagerLog)
+Q_DECLARE_LOGGING_CATEGORY(imageDownloaderLog)
+Q_DECLARE_LOGGING_CATEGORY(networkTaskWorkerLog)
