@@ -1,0 +1,227 @@
+#include "testsupport.h"
+
+#include "updatelog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+std::u16string u16(const std::string& utf8)
+{
+    return vadrix::utf8ToUtf16(utf8);
+}
+
+std::string u8(const std::u16string& utf16)
+{
+    return vadrix::utf16ToUtf8(utf16);
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "updater-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    m_path = made ? made : "";
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& content)
+{
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    const std::string text = readFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::u8path(path), ec);
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::u8path(path), ec);
+}
+
+void makeFolders(const std::string& path)
+{
+    fs::create_directories(fs::u8path(path));
+}
+
+namespace {
+    // Small files as they are; large ones by size and an FNV-1a hash, so a failed
+    // comparison stays readable.
+    std::string digest(const std::string& content)
+    {
+        if (content.size() <= 64)
+            return content;
+        uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : content)
+            hash = (hash ^ c) * 1099511628211ull;
+        return std::to_string(content.size()) + " bytes, hash " + std::to_string(hash);
+    }
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> treeOf(const std::string& root)
+{
+    std::vector<std::pair<std::string, std::string>> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(root))) {
+        const std::string name = fs::relative(entry.path(), fs::u8path(root)).generic_u8string();
+        if (entry.is_directory())
+            tree.emplace_back(name + "/", "");
+        else
+            tree.emplace_back(name, digest(readFile(entry.path().u8string())));
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+namespace {
+    std::vector<char*> argv(const std::vector<std::string>& arguments)
+    {
+        std::vector<char*> list;
+        for (const std::string& a : arguments)
+            list.push_back(const_cast<char*>(a.c_str()));
+        list.push_back(nullptr);
+        return list;
+    }
+} // namespace
+
+int run(
+    const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment, std::string* output)
+{
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> env = argv(environment);
+    env.pop_back();
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    TempFolder captureFolder;
+    const std::string capture = captureFolder / "out.txt";
+    if (output) {
+        posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = 0;
+    std::vector<char*> args = argv(arguments);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output)
+        *output = readFile(capture);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t spawn(const std::vector<std::string>& arguments)
+{
+    pid_t pid = 0;
+    std::vector<char*> args = argv(arguments);
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+std::vector<std::string> logLines(const std::string& file)
+{
+    static const std::regex stamp(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} - )");
+    std::vector<std::string> lines;
+    std::ifstream in(fs::u8path(file), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(line, match, stamp)) << "line without a time stamp: " << line;
+        lines.push_back(match.empty() ? line : match.suffix().str());
+    }
+    return lines;
+}
+
+LogCapture::LogCapture(vadrix::Platform& platform)
+    : m_file(m_folder / "log.txt")
+{
+    vadrix::setLogFile(platform, u16(m_file));
+}
+
+LogCapture::~LogCapture()
+{
+    vadrix::setLogFile(vadrix::systemPlatform(), std::u16string());
+}
+
+std::vector<std::string> LogCapture::lines() const
+{
+    return logLines(m_file);
+}
+
+void LogCapture::clear()
+{
+    std::error_code ec;
+    fs::remove(m_file, ec);
+}
+
+void TestPlatform::sleepMs(unsigned milliseconds)
+{
+    sleeps.push_back(milliseconds);
+    virtualMs += milliseconds;
+    if (sleepScale > 0)
+        PosixPlatform::sleepMs(static_cast<unsigned>(milliseconds * sleepScale));
+}
+
+bool TestPlatform::launchDetached(const std::u16string& path)
+{
+    launched.push_back(path);
+    return launchSucceeds;
+}
+
+std::u16string TestPlatform::tempFolder()
+{
+    return temp.empty() ? PosixPlatform::tempFolder() : temp;
+}
+
+bool TestPlatform::deleteFile(const std::u16string& path)
+{
+    if (path == lockedPath && (lockToken.empty() ? virtualMs < lockedUntilMs : exists(lockToken)))
+        return false;
+    return PosixPlatform::deleteFile(path);
+}
+
+} // namespace testing_support

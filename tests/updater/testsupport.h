@@ -1,0 +1,88 @@
+// Shared fixtures for the updater tests: temporary folders, a captured log, and a
+// platform whose sleeping, launching and deleting can be steered.
+#pragma once
+
+#include "platform_posix.h"
+#include "textconv.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testing_support {
+
+std::u16string u16(const std::string& utf8);
+std::string u8(const std::u16string& utf16);
+
+// A fresh folder below the system temporary folder, removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+void writeBytes(const std::string& path, const std::vector<uint8_t>& content);
+std::string readFile(const std::string& path);
+std::vector<uint8_t> readBytes(const std::string& path);
+bool exists(const std::string& path);
+bool isFolder(const std::string& path);
+void makeFolders(const std::string& path);
+// Every file below `root` as "relative/name" -> content (large ones as size and hash);
+// folders as "relative/name/" -> "".
+std::vector<std::pair<std::string, std::string>> treeOf(const std::string& root);
+
+// Runs a program and waits; returns its exit code (-1 when it could not run).
+int run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {},
+    std::string* output = nullptr);
+// Starts a program and returns its id without waiting.
+pid_t spawn(const std::vector<std::string>& arguments);
+
+// Points the updater's log at a file of its own and reads it back.
+class LogCapture
+{
+public:
+    explicit LogCapture(vadrix::Platform& platform);
+    ~LogCapture();
+    // The messages without their time stamps; fails the test on a malformed stamp.
+    std::vector<std::string> lines() const;
+    void clear();
+
+private:
+    TempFolder m_folder;
+    std::string m_file;
+};
+
+// Reads messages of a log file written by the program itself.
+std::vector<std::string> logLines(const std::string& file);
+
+class TestPlatform : public vadrix::PosixPlatform
+{
+public:
+    void sleepMs(unsigned milliseconds) override;
+    bool launchDetached(const std::u16string& path) override;
+    std::u16string tempFolder() override;
+    bool deleteFile(const std::u16string& path) override;
+
+    // 0: sleeps only advance the virtual clock; 1: real time; in between: scaled.
+    double sleepScale = 0;
+    uint64_t virtualMs = 0;
+    std::vector<unsigned> sleeps;
+    std::vector<std::u16string> launched;
+    bool launchSucceeds = true;
+    std::u16string temp;
+    // A simulated lock: deleting this path fails until the virtual clock reaches the time.
+    std::u16string lockedPath;
+    uint64_t lockedUntilMs = 0;
+    // Or, when set: deleting `lockedPath` fails while this file exists.
+    std::string lockToken;
+};
+
+} // namespace testing_support

@@ -1,0 +1,27 @@
+// The updater's run: command line, waiting for the target, unpacking, rules,
+// clean-up and relaunch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vadrix {
+
+class Platform;
+
+constexpr int kVersion[4] = { 1, 0, 6, 0 };
+
+// The first-argument switches of the products that start the updater (exact case).
+bool isKnownSwitch(const std::u16string& argument);
+
+// A target naming a "Vadrix eBook" folder is completed to the executable inside.
+std::u16string completeTargetPath(const std::u16string& target);
+
+// Waits for the target's executable to go away: a check every second, a request to
+// end it at the third, and failure when it is still there after the sixth.
+bool waitForTarget(Platform& platform, const std::u16string& target);
+
+// The whole program; `arguments` excludes the program name. Returns the exit code.
+int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments);
+
+} // namespace vadrix
