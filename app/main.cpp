@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "logger.h"
 #include "manager.h"
+#include "qmltypes.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
 
     registerApplicationFonts();
+    registerQmlTypes();
     auto* font = new QFont(QStringLiteral("Montserrat"));
     QApplication::setFont(*font);
 

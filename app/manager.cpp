@@ -1,15 +1,28 @@
 #include "manager.h"
-#include "logging.h"
+#include "applogging.h"
+#include "baabqml.h"
+#include "bookmarkqml.h"
+#include "bookqml.h"
 #include "logmacros.h"
 #include "networktaskworker.h"
 #include "paths.h"
+#include "storagelogging.h"
+#include "storedstatement.h"
+#include "uilanguage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QRegExp>
 #include <QThread>
 #include <QTranslator>
+
+namespace {
+const char bookNotLoaded[] = "Error in getting boookmarks. Book is not loaded yet";
+}
 
 Manager::Manager(QObject* parent)
     : QObject(parent)
@@ -30,6 +43,18 @@ Manager::~Manager()
 void Manager::setEngine(QQmlApplicationEngine* engine)
 {
     m_engine = engine;
+    QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("bookModel"), &m_bookModel);
+    context->setContextProperty(QStringLiteral("chapterModel"), &m_kitaabModel);
+    context->setContextProperty(QStringLiteral("subChapterModel"), &m_baabModel);
+    context->setContextProperty(QStringLiteral("hadithModel"), &m_hadithModel);
+    context->setContextProperty(QStringLiteral("bookmarkModel"), &m_bookmarkModel);
+    context->setContextProperty(QStringLiteral("introItemListModel"), &m_introItemModel);
+    context->setContextProperty(QStringLiteral("searchedHadithModel"), &m_searchedHadithModel);
+    context->setContextProperty(QStringLiteral("appendixListModel"), &m_appendixModel);
+    context->setContextProperty(QStringLiteral("bookMuqaddimaListModel"), &m_bookMuqaddimaModel);
+    context->setContextProperty(QStringLiteral("newsListModel"), &m_newsModel);
+    introItemListModelUpdate(QString());
 }
 
 QString Manager::introTemplatePath()
@@ -87,6 +112,7 @@ void Manager::startExtraTaskThread()
         w, &NetworkTaskWorker::userRegistrationRequestFailed, this, &Manager::userRegistrationRequestFailed, queued);
     connect(w, &NetworkTaskWorker::bookListRequestFinished, this, &Manager::bookListRequestFinished, queued);
     connect(w, &NetworkTaskWorker::bookListRequestFailed, this, &Manager::bookListRequestFailed, queued);
+    connect(w, &NetworkTaskWorker::downloadImageFinished, this, &Manager::onDownloadImageFinished, queued);
     connect(w, &NetworkTaskWorker::updatesAreReady, this, &Manager::updatesAreReady);
     connect(w, &NetworkTaskWorker::downloadProgress, this, [this](qlonglong processed, qlonglong total) {
         emit updaterProgressChanged(qulonglong(processed), qulonglong(total));
@@ -103,6 +129,7 @@ void Manager::startExtraTaskThread()
     connect(w, &NetworkTaskWorker::confirmMpassRequestFailed, this, &Manager::confirmMpassRequestFailed);
     connect(w, &NetworkTaskWorker::resetMPassRequestFinished, this, &Manager::resetMPassRequestFinished);
     connect(w, &NetworkTaskWorker::resetMPassRequestFailed, this, &Manager::resetMPassRequestFailed);
+    connect(w, &NetworkTaskWorker::newsRequestFinished, this, &Manager::onNewsRequestFinished);
     connect(w, &NetworkTaskWorker::newsRequestFailed, this, &Manager::newsRequestFailed);
     connect(w, &NetworkTaskWorker::socialLoginStateRequestFinished, this, &Manager::socialLoginStateRequestFinished);
     connect(w, &NetworkTaskWorker::socialLoginStateRequestFailed, this, &Manager::socialLoginStateRequestFailed);
@@ -127,4 +154,441 @@ void Manager::stopExtraTaskThread()
     delete m_networkThread;
     m_networkThread = nullptr;
     lDebug(managerLog) << "Stopped: background task thread";
+}
+
+// ------------------------------------------------------------ reading ---
+
+QString Manager::shown(const QString& cyrillic) const
+{
+    return UiLanguage::isLatin() ? m_cyr2lat.transliterate(cyrillic) : cyrillic;
+}
+
+bool Manager::updateBookModel(int bookId)
+{
+    m_currentBookId = quint32(bookId);
+    m_dbBookManager.setDbName(m_currentBookId, m_dbManager.getBook(m_currentBookId).token());
+    updateBookListModel();
+    loadKitaabs();
+    updateBookMarkList();
+    emit bookOpened();
+    return true;
+}
+
+void Manager::loadKitaabs()
+{
+    m_kitaabModel.setItems(m_dbBookManager.getKitaabList());
+    // A book without kitaabs shows empty lists instead of asking for kitaab 0.
+    const uint first = m_kitaabModel.firstId();
+    if (first != 0)
+        updateHadithListByKitaabId(first);
+    else
+        m_hadithModel.clear();
+    emit kitaabLoaded();
+}
+
+// The last book can be opened when its file is there and a well-formed key is stored for it.
+bool Manager::isBookOpenable(uint bookDbId)
+{
+    if (bookDbId == 0 || !QFile::exists(QStringLiteral("%1%2.db").arg(booksPath()).arg(bookDbId)))
+        return false;
+    return !StoredStatement::keyStatement(m_dbManager.getBook(bookDbId).token()).isEmpty();
+}
+
+bool Manager::isBookLoaded() const
+{
+    return m_currentBookId != 0;
+}
+
+bool Manager::isAnyBookLoaded() const
+{
+    return m_dbBookManager.isOpen();
+}
+
+void Manager::updateBaabList(uint kitaabId)
+{
+    m_baabModel.clear();
+    m_baabModel.setItems(m_dbBookManager.getBaabList(kitaabId));
+}
+
+void Manager::updateHadithList(uint baabId, uint hadithId)
+{
+    m_hadithModel.clear();
+    if (baabId != 0) {
+        lInfo(dbManagerLog) << "BaabId: " << baabId;
+        m_hadithModel.setItems(m_dbManager.setBookmark(m_dbBookManager.getHadithListByBaab(baabId), m_currentBookId));
+    } else {
+        lWarning(dbManagerLog) << "Bu bobda hadis yo'q: ";
+    }
+    emit baabClicked(baabId, hadithId);
+}
+
+void Manager::updateHadithListByKitaabId(uint kitaabId)
+{
+    updateHadithList(m_dbBookManager.getFirstBaabId(kitaabId), 0);
+    emit kitaabClicked(kitaabId);
+}
+
+void Manager::updateHadithListByHadithId(uint hadithId)
+{
+    m_hadithModel.clear();
+    if (hadithId != 0) {
+        m_hadithModel.setItems(
+            m_dbManager.setBookmark(m_dbBookManager.getHadithListByHadith(hadithId), m_currentBookId));
+    } else {
+        lWarning(dbManagerLog) << "Bunday hadis id yo'q: ";
+    }
+}
+
+void Manager::updateHadithListByBookmark(uint kitaabId, uint baabId, uint hadithId)
+{
+    updateHadithList(baabId, hadithId);
+    emit kitaabClicked(kitaabId);
+}
+
+QString Manager::getContent(uint baabId)
+{
+    QString content = m_dbBookManager.getContent(baabId);
+    content.remove(QLatin1String("<br>"));
+    return content;
+}
+
+BaabQML* Manager::getBaabItem(uint baabId)
+{
+    const Baab baab = m_dbBookManager.getBaab(baabId);
+    return new BaabQML(baab.uzTitle(), baab.arTitle(), baab.orderNumber(), baab.content());
+}
+
+BaabQML* Manager::getKitaabItem(uint kitaabId)
+{
+    const Baab kitaab = m_dbBookManager.getKitaab(kitaabId);
+    return new BaabQML(kitaab.uzTitle(), kitaab.arTitle(), kitaab.orderNumber(), kitaab.content());
+}
+
+void Manager::requestHadithList()
+{
+    emit hadithListRequested();
+}
+
+// ---------------------------------------------------------- bookmarks ---
+
+void Manager::updateBookmark(uint hadithId, bool isAdd)
+{
+    if (m_currentBookId == 0) {
+        lCritical(managerLog) << bookNotLoaded;
+        return;
+    }
+    if (isAdd)
+        m_dbManager.insertHadith_Bookmark(hadithId, m_currentBookId);
+    else
+        m_dbManager.deleteHadith_Bookmark(hadithId, m_currentBookId);
+    updateBookMarkList();
+}
+
+void Manager::updateBookMarkList()
+{
+    if (m_currentBookId == 0) {
+        lCritical(managerLog) << bookNotLoaded;
+        return;
+    }
+    m_bookmarkModel.clear();
+    m_bookmarkModel.setItems(m_dbBookManager.getBookmarkList(m_dbManager.getBookmarkList(m_currentBookId)));
+}
+
+BookmarkQML* Manager::getBookmark(uint baabId, uint hadithId)
+{
+    const Bookmark bookmark = hadithId != 0 ? m_dbBookManager.getBookmarkInfoByHadith(hadithId)
+                                            : m_dbBookManager.getBookmarkInfoByBaab(baabId);
+    return new BookmarkQML(bookmark);
+}
+
+// ------------------------------------------------------------- search ---
+
+void Manager::searchedHadithModelUpdate(const QString& searchWord)
+{
+    m_searchedHadithModel.clear();
+    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, 1);
+    lDebug(managerLog) << "search count : " << hits.size();
+    m_searchedHadithModel.appendItems(hits);
+    emit updateSearchedRows(m_dbBookManager.getSearchedHadithRows(searchWord));
+}
+
+void Manager::searchedHadithModelUpdateAppend(const QString& searchWord, int page)
+{
+    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, page);
+    lDebug(managerLog) << "search count : " << hits.size();
+    m_searchedHadithModel.appendItems(hits);
+}
+
+void Manager::searchedHadithModelClear()
+{
+    m_searchedHadithModel.clear();
+}
+
+// --------------------------------------------- introductions, appendices ---
+
+void Manager::requestIntroPage()
+{
+    emit introPageRequested();
+}
+
+void Manager::introItemListModelUpdate(const QString& keyword)
+{
+    m_introItemModel.clear();
+    const QList<IntroItem*> items = m_dbIntroManager.getIntroItemList(keyword);
+    lDebug(managerLog) << "count intro: " << items.size();
+    m_introItemModel.setItems(items);
+}
+
+void Manager::updateContentList(uint muqaddimaId, const QString& keyword)
+{
+    emit introItemContentUpdated(shown(m_dbIntroManager.getIntroItem(muqaddimaId, keyword)), muqaddimaId);
+}
+
+uint Manager::initAppendixModel()
+{
+    if (m_appendixModel.rowCount() == 0)
+        m_appendixModel.setItems(m_dbBookManager.getAppendixList());
+    const uint first = m_dbBookManager.getFirstAppendix();
+    updateAppendixContent(first);
+    return first;
+}
+
+void Manager::updateAppendixContent(uint itemId)
+{
+    emit appendixContentUpdated(getAppendixContent(itemId), itemId);
+}
+
+QString Manager::getAppendixContent(uint itemId)
+{
+    return shown(m_dbBookManager.getAppendix(itemId));
+}
+
+bool Manager::existBookMuqaddima()
+{
+    return m_dbBookManager.existBookMuqaddima();
+}
+
+uint Manager::initBMuqaddimaModel()
+{
+    if (m_bookMuqaddimaModel.rowCount() == 0)
+        m_bookMuqaddimaModel.setItems(m_dbBookManager.getBookMuqaddimaList());
+    const uint first = m_dbBookManager.getFirstBookMuqaddima();
+    updateBMuqaddimaContent(first);
+    return first;
+}
+
+void Manager::updateBMuqaddimaContent(uint itemId)
+{
+    emit bMuqaddimaContentUpdated(getBMuqaddimaContent(itemId), itemId);
+}
+
+QString Manager::getBMuqaddimaContent(uint itemId)
+{
+    return shown(m_dbBookManager.getBookMuqaddima(itemId));
+}
+
+// ----------------------------------------------------------- settings ---
+
+int Manager::getDefaultTextSize()
+{
+    return m_dbManager.getDefaultTextSize();
+}
+bool Manager::updateDefaultTextSize(int textSize)
+{
+    return m_dbManager.updateDefaultTextSize(textSize);
+}
+uint Manager::getLastHadith()
+{
+    return m_dbManager.getLastHadith();
+}
+bool Manager::updateLastHadith(uint hadithId)
+{
+    return m_dbManager.updateLastHadith(hadithId);
+}
+uint Manager::getLastBaab()
+{
+    return m_dbManager.getLastBaab();
+}
+bool Manager::updateLastBaab(uint baabId)
+{
+    return m_dbManager.updateLastBaab(baabId);
+}
+uint Manager::getLastBookDb()
+{
+    return m_dbManager.getLastBookDb();
+}
+bool Manager::updateLastBookDb(uint bookDbId)
+{
+    return m_dbManager.updateLastBookDb(bookDbId);
+}
+int Manager::getDefaultLang()
+{
+    return int(m_dbManager.getDefaultLang());
+}
+bool Manager::updateDefaultLang(uint lang)
+{
+    return m_dbManager.updateDefaultLang(lang);
+}
+
+// ----------------------------------------------------------- language ---
+
+void Manager::initLanguage()
+{
+    const int stored = getDefaultLang();
+    changeLanguage(stored == 0 ? UiLanguage::Kiril : stored);
+}
+
+void Manager::changeLanguage(int lang)
+{
+    if (lang == UiLanguage::current())
+        return;
+    QString suffix;
+    if (lang == UiLanguage::Kiril)
+        suffix = QStringLiteral("kir");
+    else if (lang == UiLanguage::Latin)
+        suffix = QStringLiteral("lat");
+    else {
+        lWarning(managerLog) << "Til tanlashda xatolik: " << lang;
+        return;
+    }
+    UiLanguage::setCurrent(lang);
+    QCoreApplication::removeTranslator(m_translator);
+    if (m_translator->load(QStringLiteral(":/language/language_%1.qm").arg(suffix)))
+        QCoreApplication::installTranslator(m_translator);
+    if (m_engine)
+        m_engine->retranslate();
+    updateDefaultLang(uint(lang));
+    emit languageChanged();
+}
+
+QString Manager::translit(const QString& value) const
+{
+    thread_local QRegExp tags(QStringLiteral("<[^>]*>"));
+    QString text = value;
+    text.replace(tags, QString());
+    return UiLanguage::isLatin() ? m_cyr2lat.transliterate(text) : m_lat2cyr.transliterate(text);
+}
+
+QString Manager::lat2Cyr(const QString& value) const
+{
+    return m_lat2cyr.transliterate(value);
+}
+
+QString Manager::getSoftInfo() const
+{
+    const QString paragraph = QStringLiteral("<p style='text-indent: 30px' align='justify'>%1</p>");
+    QString text
+        = QStringLiteral("<p style='text-indent: 30px'><b>") + tr("Жорий нашр: ") + QStringLiteral("1.0.1</p></b>");
+    text += paragraph.arg(QStringLiteral(
+        "«Равсал» – ҳадислар тўпламини ўзбек ва араб тилларида ўқиш учун дастур. Китоблар компьютерингизга бир марта "
+        "юклаб олинади ва интернетсиз ўқилади."));
+    text += paragraph.arg(QStringLiteral(
+        "Дастурда китоблар, боблар ва ҳадислар бўйича юриш, матн ичида қидириш, хатчўплар қўйиш, ҳарф ўлчамини "
+        "ўзгартириш ҳамда кирилл ва лотин ёзуви орасида бир зумда ўтиш мумкин."));
+    text += paragraph.arg(QStringLiteral(
+        "Тўпламга киритилган китоблар рўйхати ва уларнинг ҳолати «Китоблар» бўлимида кўрсатилади: сотиб олинган, "
+        "юклаб олинган ва янгиланиши бор китоблар алоҳида белгиланади."));
+    text += paragraph.arg(QStringLiteral(
+        "Барча ҳуқуқлар ноширга тегишли. Китобларни нусхалаш ва тарқатиш фақат ношир рухсати билан амалга "
+        "оширилади."));
+    text += paragraph.arg(QStringLiteral("Ношир: «Вадрикс». Алоқа учун: info@vadrix.uz"));
+    return shown(text);
+}
+
+QString Manager::getRevisionNumber() const
+{
+    lDebug(managerLog) << 0;
+    return QString();
+}
+
+// ------------------------------------------------- account and shelf ---
+
+bool Manager::isUserRegistered()
+{
+    return m_dbManager.isUserRegistered();
+}
+
+QString Manager::getSessionId()
+{
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    return ok ? profile.sessionId() : QString();
+}
+
+QString Manager::getUserName()
+{
+    if (!isUserRegistered())
+        return QString();
+    bool ok = false;
+    return m_dbManager.getProfile(ok).login();
+}
+
+void Manager::requestUserLogout()
+{
+    m_dbManager.clearSettings();
+    if (m_dbBookManager.isOpen())
+        m_dbBookManager.close();
+    m_dbManager.deleteProfile();
+    m_dbManager.deleteBooks();
+    m_currentBookId = 0;
+    emit userLogoutRequested();
+}
+
+void Manager::updateBookListModel()
+{
+    m_bookModel.setItems(m_dbManager.getBookList());
+}
+
+BookQml* Manager::bookForDetailPage(uint bookId)
+{
+    Book book = m_dbManager.getBook(bookId);
+    if (book.imagePath().isEmpty()) // no such book: the page still shows the empty cover
+        book.setImagePath(BookListModel::coverUrl(0));
+    if (UiLanguage::isLatin()) {
+        book.setName(m_cyr2lat.transliterate(book.name()));
+        book.setDescription(m_cyr2lat.transliterate(book.description()));
+    }
+    return new BookQml(book);
+}
+
+void Manager::requestBookInfo(uint bookId)
+{
+    emit bookRequestFinished(bookForDetailPage(bookId));
+}
+
+void Manager::updateBookInfo(uint bookId)
+{
+    emit bookUpdateFinished(bookForDetailPage(bookId));
+}
+
+void Manager::requestPopupBookList()
+{
+    emit popupBookListRequested();
+}
+
+bool Manager::setBookDownloaded(uint bookId)
+{
+    return m_dbManager.setBookDownloadStatus(bookId, true);
+}
+
+QString Manager::requestNewsContent(uint newsId)
+{
+    return m_dbManager.getNewsContent(newsId);
+}
+
+void Manager::refreshNewsModel()
+{
+    if (m_newsModel.rowCount() == 0)
+        m_newsModel.setItems(m_dbManager.getNewsList());
+}
+
+void Manager::onDownloadImageFinished(uint bookId)
+{
+    m_bookModel.refreshImage(bookId);
+}
+
+void Manager::onNewsRequestFinished(bool success)
+{
+    refreshNewsModel();
+    emit newsRequestFinished(success);
 }

@@ -1,11 +1,27 @@
 // The facade that QML talks to (context property "manager"). It owns the
-// databases, the models and the network worker thread for the whole run.
+// databases, the list models, the converters and the network worker thread for
+// the whole run; reading calls are synchronous on the main thread.
 #pragma once
 
+#include "baablistmodel.h"
+#include "booklistmodel.h"
+#include "bookmarklistmodel.h"
+#include "dbbookmanager.h"
+#include "dbintromanager.h"
 #include "dbmanager.h"
+#include "hadithlistmodel.h"
+#include "kitaablistmodel.h"
+#include "newslistmodel.h"
+#include "searchedhadithmodel.h"
+#include "titledlistmodels.h"
+#include "uzcyr2lat.h"
+#include "uzlat2cyr.h"
 
 #include <QObject>
 
+class BaabQML;
+class BookQml;
+class BookmarkQML;
 class NetworkTaskWorker;
 class QQmlApplicationEngine;
 class QThread;
@@ -18,15 +34,95 @@ public:
     explicit Manager(QObject* parent = nullptr);
     ~Manager() override;
 
-    // Publishes the list models to the engine's root context.
+    // Publishes the list models to the engine's root context and fills the intro list.
     void setEngine(QQmlApplicationEngine* engine);
 
-    // Where the installation keeps the intro database template (the working
-    // directory of the process).
+    // The installation keeps the intro database template in the working directory.
     static QString introTemplatePath();
 
+    // ---- Opening and reading a book
+    Q_INVOKABLE bool updateBookModel(int bookId);
+    Q_INVOKABLE bool isBookOpenable(uint bookDbId);
+    Q_INVOKABLE bool isBookLoaded() const;
+    Q_INVOKABLE bool isAnyBookLoaded() const;
+    Q_INVOKABLE void updateBaabList(uint kitaabId);
+    Q_INVOKABLE void updateHadithList(uint baabId, uint hadithId = 0);
+    Q_INVOKABLE void updateHadithListByKitaabId(uint kitaabId);
+    Q_INVOKABLE void updateHadithListByHadithId(uint hadithId);
+    Q_INVOKABLE void updateHadithListByBookmark(uint kitaabId, uint baabId, uint hadithId);
+    Q_INVOKABLE QString getContent(uint baabId);
+    Q_INVOKABLE BaabQML* getBaabItem(uint baabId);
+    Q_INVOKABLE BaabQML* getKitaabItem(uint kitaabId);
+    Q_INVOKABLE void requestHadithList();
+
+    // ---- Bookmarks
+    Q_INVOKABLE void updateBookmark(uint hadithId, bool isAdd);
+    Q_INVOKABLE void updateBookMarkList();
+    Q_INVOKABLE BookmarkQML* getBookmark(uint baabId, uint hadithId);
+
+    // ---- Search
+    Q_INVOKABLE void searchedHadithModelUpdate(const QString& searchWord);
+    Q_INVOKABLE void searchedHadithModelUpdateAppend(const QString& searchWord, int page);
+    Q_INVOKABLE void searchedHadithModelClear();
+
+    // ---- Introductions and appendices
+    Q_INVOKABLE void requestIntroPage();
+    Q_INVOKABLE void introItemListModelUpdate(const QString& keyword = QString());
+    Q_INVOKABLE void updateContentList(uint muqaddimaId, const QString& keyword = QString());
+    Q_INVOKABLE uint initAppendixModel();
+    Q_INVOKABLE void updateAppendixContent(uint itemId);
+    Q_INVOKABLE QString getAppendixContent(uint itemId);
+    Q_INVOKABLE bool existBookMuqaddima();
+    Q_INVOKABLE uint initBMuqaddimaModel();
+    Q_INVOKABLE void updateBMuqaddimaContent(uint itemId);
+    Q_INVOKABLE QString getBMuqaddimaContent(uint itemId);
+
+    // ---- Stored settings
+    Q_INVOKABLE int getDefaultTextSize();
+    Q_INVOKABLE bool updateDefaultTextSize(int textSize);
+    Q_INVOKABLE uint getLastHadith();
+    Q_INVOKABLE bool updateLastHadith(uint hadithId);
+    Q_INVOKABLE uint getLastBaab();
+    Q_INVOKABLE bool updateLastBaab(uint baabId);
+    Q_INVOKABLE uint getLastBookDb();
+    Q_INVOKABLE bool updateLastBookDb(uint bookDbId);
+    Q_INVOKABLE int getDefaultLang();
+    Q_INVOKABLE bool updateDefaultLang(uint lang);
+
+    // ---- Language
+    Q_INVOKABLE void initLanguage();
+    Q_INVOKABLE void changeLanguage(int lang = 1);
+    Q_INVOKABLE QString translit(const QString& value) const;
+    Q_INVOKABLE QString lat2Cyr(const QString& value) const;
+    Q_INVOKABLE QString getSoftInfo() const;
+    Q_INVOKABLE QString getRevisionNumber() const;
+
+    // ---- Account and shelf (local steps; requests arrive with the network services)
+    Q_INVOKABLE bool isUserRegistered();
+    Q_INVOKABLE QString getSessionId();
+    Q_INVOKABLE QString getUserName();
+    Q_INVOKABLE void requestUserLogout();
+    Q_INVOKABLE void updateBookListModel();
+    Q_INVOKABLE void requestBookInfo(uint bookId);
+    Q_INVOKABLE void updateBookInfo(uint bookId);
+    Q_INVOKABLE void requestPopupBookList();
+    Q_INVOKABLE bool setBookDownloaded(uint bookId);
+    Q_INVOKABLE QString requestNewsContent(uint newsId);
+
+    // For tests and the start-up: the models as QML sees them.
+    KitaabListModel& kitaabModel() { return m_kitaabModel; }
+    BaabListModel& baabModel() { return m_baabModel; }
+    HadithListModel& hadithModel() { return m_hadithModel; }
+    BookmarkListModel& bookmarkModel() { return m_bookmarkModel; }
+    SearchedHadithModel& searchedHadithModel() { return m_searchedHadithModel; }
+    IntroItemListModel& introItemModel() { return m_introItemModel; }
+    AppendixListModel& appendixModel() { return m_appendixModel; }
+    BookMuqaddimaListModel& bookMuqaddimaModel() { return m_bookMuqaddimaModel; }
+    NewsListModel& newsModel() { return m_newsModel; }
+    BookListModel& bookModel() { return m_bookModel; }
+
 signals:
-    // Relayed from the network worker.
+    void bookOpened();
     void authenticationRequired();
     void userBlocked();
     void clientError();
@@ -35,42 +131,80 @@ signals:
     void timeoutError();
     void internetError();
     void userLoginRequestFinished(bool success);
-    void userLoginRequestFailed(const QString& message);
+    void userLoginRequestFailed(const QString& error);
     void confirmSmsSentFinished(bool success);
-    void confirmSmsSentFailed(const QString& message);
+    void confirmSmsSentFailed(const QString& error);
     void confirmCodeRequestFinished(bool success);
-    void confirmCodeRequestFailed(const QString& message);
+    void confirmCodeRequestFailed(const QString& error);
     void userRegistrationRequestFinished(bool success);
-    void userRegistrationRequestFailed(const QString& message);
+    void userRegistrationRequestFailed(const QString& error);
     void bookListRequestFinished(bool success);
-    void bookListRequestFailed(const QString& message);
+    void bookListRequestFailed(const QString& error);
+    void bookRequestFinished(BookQml* book);
+    void bookUpdateFinished(BookQml* book);
+    void baabClicked(uint baabId, uint hadithId);
+    void kitaabClicked(uint kitaabId);
+    void introItemContentUpdated(const QString& content, uint introId);
+    void appendixContentUpdated(const QString& content, uint itemId);
+    void bMuqaddimaContentUpdated(const QString& content, uint itemId);
+    void userLogoutRequested();
+    void introPageRequested();
+    void hadithListRequested();
+    void popupBookListRequested();
     void updatesAreReady();
     void updaterProgressChanged(qulonglong processed, qulonglong total);
     void updaterFailed();
-    void mediaDownloadProgress(int percent);
+    void updateSearchedRows(int rows);
     void mediaDownloadRequestFinished(bool success);
-    void mediaDownloadRequestFailed(const QString& message);
+    void mediaDownloadRequestFailed(const QString& error);
+    void mediaDownloadProgress(int percent);
+    void recoverEPassRequestFailed(const QString& error);
     void recoverEPassRequestFinished(bool success);
-    void recoverEPassRequestFailed(const QString& message);
+    void recoverMPassRequestFailed(const QString& error);
     void recoverMPassRequestFinished(bool success);
-    void recoverMPassRequestFailed(const QString& message);
     void confirmMpassRequestFinished(bool success);
-    void confirmMpassRequestFailed(const QString& message);
+    void confirmMpassRequestFailed(const QString& error);
     void resetMPassRequestFinished(bool success);
-    void resetMPassRequestFailed(const QString& message);
-    void newsRequestFailed(const QString& message);
+    void resetMPassRequestFailed(const QString& error);
+    void languageChanged();
+    void newsWindowRequested();
+    void newsRequestFinished(bool success);
+    void newsRequestFailed(const QString& error);
+    void kitaabLoaded();
     void socialLoginStateRequestFinished(bool success);
-    void socialLoginStateRequestFailed(const QString& message);
+    void socialLoginStateRequestFailed(const QString& error);
+
+private slots:
+    void onDownloadImageFinished(uint bookId);
+    void onNewsRequestFinished(bool success);
 
 private:
     void initIntroductionDb();
     void startExtraTaskThread();
     void stopExtraTaskThread();
+    void loadKitaabs();
+    void refreshNewsModel();
+    QString shown(const QString& cyrillic) const;
+    BookQml* bookForDetailPage(uint bookId);
 
     QQmlApplicationEngine* m_engine = nullptr;
+    BookListModel m_bookModel;
     DbManager m_dbManager;
+    DbBookManager m_dbBookManager;
+    DbIntroManager m_dbIntroManager;
+    KitaabListModel m_kitaabModel;
+    BaabListModel m_baabModel;
+    HadithListModel m_hadithModel;
+    BookmarkListModel m_bookmarkModel;
+    IntroItemListModel m_introItemModel;
+    SearchedHadithModel m_searchedHadithModel;
+    AppendixListModel m_appendixModel;
+    BookMuqaddimaListModel m_bookMuqaddimaModel;
+    NewsListModel m_newsModel;
     QThread* m_networkThread = nullptr;
     NetworkTaskWorker* m_worker = nullptr;
     QTranslator* m_translator = nullptr;
     quint32 m_currentBookId = 0;
+    UzCyr2Lat m_cyr2lat;
+    UzLat2Cyr m_lat2cyr;
 };

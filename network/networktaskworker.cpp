@@ -1,6 +1,6 @@
 #include "networktaskworker.h"
-#include "logging.h"
 #include "logmacros.h"
+#include "networklogging.h"
 
 #include <QThread>
 

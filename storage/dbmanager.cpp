@@ -1,10 +1,11 @@
 #include "dbmanager.h"
 #include "dbmutexes.h"
-#include "logging.h"
 #include "logmacros.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "sqlmap.h"
+#include "storagelogging.h"
+#include "storedstatement.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -12,14 +13,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QUuid>
 
 const char appDbKey[] = "9C8E37E0D76D50E08F1A1B0B19A17D0B4E36D271D8E95A6EF124C8E21A8F4C58";
 
 namespace {
-const QString keyStatement = QStringLiteral("PRAGMA key=\"x'%1'\"");
 
 const char settingsDoc[] = "settings";
 const char bookmarkDoc[] = "bookmark";
@@ -62,7 +61,7 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
         return false;
     }
     QSqlQuery key(connection);
-    checkError(key.exec(keyStatement.arg(QLatin1String(appDbKey))),
+    checkError(key.exec(StoredStatement::keyStatement(QByteArray(appDbKey))),
         QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)"), key);
     lDebug(dbManagerLog) << "database:" << path;
     lDebug(dbManagerLog) << "open DB [END]";
@@ -121,49 +120,23 @@ QJsonDocument DbManager::loadMigrations() const
 bool DbManager::execQuerySync(QList<QSqlRecord>& records, const QString& sql)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(sql)) {
-        checkError(false, QStringLiteral("bool DbManager::execQuerySync(QList<QSqlRecord>&, const QString&)"), query);
-        return false;
-    }
-    records.clear();
-    QSqlRecord rowid;
-    rowid.append(QSqlField(QStringLiteral("rowid"), QVariant::LongLong));
-    rowid.setValue(0, query.lastInsertId());
-    records.append(rowid);
-    while (query.next())
-        records.append(query.record());
-    query.clear();
-    return true;
+    const bool ok = StoredStatement::execRaw(query, records, sql);
+    checkError(ok, QStringLiteral("bool DbManager::execQuerySync(QList<QSqlRecord>&, const QString&)"), query);
+    return ok;
 }
 
 bool DbManager::execQuerySync(QSqlRecord& record, const QString& sql)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(sql)) {
-        checkError(false, QStringLiteral("bool DbManager::execQuerySync(QSqlRecord&, const QString&)"), query);
-        return false;
-    }
-    record.clear();
-    record.append(QSqlField(QStringLiteral("rowid"), QVariant::LongLong));
-    record.setValue(0, query.lastInsertId());
-    if (query.next()) {
-        const QSqlRecord row = query.record();
-        for (int i = 0; i < row.count(); ++i)
-            record.append(row.field(i));
-    } else {
-        QSqlField first = query.record().field(0);
-        first.clear();
-        record.append(first);
-    }
-    query.clear();
-    return true;
+    const bool ok = StoredStatement::execRaw(query, record, sql);
+    checkError(ok, QStringLiteral("bool DbManager::execQuerySync(QSqlRecord&, const QString&)"), query);
+    return ok;
 }
 
 std::pair<bool, bool> DbManager::tableExists(const QString& name)
 {
     QSqlRecord record;
-    if (!execQuerySync(
-            record, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1';").arg(name)))
+    if (!execQuerySync(record, StoredStatement::tableExistsSql(name)))
         return { false, false };
     return { true, !record.value(QStringLiteral("name")).isNull() };
 }
@@ -221,15 +194,8 @@ bool DbManager::run(const Statement& statement, const Binder& bind, const Reader
     QSqlQuery query(m_db);
     if (statement.transaction)
         m_db.transaction();
-    QString sql = getSqlQuery(QLatin1String(statement.document), QLatin1String(statement.id));
-    if (sql.contains(QLatin1String("%1")))
-        sql = sql.arg(idList);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        if (bind)
-            bind(query);
-        ok = query.exec();
-    }
+    const bool ok
+        = StoredStatement::run(query, QLatin1String(statement.document), QLatin1String(statement.id), bind, idList);
     if (statement.transaction) {
         if (ok)
             m_db.commit();

@@ -2,6 +2,8 @@
 // bookmarked it (set from the application database).
 #pragma once
 
+#include "textformat.h"
+
 #include <QString>
 
 class Hadith
@@ -12,7 +14,8 @@ public:
     QString uzContent() const { return m_uzContent; }
     void setUzContent(const QString& content) { m_uzContent = content; }
     QString arContent() const { return m_arContent; }
-    void setArContent(const QString& content) { m_arContent = content; }
+    // Arabic text is formatted on the way in.
+    void setArContent(const QString& content) { m_arContent = formatArabicSpan(content); }
     bool isBookmarked() const { return m_isBookmarked; }
     void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
     quint32 orderNumber() const { return m_orderNumber; }

@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "storagelogging.h"
 
 Q_LOGGING_CATEGORY(dbManagerLog, "dbManager")
 Q_LOGGING_CATEGORY(dbBookManagerLog, "dbBookManagerLogCat")

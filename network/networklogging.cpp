@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "networklogging.h"
 
 Q_LOGGING_CATEGORY(networkManagerLog, "networkManager")
 Q_LOGGING_CATEGORY(imageDownloaderLog, "imageDownloader")

@@ -1,0 +1,20 @@
+#include "qmltypes.h"
+#include "baabqml.h"
+#include "bookmarkqml.h"
+#include "bookqml.h"
+#include "profileqml.h"
+#include "urlconstants.h"
+#include "usermessage.h"
+
+#include <QtQml>
+
+void registerQmlTypes()
+{
+    qmlRegisterType<UserMessage>("usermessage", 1, 0, "UserMessage");
+    qmlRegisterType<ProfileQML>("profileqml", 1, 0, "ProfileQML");
+    qmlRegisterType<BaabQML>("baabqml", 1, 0, "BaabQML");
+    qmlRegisterType<BookmarkQML>("bookmarkqml", 1, 0, "BookmarkQML");
+    qmlRegisterType<BookQml>("bookqml", 1, 0, "BookQml");
+    qRegisterMetaType<BookQml*>("BookQml *");
+    qmlRegisterType<UrlConstants>("urlconstants", 1, 0, "UrlConstants");
+}

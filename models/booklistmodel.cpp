@@ -1,0 +1,69 @@
+#include "booklistmodel.h"
+#include "paths.h"
+
+#include <QFile>
+
+QUrl BookListModel::coverUrl(uint bookId)
+{
+    const QString cover = QStringLiteral("%1%2").arg(bookImagePath()).arg(bookId);
+    return QFile::exists(cover) ? QUrl::fromLocalFile(cover)
+                                : QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png"));
+}
+
+QVariant BookListModel::data(const QModelIndex& index, int role) const
+{
+    const Book* book = itemAt(index);
+    if (!book)
+        return QVariant();
+    switch (role) {
+    case BookIdRole:
+        return book->id();
+    case NameRole:
+        return shown(book->name());
+    case IsBoughtRole:
+        return book->purchased();
+    case ImagePathRole:
+        return coverUrl(book->id());
+    case DescriptionRole:
+        return shown(book->description());
+    case PriceRole:
+        return book->price();
+    case IsReadyRole:
+        return int(book->isReady());
+    case ContentRole:
+        return shown(book->content());
+    case HasUpdateRole:
+        return book->currentDbVersion() < book->lastDbVersion();
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> BookListModel::roleNames() const
+{
+    return {
+        { BookIdRole, "bookId" },
+        { NameRole, "name" },
+        { IsBoughtRole, "isBought" },
+        { ImagePathRole, "imagePath" },
+        { DescriptionRole, "description" },
+        { PriceRole, "price" },
+        { IsReadyRole, "isReady" },
+        { ContentRole, "content" },
+        { HasUpdateRole, "hasUpdate" },
+    };
+}
+
+bool BookListModel::setData(const QModelIndex& index, const QVariant&, int role)
+{
+    if (!itemAt(index) || role != ImagePathRole)
+        return false;
+    emit dataChanged(index, index, {});
+    return true;
+}
+
+bool BookListModel::refreshImage(uint bookId)
+{
+    const int row = indexWhere([bookId](const Book& book) { return book.id() == bookId; });
+    return row >= 0 && setData(index(row), QVariant(), ImagePathRole);
+}

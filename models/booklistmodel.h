@@ -1,0 +1,32 @@
+// The shelf: every book the server offers to the account ("bookModel").
+#pragma once
+
+#include "book.h"
+#include "owninglistmodel.h"
+
+class BookListModel : public OwningListModel<Book>
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        BookIdRole = Qt::UserRole + 1, ///< id, unsigned
+        NameRole, ///< name, in the reader's alphabet
+        IsBoughtRole, ///< purchased
+        ImagePathRole, ///< cover file URL, or the built-in empty cover; checked on every read
+        DescriptionRole, ///< description, in the reader's alphabet
+        PriceRole, ///< price, unsigned
+        IsReadyRole, ///< 0 or 1
+        ContentRole, ///< table of contents, in the reader's alphabet
+        HasUpdateRole, ///< the server has a newer version than the downloaded one
+    };
+
+    using OwningListModel::OwningListModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // Only announces that the cover changed; the value is ignored.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // Makes views re-read the cover of that book; false if it is not on the shelf.
+    bool refreshImage(uint bookId);
+    static QUrl coverUrl(uint bookId);
+};

@@ -1,0 +1,32 @@
+// The user-facing message texts. The sources are translation keys in the
+// context "UserMessage"; the installed catalogue gives the words shown.
+#pragma once
+
+#include <QObject>
+
+class UserMessage : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString clientError() const { return tr("Dasturda xatolik yuz berdi"); }
+    Q_INVOKABLE QString serverError() const { return tr("Serverda xatolik yuz berdi"); }
+    Q_INVOKABLE QString notfilledError() const { return tr("Hamma maydonlarni to'ldiring"); }
+    Q_INVOKABLE QString userExistsError() const { return tr("Bunday foydalanuvchi tarmoqda mavjud"); }
+    Q_INVOKABLE QString notEqualPasswordError() const { return tr("Parollar mos emas"); }
+    Q_INVOKABLE QString authenticationError() const { return tr("Login yoki parol xato"); }
+    Q_INVOKABLE QString smsSentInfo() const { return tr("Telefon raqamingizga sms yuborildi"); }
+    Q_INVOKABLE QString smsCodeError() const { return tr("SMS kod xato"); }
+    Q_INVOKABLE QString userBlocked() const { return tr("Foydalanuvchi bloklangan"); }
+    Q_INVOKABLE QString internetError() const { return tr("Интернетга уланганмисиз? Текшириб кўринг."); }
+    Q_INVOKABLE QString timeoutError() const { return tr("Интернетга уланганмисиз? Текшириб кўринг."); }
+    Q_INVOKABLE QString passwordSent2Email() const { return tr("Kerakli ma'lumotlar email adresingizga jo'natildi"); }
+    Q_INVOKABLE QString smsSent2Mobile() const { return tr("Mobil telefoningizga SMS yuborildi"); }
+    Q_INVOKABLE QString unknownError() const { return tr("Xatolik yuz berdi"); }
+    Q_INVOKABLE QString userNotFound() const { return tr("Bunday emailli foydalanuvchi topilmadi"); }
+    Q_INVOKABLE QString recoverInfoSent() const
+    {
+        return tr("Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi");
+    }
+};

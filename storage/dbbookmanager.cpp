@@ -1,0 +1,533 @@
+#include "dbbookmanager.h"
+#include "dbmutexes.h"
+#include "logmacros.h"
+#include "paths.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "storagelogging.h"
+#include "storedstatement.h"
+#include "textformat.h"
+#include "uilanguage.h"
+
+#include <QFile>
+#include <QRegExp>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+const char kitabDoc[] = "kitab";
+const char baabDoc[] = "baab";
+const char hadithDoc[] = "hadith";
+const char appendixDoc[] = "appendix";
+const char muqaddimaDoc[] = "book_muqaddima";
+
+QString withoutTags(const QString& text)
+{
+    thread_local QRegExp tags(QStringLiteral("<[^>]*>"));
+    QString result = text;
+    result.replace(tags, QString());
+    return result;
+}
+
+Bookmark readBookmark(const QSqlQuery& query)
+{
+    Bookmark bookmark;
+    bookmark.setKitaabId(query.value(QStringLiteral("kitaab_id")).toUInt());
+    bookmark.setKitaabName(query.value(QStringLiteral("kitaab_name")).toString());
+    bookmark.setKitaabOrderNumber(query.value(QStringLiteral("kitaab_number")).toUInt());
+    bookmark.setBaabId(query.value(QStringLiteral("baab_id")).toUInt());
+    bookmark.setBaabOrderNumber(query.value(QStringLiteral("baab_number")).toUInt());
+    return bookmark;
+}
+}
+
+DbBookManager::DbBookManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DbBookManager::~DbBookManager()
+{
+    close();
+}
+
+bool DbBookManager::setDbName(quint32 bookId, const QByteArray& key)
+{
+    const QString path
+        = QStringLiteral("%1%2/%3").arg(dataPath(), QStringLiteral("books"), QStringLiteral("%1.db").arg(bookId));
+    if (!QFile::exists(path)) {
+        lWarning(dbBookManagerLog) << "db not exsit:" << path;
+        return false;
+    }
+    close();
+    return openDb(m_db, path, key);
+}
+
+bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key)
+{
+    lDebug(dbBookManagerLog) << "open DB [BEGIN]";
+    registerSqlCipherDriver();
+    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    connection.setDatabaseName(path);
+    if (!connection.open()) {
+        lCritical(dbBookManagerLog) << "Could not open database: " << connection.lastError().text() << path;
+        return false;
+    }
+    QSqlQuery keyQuery(connection);
+    const QString keyStatement = StoredStatement::keyStatement(key);
+    // A key of any other form never reaches the SQL text; the book then reads as locked.
+    checkError(!keyStatement.isEmpty() && keyQuery.exec(keyStatement),
+        QStringLiteral("bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QString&)"), keyQuery);
+
+    const auto fts = tableExists(QStringLiteral("fts_hadith"));
+    if (!(fts.first && fts.second) && !createFtsTable())
+        lCritical(dbBookManagerLog) << "Could not create fts table of hadith";
+    lDebug(dbBookManagerLog) << "database:" << path;
+    lDebug(dbBookManagerLog) << "open DB [END]";
+    return true;
+}
+
+bool DbBookManager::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+void DbBookManager::close()
+{
+    const QString name = m_db.connectionName();
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+void DbBookManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
+{
+    if (ok)
+        return;
+    lCritical(dbManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
+}
+
+bool DbBookManager::run(const char* document, const char* id, const char* signature, const Binder& bind,
+    const Reader& read, const QString& idList)
+{
+    QMutexLocker lock(&bookDbMutex);
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::run(query, QLatin1String(document), QLatin1String(id), bind, idList);
+    checkError(ok, QLatin1String(signature), query);
+    if (ok && read)
+        read(query);
+    return ok;
+}
+
+uint DbBookManager::readFirstId(const char* document, const char* id, const char* signature, const Binder& bind)
+{
+    uint first = 0;
+    run(document, id, signature, bind, [&](QSqlQuery& query) {
+        if (query.next())
+            first = query.value(QStringLiteral("id")).toUInt();
+    });
+    return first;
+}
+
+// ------------------------------------------------------------------ lists ---
+
+QList<Kitaab*> DbBookManager::getKitaabList()
+{
+    QList<Kitaab*> list;
+    run(kitabDoc, "selectAll", "QList<Kitaab*> DbBookManager::getKitaabList()", {}, [&](QSqlQuery& query) {
+        while (query.next()) {
+            auto* kitaab = new Kitaab;
+            kitaab->setId(query.value(QStringLiteral("id")).toUInt());
+            kitaab->setUzTitlePlain(query.value(QStringLiteral("uz_title_plain")).toString());
+            kitaab->setArTitle(query.value(QStringLiteral("ar_title")).toString());
+            kitaab->setBaabCount(query.value(QStringLiteral("baab_count")).toUInt());
+            kitaab->setOrderNumber(query.value(QStringLiteral("kitaab_number")).toUInt());
+            kitaab->setContent(formatRichContent(query.value(QStringLiteral("content")).toString()));
+            list.append(kitaab);
+        }
+    });
+    return list;
+}
+
+QList<Baab*> DbBookManager::getBaabList(uint kitaabId)
+{
+    QList<Baab*> list;
+    run(
+        baabDoc, "selectAll", "QList<Baab*> DbBookManager::getBaabList(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id_kitaab"), kitaabId); },
+        [&](QSqlQuery& query) {
+            while (query.next()) {
+                auto* baab = new Baab;
+                baab->setId(query.value(QStringLiteral("id")).toUInt());
+                baab->setUzTitlePlain(query.value(QStringLiteral("uz_title_plain")).toString());
+                baab->setArTitle(query.value(QStringLiteral("ar_title")).toString());
+                baab->setOrderNumber(query.value(QStringLiteral("baab_number")).toUInt());
+                list.append(baab);
+            }
+        });
+    return list;
+}
+
+// The header of a single kitaab or baab: titles as paragraphs, in the reader's alphabet.
+Baab DbBookManager::readHeader(QSqlQuery& query, const QString& numberColumn) const
+{
+    Baab header;
+    if (!query.next())
+        return header;
+    const bool latin = UiLanguage::isLatin();
+    header.setId(query.value(QStringLiteral("id")).toUInt());
+    QString uzTitle = query.value(QStringLiteral("uz_title")).toString();
+    uzTitle.remove(QLatin1String("<br>"));
+    uzTitle = titleToHtml(uzTitle);
+    header.setUzTitle(latin ? m_cyr2lat.transliterate(uzTitle) : uzTitle);
+    // The setter formats once more after the title became paragraphs.
+    header.setArTitle(titleToHtml(formatArabicSpan(query.value(QStringLiteral("ar_title")).toString())));
+    header.setUzTitlePlain(query.value(QStringLiteral("uz_title_plain")).toString());
+    header.setOrderNumber(query.value(numberColumn).toUInt());
+    const QString content = formatRichContent(query.value(QStringLiteral("content")).toString());
+    header.setContent(latin ? m_cyr2lat.transliterate(content) : content);
+    return header;
+}
+
+Baab DbBookManager::getKitaab(uint kitaabId)
+{
+    Baab kitaab;
+    run(
+        kitabDoc, "selectOne", "Baab DbBookManager::getKitaab(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), kitaabId); },
+        [&](QSqlQuery& query) { kitaab = readHeader(query, QStringLiteral("kitaab_number")); });
+    return kitaab;
+}
+
+Baab DbBookManager::getBaab(uint baabId)
+{
+    Baab baab;
+    run(
+        baabDoc, "selectOneBaab", "Baab DbBookManager::getBaab(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), baabId); },
+        [&](QSqlQuery& query) { baab = readHeader(query, QStringLiteral("baab_number")); });
+    return baab;
+}
+
+uint DbBookManager::getFirstBaabId(uint kitaabId)
+{
+    return readFirstId(baabDoc, "selectFirstHadith", "uint DbBookManager::getFirstBaabId(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id_kitaab"), kitaabId); });
+}
+
+QString DbBookManager::getContent(uint baabId)
+{
+    QString content;
+    run(
+        baabDoc, "selectContent", "QString DbBookManager::getContent(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id_baab"), baabId); },
+        [&](QSqlQuery& query) {
+            if (query.next())
+                content = formatBaabContent(query.value(QStringLiteral("content")).toString());
+        });
+    return content;
+}
+
+QList<Hadith*> DbBookManager::readHadiths(QSqlQuery& query, bool justifyArabic) const
+{
+    QList<Hadith*> list;
+    while (query.next()) {
+        auto* hadith = new Hadith;
+        hadith->setId(query.value(QStringLiteral("id")).toUInt());
+        hadith->setUzContent(justifyParagraphs(query.value(QStringLiteral("uz_content")).toString()));
+        const QString arabic = query.value(QStringLiteral("ar_content")).toString();
+        hadith->setArContent(justifyArabic ? justifyParagraphs(arabic) : arabic);
+        hadith->setOrderNumber(query.value(QStringLiteral("hadis_nr")).toUInt());
+        list.append(hadith);
+    }
+    return list;
+}
+
+QList<Hadith*> DbBookManager::getHadithListByBaab(uint baabId)
+{
+    QList<Hadith*> list;
+    run(
+        hadithDoc, "selectAll", "QList<Hadith*> DbBookManager::getHadithListByBaab(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id_baab"), baabId); },
+        [&](QSqlQuery& query) { list = readHadiths(query, false); });
+    return list;
+}
+
+QList<Hadith*> DbBookManager::getHadithListByHadith(uint hadithId)
+{
+    QList<Hadith*> list;
+    run(
+        hadithDoc, "selectOneHadith", "QList<Hadith*> DbBookManager::getHadithListByHadith(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), hadithId); },
+        [&](QSqlQuery& query) { list = readHadiths(query, true); });
+    return list;
+}
+
+// ----------------------------------------------------------------- search ---
+
+QString DbBookManager::ftsQuery(const QString& word)
+{
+    const QStringList words = word.split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList terms;
+    terms.reserve(words.size());
+    for (QString term : words) {
+        term.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        terms << QLatin1Char('"') + term + QLatin1String("\"*");
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+int DbBookManager::getSearchedHadithRows(const QString& word)
+{
+    const QString match = ftsQuery(word);
+    if (match.isEmpty())
+        return 0;
+    int total = 0;
+    run(
+        hadithDoc, "hadithFindRows", "int DbBookManager::getSearchedHadithRows(const QString&)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":search_word"), match); },
+        [&](QSqlQuery& query) {
+            if (query.next())
+                total = query.value(QStringLiteral("total")).toInt();
+        });
+    return total;
+}
+
+QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page)
+{
+    QList<SearchedHadith*> list;
+    const QString match = ftsQuery(word);
+    if (match.isEmpty() || page < 1)
+        return list;
+    run(
+        hadithDoc, "hadithFind", "QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString&, int)",
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":search_word"), match);
+            query.bindValue(QStringLiteral(":from"), (page - 1) * pageSize);
+            query.bindValue(QStringLiteral(":to"), pageSize);
+        },
+        [&](QSqlQuery& query) {
+            while (query.next()) {
+                auto* hit = new SearchedHadith;
+                hit->setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
+                hit->setHadithName(query.value(QStringLiteral("hadith_name")).toString());
+                hit->setBaabId(query.value(QStringLiteral("baab_id")).toUInt());
+                hit->setBaabName(query.value(QStringLiteral("baab_name")).toString());
+                hit->setBaabOrder(query.value(QStringLiteral("baab_order")).toUInt());
+                hit->setKitaabId(query.value(QStringLiteral("kitaab_id")).toUInt());
+                hit->setKitaabName(query.value(QStringLiteral("kitaab_name")).toString());
+                hit->setKitaabOrder(query.value(QStringLiteral("kitaab_order")).toUInt());
+                list.append(hit);
+            }
+        });
+    return list;
+}
+
+bool DbBookManager::createFtsTable()
+{
+    QMutexLocker lock(&bookDbMutex);
+    const QString signature = QStringLiteral("bool DbBookManager::createFtsTable()");
+    m_db.transaction();
+    QSqlQuery create(m_db);
+    const bool created
+        = create.exec(QStringLiteral("CREATE VIRTUAL TABLE fts_hadith USING fts5(uz_content, ar_content);"));
+    checkError(created, signature, create);
+    if (!created) {
+        m_db.rollback();
+        return false;
+    }
+    QSqlQuery rows(m_db);
+    rows.setForwardOnly(true);
+    const bool selected = rows.exec(QStringLiteral("SELECT id, uz_content, ar_content FROM ravsal_hadith;"));
+    checkError(selected, signature, rows);
+    if (!selected) {
+        m_db.rollback();
+        return false;
+    }
+    while (rows.next()) {
+        if (!insertFtsTable(int(rows.value(0).toUInt()), withoutTags(rows.value(1).toString()),
+                withoutTags(rows.value(2).toString()))) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    m_db.commit();
+    return true;
+}
+
+bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QString& arContent)
+{
+    QMutexLocker lock(&bookDbMutex);
+    // One prepared statement per connection and thread, reused for every row of a build.
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO fts_hadith(rowid, uz_content, ar_content) VALUES (:rowid, :uz_content, :ar_content)"));
+    query.bindValue(QStringLiteral(":rowid"), rowid);
+    query.bindValue(QStringLiteral(":uz_content"), uzContent);
+    query.bindValue(QStringLiteral(":ar_content"), arContent);
+    const bool ok = query.exec();
+    checkError(ok, QStringLiteral("bool DbBookManager::insertFtsTable(int, const QString&, const QString&)"), query);
+    return ok;
+}
+
+// -------------------------------------------------------------- bookmarks ---
+
+QList<Bookmark*> DbBookManager::getBookmarkList(const QString& ids)
+{
+    QList<Bookmark*> list;
+    run(
+        hadithDoc, "selectById", "QList<Bookmark*> DbBookManager::getBookmarkList(const QString&)", {},
+        [&](QSqlQuery& query) {
+            while (query.next()) {
+                auto* bookmark = new Bookmark(readBookmark(query));
+                bookmark->setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
+                bookmark->setHadith(query.value(QStringLiteral("hadith")).toString());
+                bookmark->setHadithOrderNumber(query.value(QStringLiteral("hadis_nr")).toUInt());
+                list.append(bookmark);
+            }
+        },
+        ids);
+    return list;
+}
+
+Bookmark DbBookManager::getBookmarkInfoByHadith(uint hadithId)
+{
+    Bookmark bookmark;
+    run(
+        hadithDoc, "selectByHadithId", "Bookmark DbBookManager::getBookmarkInfoByHadith(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":hadith_id"), hadithId); },
+        [&](QSqlQuery& query) {
+            if (!query.next())
+                return;
+            bookmark = readBookmark(query);
+            bookmark.setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
+            bookmark.setHadithOrderNumber(query.value(QStringLiteral("hadis_nr")).toUInt());
+        });
+    return bookmark;
+}
+
+Bookmark DbBookManager::getBookmarkInfoByBaab(uint baabId)
+{
+    lDebug(dbBookManagerLog) << "getBookmarkByBaab baabId: " << baabId;
+    Bookmark bookmark;
+    run(
+        hadithDoc, "selectByBaabId", "Bookmark DbBookManager::getBookmarkInfoByBaab(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":baab_id"), baabId); },
+        [&](QSqlQuery& query) {
+            if (query.next())
+                bookmark = readBookmark(query);
+        });
+    return bookmark;
+}
+
+// -------------------------------------------- appendices and introductions ---
+
+QList<Appendix*> DbBookManager::getAppendixList()
+{
+    QList<Appendix*> list;
+    run(appendixDoc, "selectAll", "QList<Appendix*> DbBookManager::getAppendixList()", {}, [&](QSqlQuery& query) {
+        while (query.next()) {
+            auto* appendix = new Appendix;
+            appendix->setId(query.value(QStringLiteral("id")).toUInt());
+            appendix->setTitle(query.value(QStringLiteral("title")).toString());
+            list.append(appendix);
+        }
+    });
+    lDebug(dbBookManagerLog) << "chapter num:" << list.size();
+    return list;
+}
+
+uint DbBookManager::getFirstAppendix()
+{
+    return readFirstId(appendixDoc, "selectFirstAppendix", "uint DbBookManager::getFirstAppendix()");
+}
+
+QString DbBookManager::getAppendix(uint id)
+{
+    QString text;
+    run(
+        appendixDoc, "selectDetail", "QString DbBookManager::getAppendix(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), id); },
+        [&](QSqlQuery& query) {
+            if (query.next()) {
+                text = formatTitledText(
+                    query.value(QStringLiteral("title")).toString(), query.value(QStringLiteral("content")).toString());
+            }
+        });
+    return text;
+}
+
+QList<BookMuqaddima*> DbBookManager::getBookMuqaddimaList()
+{
+    QList<BookMuqaddima*> list;
+    run(muqaddimaDoc, "selectAllMuqaddima", "QList<BookMuqaddima*> DbBookManager::getBookMuqaddimaList()", {},
+        [&](QSqlQuery& query) {
+            while (query.next()) {
+                auto* item = new BookMuqaddima;
+                item->setId(query.value(QStringLiteral("id")).toUInt());
+                item->setTitle(query.value(QStringLiteral("uz_title")).toString());
+                list.append(item);
+            }
+        });
+    return list;
+}
+
+uint DbBookManager::getFirstBookMuqaddima()
+{
+    return readFirstId(muqaddimaDoc, "selectFirstMuqaddima", "uint DbBookManager::getFirstBookMuqaddima()");
+}
+
+QString DbBookManager::getBookMuqaddima(uint id)
+{
+    QString text;
+    run(
+        muqaddimaDoc, "selectDetailMuqaddima", "QString DbBookManager::getBookMuqaddima(uint)",
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":id"), id); },
+        [&](QSqlQuery& query) {
+            if (query.next()) {
+                text = formatTitledText(query.value(QStringLiteral("uz_title")).toString(),
+                    query.value(QStringLiteral("content")).toString());
+            }
+        });
+    return text;
+}
+
+bool DbBookManager::existBookMuqaddima()
+{
+    if (!m_db.isOpen()) {
+        lDebug(dbBookManagerLog) << "db is not open";
+        return false;
+    }
+    const auto exists = tableExists(QStringLiteral("ravsal_muqaddima"));
+    lDebug(dbBookManagerLog) << exists.first << exists.second;
+    return exists.first && exists.second;
+}
+
+// ------------------------------------------------------------- raw queries ---
+
+bool DbBookManager::execQuerySync(QSqlRecord& record, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::execRaw(query, record, sql);
+    checkError(ok, QStringLiteral("bool DbBookManager::execQuerySync(QSqlRecord&, const QString&)"), query);
+    return ok;
+}
+
+bool DbBookManager::execQuerySync(QList<QSqlRecord>& records, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::execRaw(query, records, sql);
+    checkError(ok, QStringLiteral("bool DbBookManager::execQuerySync(QList<QSqlRecord>&, const QString&)"), query);
+    return ok;
+}
+
+std::pair<bool, bool> DbBookManager::tableExists(const QString& name)
+{
+    QSqlRecord record;
+    if (!execQuerySync(record, StoredStatement::tableExistsSql(name)))
+        return { false, false };
+    return { true, !record.value(QStringLiteral("name")).isNull() };
+}

@@ -1,0 +1,160 @@
+#include "dbintromanager.h"
+#include "dbmanager.h"
+#include "logmacros.h"
+#include "paths.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "storagelogging.h"
+#include "storedstatement.h"
+#include "textformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+DbIntroManager::DbIntroManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DbIntroManager::~DbIntroManager()
+{
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+bool DbIntroManager::openDb(QSqlDatabase& connection, const QString& fileName)
+{
+    lDebug(dbIntroManagerLog) << "opened intro DB [BEGIN]";
+    const QString data = dataPath();
+    QDir(data).mkdir(QStringLiteral("books"));
+
+    const QString previous = connection.connectionName();
+    connection = QSqlDatabase();
+    if (!previous.isEmpty())
+        QSqlDatabase::removeDatabase(previous);
+    registerSqlCipherDriver();
+    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+
+    const QString path = QStringLiteral("%1books/%2").arg(data, fileName);
+    if (!QFile::exists(path)) {
+        lWarning(dbIntroManagerLog) << "db not exsit:" << path;
+        return false;
+    }
+    connection.setDatabaseName(path);
+    if (!connection.open()) {
+        lCritical(dbIntroManagerLog) << connection.lastError().text() << path;
+        return false;
+    }
+    QSqlQuery key(connection);
+    checkError(key.exec(StoredStatement::keyStatement(QByteArray(appDbKey))),
+        QStringLiteral("bool DbIntroManager::openDb(QSqlDatabase&, const QString&)"), key);
+    lDebug(dbIntroManagerLog) << "database:" << path;
+    lDebug(dbIntroManagerLog) << "open intro DB [END]";
+    return true;
+}
+
+void DbIntroManager::ensureOpen()
+{
+    if (!m_db.isOpen())
+        openDb(m_db, QStringLiteral("muqaddima.db"));
+}
+
+void DbIntroManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
+{
+    if (ok)
+        return;
+    lCritical(dbIntroManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
+}
+
+QList<IntroItem*> DbIntroManager::getIntroItemList(const QString& keyword)
+{
+    ensureOpen();
+    QMutexLocker lock(&m_mutex);
+    QList<IntroItem*> list;
+    QSqlQuery query(m_db);
+    const bool search = !keyword.isEmpty();
+    const bool ok = StoredStatement::run(query, QStringLiteral("muqaddima"),
+        search ? QStringLiteral("selectItemListSearch") : QStringLiteral("selectItemList"), [&](QSqlQuery& q) {
+            if (search)
+                q.addBindValue(keyword);
+        });
+    checkError(ok, QStringLiteral("QList<IntroItem*> DbIntroManager::getIntroItemList(const QString&)"), query);
+    while (ok && query.next()) {
+        auto* item = new IntroItem;
+        item->setId(query.value(QStringLiteral("id")).toUInt());
+        item->setTitle(query.value(QStringLiteral("uz_title")).toString());
+        list.append(item);
+    }
+    return list;
+}
+
+QString DbIntroManager::getIntroItem(quint32 id, const QString& keyword)
+{
+    ensureOpen();
+    QMutexLocker lock(&m_mutex);
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::run(query, QStringLiteral("muqaddima"), QStringLiteral("selectItemContent"),
+        [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    checkError(ok, QStringLiteral("QString DbIntroManager::getIntroItem(quint32, const QString&)"), query);
+    if (!ok || !query.next())
+        return QString();
+    const QString text = formatTitledText(
+        query.value(QStringLiteral("uz_title")).toString(), query.value(QStringLiteral("content")).toString());
+    return keyword.isEmpty() ? text : highlightOutsideTags(text, keyword);
+}
+
+// Markup stays intact: a keyword such as "p" or "font" is only marked in the
+// reader's text, never inside a tag.
+QString DbIntroManager::highlightOutsideTags(const QString& html, const QString& keyword)
+{
+    if (keyword.isEmpty())
+        return html;
+    const QString marked = QStringLiteral("<font color='red'><b>%1</b></font>").arg(keyword);
+    QString result;
+    result.reserve(html.size() + html.size() / 8);
+    int pos = 0;
+    while (pos < html.size()) {
+        const int tagStart = html.indexOf(QLatin1Char('<'), pos);
+        const int textEnd = tagStart < 0 ? html.size() : tagStart;
+        QString text = html.mid(pos, textEnd - pos);
+        text.replace(keyword, marked);
+        result += text;
+        if (tagStart < 0)
+            break;
+        const int tagEnd = html.indexOf(QLatin1Char('>'), tagStart);
+        const int next = tagEnd < 0 ? html.size() : tagEnd + 1;
+        result += html.midRef(tagStart, next - tagStart);
+        pos = next;
+    }
+    return result;
+}
+
+bool DbIntroManager::execQuerySync(QSqlRecord& record, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::execRaw(query, record, sql);
+    checkError(ok, QStringLiteral("bool DbIntroManager::execQuerySync(QSqlRecord&, const QString&)"), query);
+    return ok;
+}
+
+bool DbIntroManager::execQuerySync(QList<QSqlRecord>& records, const QString& sql)
+{
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::execRaw(query, records, sql);
+    checkError(ok, QStringLiteral("bool DbIntroManager::execQuerySync(QList<QSqlRecord>&, const QString&)"), query);
+    return ok;
+}
+
+std::pair<bool, bool> DbIntroManager::tableExists(const QString& name)
+{
+    QSqlRecord record;
+    if (!execQuerySync(record, StoredStatement::tableExistsSql(name)))
+        return { false, false };
+    return { true, !record.value(QStringLiteral("name")).isNull() };
+}

@@ -1,0 +1,312 @@
+// Manager's reading, settings and language calls, as QML makes them.
+#include "baabqml.h"
+#include "bookmarkqml.h"
+#include "bookqml.h"
+#include "bookwriter.h"
+#include "manager.h"
+#include "paths.h"
+#include "qmltypes.h"
+#include "testsupport.h"
+#include "uilanguage.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using TestSupport::LogCapture;
+
+namespace {
+const QByteArray key = QByteArray("5A").repeated(32);
+
+BookSource fixture(int hadithsInFirstBaab = 12)
+{
+    BookSource book;
+    BookSource::Kitaab kitaab;
+    kitaab.id = 1;
+    kitaab.number = 1;
+    kitaab.uzTitle = QStringLiteral("Иймон китоби");
+    kitaab.uzTitlePlain = kitaab.uzTitle;
+    kitaab.arTitle = QStringLiteral("كتاب");
+    for (quint32 b = 1; b <= 2; ++b) {
+        BookSource::Baab baab;
+        baab.id = 10 + b;
+        baab.number = b;
+        baab.uzTitle = QStringLiteral("Боб %1").arg(b);
+        baab.uzTitlePlain = baab.uzTitle;
+        baab.content = QStringLiteral("Изоҳ<br>давоми");
+        const int count = b == 1 ? hadithsInFirstBaab : 2;
+        for (int h = 1; h <= count; ++h) {
+            BookSource::Hadith hadith;
+            hadith.id = b * 100 + quint32(h);
+            hadith.number = quint32(h);
+            hadith.uzContent = QStringLiteral("<p>Намоз ҳақида ҳадис %1</p>").arg(h);
+            hadith.arContent = QStringLiteral("قال r");
+            baab.hadiths << hadith;
+        }
+        kitaab.baabs << baab;
+    }
+    book.kitaabs << kitaab;
+    book.appendices << BookSource::Titled { 4, QStringLiteral("Луғат"), QStringLiteral("сўзлар") };
+    return book;
+}
+
+void install(quint32 id, const BookSource& source = fixture(), const QByteArray& bookKey = key)
+{
+    QString error;
+    QVERIFY2(
+        writeBookDatabase(booksPath() + QStringLiteral("%1.db").arg(id), bookKey, source, error), qPrintable(error));
+    DbManager db;
+    Book book;
+    book.setId(id);
+    book.setName(QStringLiteral("Саҳиҳ"));
+    book.setToken(bookKey);
+    book.setPurchased(true);
+    book.setDownloaded(true);
+    QVERIFY(db.saveBook(book));
+}
+}
+
+class TestManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Manager> m_manager;
+
+private slots:
+    void initTestCase() { registerQmlTypes(); }
+
+    void init()
+    {
+        TestSupport::freshAppDataLocation();
+        UiLanguage::setCurrent(UiLanguage::None);
+        m_manager = std::make_unique<Manager>();
+    }
+    void cleanup() { m_manager.reset(); }
+
+    void openingABookFillsTheReadingModels()
+    {
+        install(7);
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        QSignalSpy loaded(m_manager.get(), &Manager::kitaabLoaded);
+        QSignalSpy clicked(m_manager.get(), &Manager::baabClicked);
+        QVERIFY(m_manager->isBookOpenable(7));
+        QVERIFY(m_manager->updateBookModel(7));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().at(0).toUInt(), 11u);
+        QVERIFY(m_manager->isBookLoaded());
+        QVERIFY(m_manager->isAnyBookLoaded());
+        QCOMPARE(m_manager->kitaabModel().rowCount(), 1);
+        QCOMPARE(m_manager->hadithModel().rowCount(), 12);
+        QCOMPARE(m_manager->bookModel().rowCount(), 1);
+
+        m_manager->updateBaabList(1);
+        QCOMPARE(m_manager->baabModel().rowCount(), 2);
+        QCOMPARE(m_manager->getContent(11),
+            QStringLiteral("<p style='text-indent: 30px'>Изоҳ</p><p "
+                           "style='text-indent: 30px'>давоми"));
+        std::unique_ptr<BaabQML> baab(m_manager->getBaabItem(12));
+        QCOMPARE(baab->orderNumber(), 2u);
+        std::unique_ptr<BaabQML> kitaab(m_manager->getKitaabItem(1));
+        QCOMPARE(kitaab->uzTitle(), QStringLiteral("<p>ИЙМОН КИТОБИ"));
+    }
+
+    void aBookThatCannotBeOpenedStillCountsAsOpened()
+    {
+        QVERIFY(!m_manager->isBookOpenable(3));
+        QVERIFY(m_manager->updateBookModel(3));
+        QVERIFY(m_manager->isBookLoaded());
+        QVERIFY(!m_manager->isAnyBookLoaded());
+        QCOMPARE(m_manager->kitaabModel().rowCount(), 0);
+    }
+
+    void bookWithoutKitaabsShowsEmptyLists()
+    {
+        install(8, BookSource());
+        QSignalSpy clicked(m_manager.get(), &Manager::baabClicked);
+        QSignalSpy loaded(m_manager.get(), &Manager::kitaabLoaded);
+        QVERIFY(m_manager->updateBookModel(8));
+        QCOMPARE(m_manager->kitaabModel().rowCount(), 0);
+        QCOMPARE(m_manager->hadithModel().rowCount(), 0);
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(loaded.count(), 1);
+    }
+
+    void openability_data()
+    {
+        QTest::addColumn<QByteArray>("storedKey");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("openable");
+        QTest::addRow("file and key") << key << true << true;
+        QTest::addRow("no file") << key << false << false;
+        QTest::addRow("malformed key") << QByteArray("nonsense") << true << false;
+    }
+
+    void openability()
+    {
+        QFETCH(QByteArray, storedKey);
+        QFETCH(bool, withFile);
+        QFETCH(bool, openable);
+        install(5, fixture(), key);
+        DbManager db;
+        QVERIFY(db.saveBookToken(5, storedKey));
+        if (!withFile)
+            QVERIFY(QFile::remove(booksPath() + QStringLiteral("5.db")));
+        QCOMPARE(m_manager->isBookOpenable(5), openable);
+        QVERIFY(!m_manager->isBookOpenable(0));
+    }
+
+    void emptyBaabStillAnnouncesTheClick()
+    {
+        LogCapture log;
+        QSignalSpy clicked(m_manager.get(), &Manager::baabClicked);
+        m_manager->updateHadithList(0);
+        QCOMPARE(m_manager->hadithModel().rowCount(), 0);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first(), (QList<QVariant> { 0u, 0u }));
+        QVERIFY(log.texts(QStringLiteral("dbManager")).contains(QStringLiteral("Bu bobda hadis yo'q: ")));
+    }
+
+    void bookmarksNeedAnOpenBook()
+    {
+        LogCapture log;
+        m_manager->updateBookmark(101, true);
+        m_manager->updateBookMarkList();
+        QCOMPARE(log.criticalTexts().count(QStringLiteral("Error in getting boookmarks. Book is not loaded yet")), 2);
+        DbManager db;
+        QCOMPARE(db.getBookmarkList(0), QString());
+    }
+
+    void bookmarksRoundTrip()
+    {
+        install(7);
+        m_manager->updateBookModel(7);
+        m_manager->updateBookmark(102, true);
+        m_manager->updateBookmark(201, true);
+        QCOMPARE(m_manager->bookmarkModel().rowCount(), 2);
+        m_manager->updateHadithList(11);
+        QVERIFY(m_manager->hadithModel()
+                    .data(m_manager->hadithModel().index(1), HadithListModel::IsBookmarkedRole)
+                    .toBool());
+        m_manager->updateBookmark(102, false);
+        m_manager->updateBookmark(201, false);
+        QCOMPARE(m_manager->bookmarkModel().rowCount(), 0);
+        std::unique_ptr<BookmarkQML> place(m_manager->getBookmark(12, 0));
+        QCOMPARE(place->baabOrderNumber(), 2u);
+        QCOMPARE(place->hadithId(), 0u);
+    }
+
+    void searchPagesAndTheEnd()
+    {
+        install(7);
+        m_manager->updateBookModel(7);
+        QSignalSpy rows(m_manager.get(), &Manager::updateSearchedRows);
+        m_manager->searchedHadithModelUpdate(QStringLiteral("намоз"));
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(rows.first().first().toInt(), 14);
+        QCOMPARE(m_manager->searchedHadithModel().rowCount(), 10);
+        m_manager->searchedHadithModelUpdateAppend(QStringLiteral("намоз"), 2);
+        QCOMPARE(m_manager->searchedHadithModel().rowCount(), 14);
+        m_manager->searchedHadithModelUpdateAppend(QStringLiteral("намоз"), 3);
+        QCOMPARE(m_manager->searchedHadithModel().rowCount(), 14);
+        m_manager->searchedHadithModelUpdate(QStringLiteral("йўқсўз"));
+        QCOMPARE(rows.last().first().toInt(), 0);
+        QCOMPARE(m_manager->searchedHadithModel().rowCount(), 0);
+    }
+
+    void languageSwitching()
+    {
+        QSignalSpy changed(m_manager.get(), &Manager::languageChanged);
+        m_manager->initLanguage();
+        QCOMPARE(UiLanguage::current(), int(UiLanguage::Kiril));
+        QCOMPARE(m_manager->getDefaultLang(), 1);
+        QCOMPARE(changed.count(), 1);
+
+        m_manager->changeLanguage(2);
+        m_manager->changeLanguage(2);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(m_manager->getDefaultLang(), 2);
+
+        LogCapture log;
+        m_manager->changeLanguage(3);
+        QCOMPARE(UiLanguage::current(), int(UiLanguage::Latin));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("Til tanlashda xatolik:  3")));
+    }
+
+    void translitRemovesMarkup_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("Latin") << 2 << QStringLiteral("<b>Китоб</b>") << QStringLiteral("Kitob");
+        QTest::addRow("Cyrillic keeps Cyrillic") << 1 << QStringLiteral("<b>Китоб</b>") << QStringLiteral("Китоб");
+        QTest::addRow("Cyrillic turns Latin back") << 1 << QStringLiteral("<i>kitob</i>") << QStringLiteral("китоб");
+    }
+
+    void translitRemovesMarkup()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        UiLanguage::setCurrent(language);
+        QCOMPARE(m_manager->translit(input), expected);
+        QCOMPARE(m_manager->lat2Cyr(QStringLiteral("kitob")), QStringLiteral("китоб"));
+    }
+
+    void appendicesLoadOnce()
+    {
+        install(7);
+        m_manager->updateBookModel(7);
+        QSignalSpy content(m_manager.get(), &Manager::appendixContentUpdated);
+        QCOMPARE(m_manager->initAppendixModel(), 4u);
+        QCOMPARE(m_manager->appendixModel().rowCount(), 1);
+        QCOMPARE(content.count(), 1);
+        QVERIFY(content.first().first().toString().contains(QStringLiteral("Луғат")));
+        QVERIFY(!m_manager->existBookMuqaddima());
+        UiLanguage::setCurrent(UiLanguage::Latin);
+        QVERIFY(m_manager->getAppendixContent(4).contains(QStringLiteral("Lug'at")));
+    }
+
+    void logoutKeepsBookmarksAndTheSchema()
+    {
+        install(7);
+        m_manager->updateBookModel(7);
+        m_manager->updateBookmark(101, true);
+        m_manager->updateDefaultTextSize(16);
+        Profile profile;
+        profile.setId(1);
+        profile.setSessionId(QStringLiteral("s"));
+        profile.setLogin(QStringLiteral("user@example.uz"));
+        DbManager db;
+        db.saveProfile(profile);
+        QCOMPARE(m_manager->getUserName(), QStringLiteral("user@example.uz"));
+
+        QSignalSpy loggedOut(m_manager.get(), &Manager::userLogoutRequested);
+        m_manager->requestUserLogout();
+        QCOMPARE(loggedOut.count(), 1);
+        QVERIFY(!m_manager->isBookLoaded());
+        QVERIFY(!m_manager->isAnyBookLoaded());
+        QVERIFY(!m_manager->isUserRegistered());
+        QCOMPARE(m_manager->getUserName(), QString());
+        QCOMPARE(m_manager->getDefaultTextSize(), 0);
+        QVERIFY(db.getBookList().isEmpty());
+        QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
+        bool ok = false;
+        QCOMPARE(db.getDbVersion(ok), 11);
+    }
+
+    void bookDetailForAnUnknownBook()
+    {
+        QSignalSpy finished(m_manager.get(), &Manager::bookRequestFinished);
+        m_manager->requestBookInfo(99);
+        QCOMPARE(finished.count(), 1);
+        std::unique_ptr<BookQml> book(finished.first().first().value<BookQml*>());
+        QCOMPARE(book->id(), 0u);
+        QCOMPARE(book->imagePath(), QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
+    }
+};
+
+QTEST_MAIN(TestManager)
+#include "tst_manager.moc"

@@ -1,0 +1,83 @@
+// A small book that shows the reading paths: two kitaabs (one without baabs),
+// a baab of 25 hadiths that all speak of "садақа", Arabic-only words, markup,
+// duplicate appendix titles and two introductions.
+#pragma once
+
+#include "booksource.h"
+#include "bookwriter.h"
+#include "paths.h"
+
+#include <QTest>
+
+namespace BookFixture {
+
+inline const QByteArray key = QByteArray("AB").repeated(32);
+
+inline BookSource book()
+{
+    BookSource book;
+    BookSource::Kitaab first;
+    first.id = 1;
+    first.number = 1;
+    first.uzTitle = QStringLiteral("Иймон<br>китоби\nбиринчи қисм");
+    first.uzTitlePlain = QStringLiteral("Иймон китоби");
+    first.arTitle = QStringLiteral("كتاب الإيمان r");
+    first.content = QStringLiteral("<p>Шарҳ</p><br><p><rtl>12</rtl></p>");
+
+    BookSource::Baab many;
+    many.id = 10;
+    many.number = 1;
+    many.uzTitle = QStringLiteral("Садақа ҳақида");
+    many.uzTitlePlain = QStringLiteral("Садақа ҳақида");
+    many.arTitle = QStringLiteral("باب الصدقة");
+    many.content = QStringLiteral("Биринчи<br>иккинчи");
+    for (quint32 i = 1; i <= 25; ++i) {
+        BookSource::Hadith h;
+        h.id = 100 + i;
+        h.number = i;
+        h.uzContent
+            = QStringLiteral("<p>Расулуллоҳ садақа ҳақида %1-марта айтдилар.</p><br><p>Иккинчи сатр</p>").arg(i);
+        h.arContent = QStringLiteral("<arabicnum>%1</arabicnum> قال r").arg(i);
+        many.hadiths << h;
+    }
+    BookSource::Baab few;
+    few.id = 11;
+    few.number = 2;
+    few.uzTitle = QStringLiteral("Намоз");
+    few.uzTitlePlain = QStringLiteral("Намоз");
+    few.arTitle = QStringLiteral("باب");
+    BookSource::Hadith arabicOnly;
+    arabicOnly.id = 200;
+    arabicOnly.number = 26;
+    arabicOnly.uzContent = QStringLiteral("<p>Бомдод <span class=\"x\">ва</span> хуфтон.</p>");
+    arabicOnly.arContent = QStringLiteral("الصلاة خير");
+    few.hadiths << arabicOnly;
+    first.baabs << many << few;
+
+    BookSource::Kitaab empty;
+    empty.id = 2;
+    empty.number = 2;
+    empty.uzTitle = QStringLiteral("Бўш китоб");
+    empty.uzTitlePlain = QStringLiteral("Бўш китоб");
+    book.kitaabs << first << empty;
+
+    book.appendices << BookSource::Titled { 1, QStringLiteral("Изоҳ"), QStringLiteral("эски") }
+                    << BookSource::Titled { 2, QStringLiteral("Луғат"), QStringLiteral("сўзлар\nрўйхати") }
+                    << BookSource::Titled { 3, QStringLiteral("Изоҳ"), QStringLiteral("янги") };
+    book.hasIntroductions = true;
+    book.introductions << BookSource::Titled { 6, QStringLiteral("Сўзбоши"), QStringLiteral("Биринчи сўз") }
+                       << BookSource::Titled { 5, QStringLiteral("Кириш"), QStringLiteral("Кириш матни") };
+    return book;
+}
+
+// Writes the fixture as book `id` into the books folder.
+inline QString install(quint32 id, const BookSource& source = book(), const QByteArray& hexKey = key)
+{
+    const QString path = booksPath() + QStringLiteral("%1.db").arg(id);
+    QString error;
+    if (!writeBookDatabase(path, hexKey, source, error))
+        qWarning() << "fixture book not written:" << error;
+    return path;
+}
+
+} // namespace BookFixture

@@ -1,0 +1,344 @@
+// Reading a book database and searching it.
+#include "bookfixture.h"
+#include "dbbookmanager.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "testsupport.h"
+#include "uilanguage.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <memory>
+
+using TestSupport::LogCapture;
+
+namespace {
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QList<quint32> hitIds(const QList<SearchedHadith*>& hits)
+{
+    QList<quint32> ids;
+    for (const SearchedHadith* hit : hits)
+        ids << hit->hadithId();
+    return ids;
+}
+}
+
+class TestDbBookManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbBookManager> m_db;
+
+private slots:
+    void init()
+    {
+        TestSupport::freshAppDataLocation();
+        UiLanguage::setCurrent(UiLanguage::Kiril);
+        BookFixture::install(1);
+        m_db = std::make_unique<DbBookManager>();
+        QVERIFY(m_db->setDbName(1, BookFixture::key));
+    }
+    void cleanup() { m_db.reset(); }
+
+    void kitaabList()
+    {
+        const QList<Kitaab*> list = m_db->getKitaabList();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0)->uzTitlePlain(), QStringLiteral("Иймон китоби"));
+        QCOMPARE(list.at(0)->baabCount(), 2u);
+        QCOMPARE(list.at(1)->baabCount(), 1u); // no baabs: the outer join's own row
+        QVERIFY(list.at(0)->arTitle().endsWith(QChar(0xFDFA)));
+        QVERIFY(list.at(0)->content().contains(QString(QChar(0x0661)) + QChar(0x0662)));
+        QVERIFY(list.at(0)->uzTitle().isEmpty());
+        qDeleteAll(list);
+    }
+
+    void kitaabHeader_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("Cyrillic") << int(UiLanguage::Kiril) << QStringLiteral("<p>ИЙМОНКИТОБИ</p><p>БИРИНЧИ ҚИСМ");
+        QTest::addRow("Latin") << int(UiLanguage::Latin) << QStringLiteral("<p>IYMONKITOBI</p><p>BIRINCHI QISM");
+    }
+
+    void kitaabHeader()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        UiLanguage::setCurrent(language);
+        const Baab header = m_db->getKitaab(1);
+        QCOMPARE(header.id(), 1u);
+        QCOMPARE(header.uzTitle(), title);
+        QCOMPARE(header.orderNumber(), 1u);
+        QVERIFY(header.arTitle().startsWith(QLatin1String("<p>")));
+        QCOMPARE(m_db->getKitaab(99).id(), 0u);
+        QCOMPARE(m_db->getKitaab(99).uzTitle(), QString());
+    }
+
+    void baabsAndHadiths()
+    {
+        const QList<Baab*> baabs = m_db->getBaabList(1);
+        QCOMPARE(baabs.size(), 2);
+        QCOMPARE(baabs.at(1)->uzTitlePlain(), QStringLiteral("Намоз"));
+        QCOMPARE(baabs.at(1)->hadithCount(), 0u);
+        qDeleteAll(baabs);
+        QVERIFY(m_db->getBaabList(2).isEmpty());
+        QCOMPARE(m_db->getFirstBaabId(1), 10u);
+        QCOMPARE(m_db->getFirstBaabId(2), 0u);
+        QCOMPARE(m_db->getContent(10),
+            QStringLiteral("<p style='text-indent: 30px'>Биринчи</p><p style='text-indent: 30px'>иккинчи"));
+        QCOMPARE(m_db->getBaab(11).orderNumber(), 2u);
+
+        const QList<Hadith*> hadiths = m_db->getHadithListByBaab(10);
+        QCOMPARE(hadiths.size(), 25);
+        QCOMPARE(hadiths.first()->orderNumber(), 1u);
+        QVERIFY(
+            hadiths.first()->uzContent().startsWith(QLatin1String("<p style='text-indent: 30px' align='justify'>")));
+        QVERIFY(hadiths.first()->arContent().contains(QChar(0xFDFA)));
+        QVERIFY(!hadiths.first()->isBookmarked());
+        qDeleteAll(hadiths);
+
+        const QList<Hadith*> one = m_db->getHadithListByHadith(200);
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(one.first()->orderNumber(), 26u);
+        qDeleteAll(one);
+        QVERIFY(m_db->getHadithListByHadith(9999).isEmpty());
+    }
+
+    void searchPagesNeverOverlap()
+    {
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("  садақа  ")), 25);
+        QSet<quint32> seen;
+        const QList<int> sizes { 10, 10, 5, 0 };
+        for (int page = 1; page <= 4; ++page) {
+            const QList<SearchedHadith*> hits = m_db->getSearchedHadithList(QStringLiteral("садақа"), page);
+            QCOMPARE(hits.size(), sizes.at(page - 1));
+            for (const SearchedHadith* hit : hits) {
+                QVERIFY(!seen.contains(hit->hadithId()));
+                seen.insert(hit->hadithId());
+                QVERIFY2(hit->hadithName().contains(QStringLiteral("<b>садақа</b>")), qPrintable(hit->hadithName()));
+                QCOMPARE(hit->baabName(), QStringLiteral("Садақа ҳақида"));
+                QCOMPARE(hit->kitaabOrder(), 1u);
+            }
+            qDeleteAll(hits);
+        }
+        QCOMPARE(seen.size(), 25);
+    }
+
+    void searchPrefixesAndWords()
+    {
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("сад")), 25);
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("садақа 7")), 1);
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("садақа бомдод")), 0);
+        // Only the Arabic column matches, the snippet still comes from the Uzbek one.
+        const QList<SearchedHadith*> hits = m_db->getSearchedHadithList(QStringLiteral("الصلاة"), 1);
+        QCOMPARE(hitIds(hits), QList<quint32> { 200 });
+        QVERIFY(hits.first()->hadithName().contains(QStringLiteral("Бомдод")));
+        qDeleteAll(hits);
+        // Markup is not searchable.
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("span")), 0);
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("class")), 0);
+    }
+
+    void oddSearchWordsFailNothing_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("empty") << QString() << 0;
+        QTest::addRow("blanks only") << QStringLiteral("   ") << 0;
+        QTest::addRow("two blanks between words") << QStringLiteral("садақа  айтдилар") << 25;
+        QTest::addRow("quote") << QStringLiteral("\"") << 0;
+        QTest::addRow("word with quote") << QStringLiteral("садақа\"") << 25;
+        QTest::addRow("parenthesis") << QStringLiteral("(") << 0;
+        QTest::addRow("minus") << QStringLiteral("-садақа") << 25;
+        QTest::addRow("colon") << QStringLiteral("uz_content:садақа") << 0;
+        QTest::addRow("operators") << QStringLiteral("садақа OR NOT AND NEAR") << 0;
+        QTest::addRow("star") << QStringLiteral("*") << 0;
+        QTest::addRow("caret") << QStringLiteral("^садақа") << 25;
+        QTest::addRow("tab and newline") << QStringLiteral("садақа\t\nрасулуллоҳ") << 25;
+    }
+
+    void oddSearchWordsFailNothing()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, expected);
+        LogCapture log;
+        QCOMPARE(m_db->getSearchedHadithRows(word), expected);
+        const QList<SearchedHadith*> hits = m_db->getSearchedHadithList(word, 1);
+        QCOMPARE(hits.size(), qMin(expected, 10));
+        qDeleteAll(hits);
+        QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
+    }
+
+    void searchQueryForm_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("query");
+        QTest::addRow("one word") << QStringLiteral(" ота ") << QStringLiteral("\"ота\"*");
+        QTest::addRow("two words") << QStringLiteral("ота она") << QStringLiteral("\"ота\"* \"она\"*");
+        QTest::addRow("embedded quote") << QStringLiteral("a\"b") << QStringLiteral("\"a\"\"b\"*");
+        QTest::addRow("nothing") << QStringLiteral(" \t ") << QString();
+    }
+
+    void searchQueryForm()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, query);
+        QCOMPARE(DbBookManager::ftsQuery(word), query);
+    }
+
+    void existingIndexIsNotRebuilt()
+    {
+        QList<QSqlRecord> rows;
+        QVERIFY(m_db->execQuerySync(
+            rows, QStringLiteral("INSERT INTO fts_hadith(rowid, uz_content) VALUES (999, 'белги')")));
+        QVERIFY(m_db->setDbName(1, BookFixture::key));
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("белги")), 1);
+    }
+
+    void failedIndexBuildIsRolledBackAndRetried()
+    {
+        m_db.reset();
+        BookSource broken = BookFixture::book();
+        const QString path = BookFixture::install(2, broken);
+        {
+            // Take the hadith table away so the build fails half-way.
+            registerSqlCipherDriver();
+            QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("direct"));
+            direct.setDatabaseName(path);
+            QVERIFY(direct.open());
+            QSqlQuery q(direct);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key))));
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE ravsal_hadith RENAME TO hidden")));
+            q.finish();
+            direct.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+
+        DbBookManager db;
+        LogCapture log;
+        QVERIFY(db.setDbName(2, BookFixture::key));
+        QVERIFY(log.texts(QStringLiteral("dbBookManagerLogCat"))
+                    .contains(QStringLiteral("Could not create fts table of hadith")));
+        QCOMPARE(db.tableExists(QStringLiteral("fts_hadith")), std::make_pair(true, false));
+        QCOMPARE(db.getKitaabList().size(), 2); // still readable
+
+        QList<QSqlRecord> rows;
+        QVERIFY(db.execQuerySync(rows, QStringLiteral("ALTER TABLE hidden RENAME TO ravsal_hadith")));
+        QVERIFY(db.setDbName(2, BookFixture::key));
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 25);
+    }
+
+    void missingBookKeepsTheOpenOne()
+    {
+        LogCapture log;
+        QVERIFY(!m_db->setDbName(42, BookFixture::key));
+        QVERIFY(log.texts().first().startsWith(QLatin1String("db not exsit:")));
+        QVERIFY(m_db->isOpen());
+        QCOMPARE(m_db->getFirstBaabId(1), 10u);
+    }
+
+    void wrongKeyReadsNothingAndChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addRow("other key") << QByteArray("CD").repeated(32);
+        QTest::addRow("not hexadecimal") << QByteArray("x'; DROP TABLE ravsal_hadith; --");
+        QTest::addRow("empty") << QByteArray();
+    }
+
+    void wrongKeyReadsNothingAndChangesNothing()
+    {
+        QFETCH(QByteArray, key);
+        m_db.reset();
+        const QString path = BookFixture::install(3);
+        const QByteArray before = fileHash(path);
+        {
+            LogCapture log;
+            DbBookManager db;
+            QVERIFY(db.setDbName(3, key));
+            QVERIFY(db.getKitaabList().isEmpty());
+            QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 0);
+            QVERIFY(!log.criticalTexts().isEmpty());
+        }
+        QCOMPARE(fileHash(path), before);
+    }
+
+    void bookmarkDetails()
+    {
+        const QList<Bookmark*> list = m_db->getBookmarkList(QStringLiteral("200,103,101"));
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.at(0)->baabId(), 10u);
+        QCOMPARE(list.at(2)->hadithId(), 200u);
+        QCOMPARE(list.at(2)->baabOrderNumber(), 2u);
+        QCOMPARE(list.at(2)->kitaabName(), QStringLiteral("Иймон<br>китоби\nбиринчи қисм"));
+        QVERIFY(list.at(2)->hadith().startsWith(QStringLiteral("<p>Бомдод")));
+        qDeleteAll(list);
+        QVERIFY(m_db->getBookmarkList(QString()).isEmpty());
+
+        const Bookmark byHadith = m_db->getBookmarkInfoByHadith(105);
+        QCOMPARE(byHadith.hadithOrderNumber(), 5u);
+        QCOMPARE(byHadith.kitaabOrderNumber(), 1u);
+        const Bookmark byBaab = m_db->getBookmarkInfoByBaab(11);
+        QCOMPARE(byBaab.baabId(), 11u);
+        QCOMPARE(byBaab.hadithId(), 0u);
+        const Bookmark unknown = m_db->getBookmarkInfoByBaab(77);
+        QCOMPARE(unknown.kitaabId(), 0u);
+        QCOMPARE(unknown.kitaabName(), QString());
+    }
+
+    void appendicesAndIntroductions()
+    {
+        const QList<Appendix*> appendices = m_db->getAppendixList();
+        QCOMPARE(appendices.size(), 2);
+        QCOMPARE(appendices.at(0)->id(), 3u); // the newer of the two "Изоҳ"
+        QCOMPARE(appendices.at(1)->title(), QStringLiteral("Луғат"));
+        qDeleteAll(appendices);
+        QCOMPARE(m_db->getFirstAppendix(), 3u);
+        QCOMPARE(m_db->getAppendix(2),
+            QStringLiteral("<p><center><b>Луғат</b></center></p><p style='text-indent: 30px'>сўзлар</p><p "
+                           "style='text-indent: 30px'>рўйхати"));
+        QCOMPARE(m_db->getAppendix(77), QString());
+
+        QVERIFY(m_db->existBookMuqaddima());
+        const QList<BookMuqaddima*> intro = m_db->getBookMuqaddimaList();
+        QCOMPARE(intro.size(), 2);
+        QCOMPARE(intro.first()->title(), QStringLiteral("Кириш"));
+        qDeleteAll(intro);
+        QCOMPARE(m_db->getFirstBookMuqaddima(), 5u);
+        QVERIFY(m_db->getBookMuqaddima(6).contains(QStringLiteral("Биринчи сўз")));
+    }
+
+    void bookWithoutIntroductions()
+    {
+        BookSource plain = BookFixture::book();
+        plain.hasIntroductions = false;
+        plain.introductions.clear();
+        BookFixture::install(4, plain);
+        QVERIFY(m_db->setDbName(4, BookFixture::key));
+        QVERIFY(!m_db->existBookMuqaddima());
+        LogCapture log;
+        QVERIFY(m_db->getBookMuqaddimaList().isEmpty());
+        QCOMPARE(log.criticalTexts().size(), 1);
+    }
+
+    void closedBookAnswersEmpty()
+    {
+        DbBookManager closed;
+        LogCapture log;
+        QVERIFY(!closed.existBookMuqaddima());
+        QCOMPARE(log.texts(), QStringList { QStringLiteral("db is not open") });
+        QVERIFY(closed.getKitaabList().isEmpty());
+        QCOMPARE(closed.getSearchedHadithRows(QStringLiteral("a")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbBookManager)
+#include "tst_dbbookmanager.moc"
