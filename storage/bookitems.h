@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// A kitaab (book of the collection) in the kitaab list.
-class Kitaab
+// What kitaabs and baabs share: titles, number and commentary.
+class ChapterItem
 {
 public:
     quint32 id() const { return m_id; }
@@ -19,8 +19,6 @@ public:
     void setArTitle(const QString& title) { m_arTitle = formatArabicSpan(title); }
     QString uzTitlePlain() const { return m_uzTitlePlain; }
     void setUzTitlePlain(const QString& title) { m_uzTitlePlain = title; }
-    quint32 baabCount() const { return m_baabCount; }
-    void setBaabCount(quint32 count) { m_baabCount = count; }
     quint32 orderNumber() const { return m_orderNumber; }
     void setOrderNumber(quint32 number) { m_orderNumber = number; }
     QString content() const { return m_content; }
@@ -31,38 +29,31 @@ private:
     QString m_uzTitle;
     QString m_arTitle;
     QString m_uzTitlePlain;
-    quint32 m_baabCount = 0;
     quint32 m_orderNumber = 0;
     QString m_content;
 };
 
-// A baab (chapter); also the type of a single kitaab item with its header texts.
-class Baab
+// A kitaab (book of the collection) in the kitaab list.
+class Kitaab : public ChapterItem
 {
 public:
-    quint32 id() const { return m_id; }
-    void setId(quint32 id) { m_id = id; }
-    QString uzTitle() const { return m_uzTitle; }
-    void setUzTitle(const QString& title) { m_uzTitle = title; }
-    QString arTitle() const { return m_arTitle; }
-    void setArTitle(const QString& title) { m_arTitle = formatArabicSpan(title); }
-    QString uzTitlePlain() const { return m_uzTitlePlain; }
-    void setUzTitlePlain(const QString& title) { m_uzTitlePlain = title; }
-    quint32 hadithCount() const { return m_hadithCount; }
-    void setHadithCount(quint32 count) { m_hadithCount = count; }
-    quint32 orderNumber() const { return m_orderNumber; }
-    void setOrderNumber(quint32 number) { m_orderNumber = number; }
-    QString content() const { return m_content; }
-    void setContent(const QString& content) { m_content = content; }
+    quint32 baabCount() const { return m_baabCount; }
+    void setBaabCount(quint32 count) { m_baabCount = count; }
 
 private:
-    quint32 m_id = 0;
-    QString m_uzTitle;
-    QString m_arTitle;
-    QString m_uzTitlePlain;
+    quint32 m_baabCount = 0;
+};
+
+// A baab (chapter); also the type of a single kitaab item with its header texts.
+class Baab : public ChapterItem
+{
+public:
+    // Books do not store it: 0.
+    quint32 hadithCount() const { return m_hadithCount; }
+    void setHadithCount(quint32 count) { m_hadithCount = count; }
+
+private:
     quint32 m_hadithCount = 0;
-    quint32 m_orderNumber = 0;
-    QString m_content;
 };
 
 // One search hit with a highlighted snippet and where it stands in the book.
