@@ -452,6 +452,15 @@ void Manager::changeLanguage(int lang)
         return;
     }
     UiLanguage::setCurrent(lang);
+    m_bookModel.refreshTexts();
+    m_kitaabModel.refreshTexts();
+    m_baabModel.refreshTexts();
+    m_hadithModel.refreshTexts();
+    m_bookmarkModel.refreshTexts();
+    m_introItemModel.refreshTexts();
+    m_searchedHadithModel.refreshTexts();
+    m_appendixModel.refreshTexts();
+    m_bookMuqaddimaModel.refreshTexts();
     QCoreApplication::removeTranslator(m_translator);
     if (m_translator->load(QStringLiteral(":/language/language_%1.qm").arg(suffix)))
         QCoreApplication::installTranslator(m_translator);

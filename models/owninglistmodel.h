@@ -56,6 +56,13 @@ public:
 
     const QList<Item*>& items() const { return m_items; }
 
+    // The reader's alphabet changed: bound views read every row again.
+    void refreshTexts()
+    {
+        if (!m_items.isEmpty())
+            emit dataChanged(index(0), index(m_items.size() - 1), {});
+    }
+
 protected:
     // The item of a valid index of this model, else null.
     const Item* itemAt(const QModelIndex& index) const

@@ -21,12 +21,44 @@ const char hadithDoc[] = "hadith";
 const char appendixDoc[] = "appendix";
 const char muqaddimaDoc[] = "book_muqaddima";
 
+// Removes every match of "<[^>]*>", scanning once: a "<" starts a tag only when
+// a ">" follows somewhere, exactly as the regular expression matches.
 QString withoutTags(const QString& text)
 {
-    thread_local QRegExp tags(QStringLiteral("<[^>]*>"));
-    QString result = text;
-    result.replace(tags, QString());
+    const QChar* in = text.constData();
+    const int size = text.size();
+    int open = text.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return text;
+    QString result;
+    result.reserve(size);
+    int from = 0;
+    while (open >= 0) {
+        const int close = text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        result.append(in + from, open - from);
+        from = close + 1;
+        open = text.indexOf(QLatin1Char('<'), from);
+    }
+    result.append(in + from, size - from);
     return result;
+}
+
+const char insertFtsSignature[] = "bool DbBookManager::insertFtsTable(int, const QString&, const QString&)";
+
+QString insertFtsStatement()
+{
+    return QStringLiteral(
+        "INSERT INTO fts_hadith(rowid, uz_content, ar_content) VALUES (:rowid, :uz_content, :ar_content)");
+}
+
+bool bindAndInsert(QSqlQuery& query, int rowid, const QString& uzContent, const QString& arContent)
+{
+    query.bindValue(QStringLiteral(":rowid"), rowid);
+    query.bindValue(QStringLiteral(":uz_content"), uzContent);
+    query.bindValue(QStringLiteral(":ar_content"), arContent);
+    return query.exec();
 }
 
 Bookmark readBookmark(const QSqlQuery& query)
@@ -347,9 +379,20 @@ bool DbBookManager::createFtsTable()
         m_db.rollback();
         return false;
     }
+    // One prepared insert for every row of the build; each row goes in as
+    // insertFtsTable would put it, and a failure is reported the same way.
+    QSqlQuery insert(m_db);
+    const bool prepared = insert.prepare(insertFtsStatement());
+    checkError(prepared, QLatin1String(insertFtsSignature), insert);
+    if (!prepared) {
+        m_db.rollback();
+        return false;
+    }
     while (rows.next()) {
-        if (!insertFtsTable(int(rows.value(0).toUInt()), withoutTags(rows.value(1).toString()),
-                withoutTags(rows.value(2).toString()))) {
+        const bool inserted = bindAndInsert(insert, int(rows.value(0).toUInt()), withoutTags(rows.value(1).toString()),
+            withoutTags(rows.value(2).toString()));
+        checkError(inserted, QLatin1String(insertFtsSignature), insert);
+        if (!inserted) {
             m_db.rollback();
             return false;
         }
@@ -361,15 +404,9 @@ bool DbBookManager::createFtsTable()
 bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QString& arContent)
 {
     QMutexLocker lock(&bookDbMutex);
-    // One prepared statement per connection and thread, reused for every row of a build.
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO fts_hadith(rowid, uz_content, ar_content) VALUES (:rowid, :uz_content, :ar_content)"));
-    query.bindValue(QStringLiteral(":rowid"), rowid);
-    query.bindValue(QStringLiteral(":uz_content"), uzContent);
-    query.bindValue(QStringLiteral(":ar_content"), arContent);
-    const bool ok = query.exec();
-    checkError(ok, QStringLiteral("bool DbBookManager::insertFtsTable(int, const QString&, const QString&)"), query);
+    const bool ok = query.prepare(insertFtsStatement()) && bindAndInsert(query, rowid, uzContent, arContent);
+    checkError(ok, QLatin1String(insertFtsSignature), query);
     return ok;
 }
 

@@ -1,34 +1,170 @@
-// The main window. The reading views replace this first frame as they arrive.
+// The root window: opens the last book or the intro page with the shelf, maps
+// the network error classes to message boxes and stores the reading position
+// when it closes.
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import usermessage 1.0
+import "views/Book"
+import "views"
+import "components"
+import "."
 
-ApplicationWindow {
+Window {
     id: mainWindow
     objectName: "mainWindow"
+    width: 680
+    height: 550
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    minimumWidth: 850
+    minimumHeight: 450
     visible: true
-    width: 1280
-    height: 800
-    minimumWidth: 960
-    minimumHeight: 600
-    title: qsTr("Равсал")
-    color: "#f4efe4"
+    title: qsTr("«Равсал»")
+    color: "white"
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    property alias drawer: drawer
+    property alias bookPopup: bookPopup
+    property alias messageBox: messageBox
 
-        Label {
-            objectName: "titleLabel"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Равсал")
-            font.pixelSize: 48
-            color: "#1f4e3d"
+    UserMessage { id: userMessage }
+
+    function loadBook(bookId) {
+        if (!manager.updateBookModel(bookId)) {
+            messageBox.error(qsTr("Китобни очиб бўлмади. Китобни қайта юклаб кўринг."))
+            return false
         }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Ҳадислар тўплами")
-            font.pixelSize: 20
-            color: "#5b4a2f"
+        Theme.lastBookDb = bookId
+        return true
+    }
+
+    function showShelf() {
+        if (bookPopup.stack.currentItem !== booksPage)
+            bookPopup.stack.replace(null, booksPage)
+        booksPage.loadBooks()
+        bookPopup.open()
+    }
+
+    BookPage {
+        id: bookPage
+        anchors.fill: parent
+        onMenuRequested: drawer.open()
+    }
+
+    DrawerMenu {
+        id: drawer
+        height: mainWindow.height
+        onAboutRequested: bookPage.showAbout()
+    }
+
+    StyledPopUp {
+        id: bookPopup
+        parent: Overlay.overlay
+        initialItem: booksPage
+    }
+
+    BooksPage {
+        id: booksPage
+        visible: false
+        onCloseRequested: bookPopup.close()
+        onOpenBook: {
+            bookPopup.close()
+            mainWindow.loadBook(bookId)
         }
+    }
+
+    MessageShow {
+        id: messageBox
+        parent: Overlay.overlay
+    }
+
+    Connections {
+        target: manager
+        function onClientError() { messageBox.warning(userMessage.clientError()) }
+        function onServerError() { messageBox.warning(userMessage.serverError()) }
+        function onInternetError() { messageBox.warning(userMessage.internetError()) }
+        function onTimeoutError() { messageBox.warning(userMessage.timeoutError()) }
+        function onUserBlocked() { messageBox.warning(userMessage.userBlocked()) }
+        function onUnknownError() { messageBox.warning(userMessage.clientError()) }
+        function onAuthenticationRequired() { messageBox.warning(userMessage.authenticationError()) }
+        function onPopupBookListRequested() { mainWindow.showShelf() }
+        function onUserLogoutRequested() {
+            bookPopup.open()
+            manager.requestIntroPage()
+        }
+        function onUserLoginRequestFinished(success) { if (success) bookPopup.close() }
+        function onSocialLoginStateRequestFinished(success) { if (success) bookPopup.close() }
+    }
+
+    // A purchase finished in the web browser shows up when the reader comes back.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive && bookPopup.visible
+                    && bookPopup.stack.currentItem === booksPage)
+                booksPage.loadBooks()
+        }
+    }
+
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: bookPage.focusSearch()
+    }
+    Shortcut {
+        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        onActivated: bookPage.changeTextSize(1)
+    }
+    Shortcut {
+        sequence: "Up"
+        enabled: !bookPage.editing
+        onActivated: bookPage.moveSelection(-1)
+    }
+    Shortcut {
+        sequence: "Down"
+        enabled: !bookPage.editing
+        onActivated: bookPage.moveSelection(1)
+    }
+    Shortcut {
+        sequence: StandardKey.ZoomOut
+        onActivated: bookPage.changeTextSize(-1)
+    }
+
+    onClosing: {
+        if (Theme.lastBaabId > 0) {
+            manager.updateLastHadith(Theme.lastHadithId)
+            manager.updateLastBaab(Theme.lastBaabId)
+        }
+        if (Theme.lastBookDb > 0)
+            manager.updateLastBookDb(Theme.lastBookDb)
+    }
+
+    // Without a window manager (a bare X server) nothing maximises the window;
+    // then it fills the screen by itself.
+    Timer {
+        id: fillScreen
+        interval: 300
+        onTriggered: {
+            if (mainWindow.visibility !== Window.FullScreen && mainWindow.width < Screen.desktopAvailableWidth - 100) {
+                mainWindow.x = 0
+                mainWindow.y = 0
+                mainWindow.width = Screen.desktopAvailableWidth
+                mainWindow.height = Screen.desktopAvailableHeight
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        showMaximized()
+        fillScreen.start()
+        if (typeof manager.checkForUpdates === "function")
+            manager.checkForUpdates()
+        Theme.setHadithSize(manager.getDefaultTextSize())
+        if (Theme.getIsBookOpenable()) {
+            loadBook(Theme.lastBookDb)
+        } else {
+            manager.requestIntroPage()
+            manager.requestPopupBookList()
+        }
+        manager.initLanguage()
     }
 }

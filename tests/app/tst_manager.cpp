@@ -217,15 +217,22 @@ private slots:
 
     void languageSwitching()
     {
+        install(7);
+        m_manager->updateBookModel(7);
+        QSignalSpy rowsChanged(&m_manager->hadithModel(), &QAbstractItemModel::dataChanged);
         QSignalSpy changed(m_manager.get(), &Manager::languageChanged);
         m_manager->initLanguage();
         QCOMPARE(UiLanguage::current(), int(UiLanguage::Kiril));
         QCOMPARE(m_manager->getDefaultLang(), 1);
         QCOMPARE(changed.count(), 1);
 
+        rowsChanged.clear();
         m_manager->changeLanguage(2);
         m_manager->changeLanguage(2);
         QCOMPARE(changed.count(), 2);
+        // Every shown row is announced once, so bound views read the Latin texts.
+        QCOMPARE(rowsChanged.count(), 1);
+        QCOMPARE(rowsChanged.first().at(1).toModelIndex().row(), 11);
         QCOMPARE(m_manager->getDefaultLang(), 2);
 
         LogCapture log;

@@ -162,3 +162,34 @@ QByteArray bookSourceToJson(const BookSource& book)
         root.insert(QStringLiteral("introductions"), titled(book.introductions));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
+
+bool parseIntroArticles(const QByteArray& json, QList<BookSource::Titled>& articles, QString& error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        error = QCoreApplication::translate("BookSource", "not valid JSON at offset %1: %2")
+                    .arg(parseError.offset)
+                    .arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isArray()) {
+        error = QCoreApplication::translate("BookSource", "the articles must be a list of {id, title, content}");
+        return false;
+    }
+    QList<BookSource::Titled> read;
+    if (!readTitled(document.array(), read, error, QStringLiteral("articles")))
+        return false;
+    QSet<quint32> ids;
+    for (int i = 0; i < read.size(); ++i) {
+        if (ids.contains(read.at(i).id)) {
+            error = QCoreApplication::translate("BookSource", "articles[%1]: id %2 appears twice")
+                        .arg(i)
+                        .arg(read.at(i).id);
+            return false;
+        }
+        ids.insert(read.at(i).id);
+    }
+    articles = read;
+    return true;
+}

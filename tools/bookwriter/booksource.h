@@ -51,3 +51,7 @@ struct BookSource
 // Parses the JSON form; on failure returns false and says why in `error`.
 bool parseBookSource(const QByteArray& json, BookSource& book, QString& error);
 QByteArray bookSourceToJson(const BookSource& book);
+
+// The intro database's articles: a JSON list of objects {id, title, content}
+// with distinct ids.
+bool parseIntroArticles(const QByteArray& json, QList<BookSource::Titled>& articles, QString& error);

@@ -14,6 +14,7 @@ public:
         : m_state(quint64(seed) * 6364136223846793005ULL + 1442695040888963407ULL)
     {
     }
+    // 31 random bits.
     quint32 next()
     {
         m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -53,7 +54,7 @@ public:
     // Zipf-like: a few words are very frequent, most are rare.
     QString word()
     {
-        const double u = double(m_random.next()) / 4294967296.0;
+        const double u = double(m_random.next()) / 2147483648.0;
         return m_words.at(int(double(m_words.size()) * u * u * u));
     }
 

@@ -1,5 +1,10 @@
 // ravsal-book: publishing tools behind one program, "ravsal-book <command> [options]".
+#include "buildcommand.h"
 #include "console.h"
+#include "democommand.h"
+#include "inspectcommand.h"
+#include "installdemocommand.h"
+#include "introcommand.h"
 #include "translitcommand.h"
 
 #include <QCoreApplication>
@@ -16,13 +21,18 @@ struct Command
 // One entry per subcommand; each lives in its own source file.
 const Command commands[] = {
     { QStringLiteral("translit"), translitcommand::summary, translitcommand::run },
+    { QStringLiteral("build"), buildcommand::summary, buildcommand::run },
+    { QStringLiteral("intro"), introcommand::summary, introcommand::run },
+    { QStringLiteral("inspect"), inspectcommand::summary, inspectcommand::run },
+    { QStringLiteral("demo"), democommand::summary, democommand::run },
+    { QStringLiteral("install-demo"), installdemocommand::summary, installdemocommand::run },
 };
 
 QString usage()
 {
     QString text = QCoreApplication::translate("ravsal-book", "Usage: ravsal-book <command> [options]\nCommands:\n");
     for (const Command& c : commands)
-        text += QStringLiteral("  ") + c.name.leftJustified(12) + c.summary() + QLatin1Char('\n');
+        text += QStringLiteral("  ") + c.name.leftJustified(14) + c.summary() + QLatin1Char('\n');
     return text;
 }
 

@@ -1,0 +1,274 @@
+// Book content speed on the full-size demo book: the index build through
+// DbBookManager against the same inserts straight through the sqlite3 C API
+// (the floor), searches against the same two statements run directly, opening
+// a book with its first baab, and the bookmark list for 200 bookmarks.
+// Usage: book-bench [--words FILE] [--seed N] [--runs N]
+#include "booksource.h"
+#include "bookwriter.h"
+#include "dbbookmanager.h"
+#include "dbmanager.h"
+#include "demobook.h"
+#include "directsqlite.h"
+#include "paths.h"
+#include "sqlmap.h"
+#include "timing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray key = QByteArray("5EED").repeated(16);
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
+
+QString ratio(double product, double floor)
+{
+    return floor > 0 ? QString::number(product / floor, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
+}
+
+// Words of the Uzbek texts as the default FTS5 tokenizer sees them, roughly:
+// lower case, split at anything that is not a letter or digit.
+QHash<QString, int> documentFrequencies(const BookSource& book)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression separators(
+        QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+    QHash<QString, int> frequencies;
+    for (const auto& kitaab : book.kitaabs) {
+        for (const auto& baab : kitaab.baabs) {
+            for (const auto& hadith : baab.hadiths) {
+                const QStringList words
+                    = QString(hadith.uzContent).remove(tags).toLower().split(separators, Qt::SkipEmptyParts);
+                for (const QString& word : QSet<QString>(words.begin(), words.end()))
+                    ++frequencies[word];
+            }
+        }
+    }
+    return frequencies;
+}
+
+struct SearchCase
+{
+    QString label;
+    QString words;
+};
+
+// A frequent two-letter prefix, a rare word and two frequent words of this book.
+QList<SearchCase> searchCases(const BookSource& book)
+{
+    const QHash<QString, int> words = documentFrequencies(book);
+    QHash<QString, int> prefixes;
+    QList<QPair<int, QString>> byFrequency;
+    for (auto it = words.cbegin(); it != words.cend(); ++it) {
+        if (it.key().size() >= 2 && it.key().at(0).isLetter())
+            prefixes[it.key().left(2)] += it.value();
+        if (it.key().size() >= 4 && it.key().at(0).isLetter())
+            byFrequency.append({ it.value(), it.key() });
+    }
+    std::sort(byFrequency.begin(), byFrequency.end(),
+        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    QString prefix;
+    int best = 0;
+    for (auto it = prefixes.cbegin(); it != prefixes.cend(); ++it) {
+        if (it.value() > best || (it.value() == best && it.key() < prefix)) {
+            best = it.value();
+            prefix = it.key();
+        }
+    }
+    QString rare;
+    for (auto it = byFrequency.crbegin(); it != byFrequency.crend() && rare.isEmpty(); ++it) {
+        if (it->first == 2 && it->second.size() >= 7)
+            rare = it->second;
+    }
+    return { { QStringLiteral("frequent two-letter prefix"), prefix }, { QStringLiteral("rare word"), rare },
+        { QStringLiteral("two words"), byFrequency.value(0).second + QLatin1Char(' ') + byFrequency.value(1).second } };
+}
+
+bool copyFresh(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("book-bench"));
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    });
+
+    QString wordList = QStringLiteral("/usr/share/hunspell/uz_UZ.dic");
+    quint32 seed = 1;
+    int runs = 200;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--words"))
+            wordList = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--seed"))
+            seed = args.at(i + 1).toUInt();
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = qMax(1, args.at(i + 1).toInt());
+    }
+
+    QString error;
+    const QStringList words = readWordList(wordList, error);
+    if (words.isEmpty()) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const BookSource book = generateDemoBook(seed, words);
+    QTemporaryDir scratch;
+    const QString master = scratch.filePath(QStringLiteral("master.db"));
+    if (!writeBookDatabase(master, key, book, error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
+    say(QStringLiteral("Full-size demo book: seed %1, %2 words from %3, %4 MB without the index")
+            .arg(seed)
+            .arg(words.size())
+            .arg(wordList)
+            .arg(QFileInfo(master).size() / 1048576.0, 0, 'f', 1));
+
+    // --- Index build: DbBookManager's first open against the floor, interleaved. ---
+    const QString bookFile = booksPath() + QStringLiteral("1.db");
+    const QString floorFile = scratch.filePath(QStringLiteral("floor.db"));
+    Samples build, floor;
+    for (int i = 0; i < 5; ++i) {
+        if (!copyFresh(master, bookFile) || !copyFresh(master, floorFile))
+            return 1;
+        DbBookManager reader;
+        build.time([&] { reader.setDbName(1, key); });
+        reader.close();
+        DirectBook direct;
+        bool ok = true;
+        floor.time([&] { ok = direct.open(floorFile, key) && direct.buildIndex(); });
+        if (!ok) {
+            std::fprintf(stderr, "floor: %s\n", direct.error().toUtf8().constData());
+            return 1;
+        }
+    }
+    say(QStringLiteral("\n| Index build (open + FTS5 build, %1 hadiths) | median ms | floor ms | ratio |").arg(7600));
+    say(QStringLiteral("|---|---|---|---|"));
+    say(QStringLiteral("| DbBookManager::setDbName, first open | %1 | %2 | %3 |")
+            .arg(ms(build.median()), ms(floor.median()), ratio(build.median(), floor.median())));
+
+    // --- Search: count plus the first page, against the same statements run directly. ---
+    DbBookManager reader;
+    if (!reader.setDbName(1, key))
+        return 1;
+    DirectBook direct;
+    if (!direct.open(bookFile, key))
+        return 1;
+    const QByteArray countSql = getSqlQuery(QStringLiteral("hadith"), QStringLiteral("hadithFindRows")).toUtf8();
+    const QByteArray pageSql = getSqlQuery(QStringLiteral("hadith"), QStringLiteral("hadithFind")).toUtf8();
+    // The same page ranked through FTS5's own rank order (bm25 with the default
+    // weights): the join and the snippet then run for the page's rows only.
+    QByteArray rankSql = pageSql;
+    rankSql.replace("ORDER BY bm25(fts_hadith)", "ORDER BY rank");
+    say(QStringLiteral("\n| Search, count + first page (%1 runs) | words | hits | median ms | p99 ms | direct median "
+                       "ms | direct p99 ms | ratio | direct, ORDER BY rank: median ms | p99 ms |")
+            .arg(runs));
+    say(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|"));
+    for (const SearchCase& c : searchCases(book)) {
+        const QByteArray match = DbBookManager::ftsQuery(c.words).toUtf8();
+        Samples product, statements, ranked;
+        int hits = 0, directHits = 0;
+        QList<qint64> byBm25, byRank;
+        for (int i = 0; i < runs; ++i) {
+            product.time([&] {
+                hits = reader.getSearchedHadithRows(c.words);
+                qDeleteAll(reader.getSearchedHadithList(c.words, 1));
+            });
+            statements.time(
+                [&] { directHits = direct.search(countSql, pageSql, match, DbBookManager::pageSize, &byBm25); });
+            ranked.time([&] { direct.search(countSql, rankSql, match, DbBookManager::pageSize, &byRank); });
+        }
+        if (hits != directHits)
+            say(QStringLiteral("!! %1: %2 hits through DbBookManager, %3 directly")
+                    .arg(c.words)
+                    .arg(hits)
+                    .arg(directHits));
+        if (byBm25 != byRank)
+            say(QStringLiteral("!! %1: the first page differs between bm25() and rank order").arg(c.words));
+        say(QStringLiteral("| ")
+            + QStringList { c.label, c.words, QString::number(hits), ms(product.median()), ms(product.p99()),
+                ms(statements.median()), ms(statements.p99()), ratio(product.median(), statements.median()),
+                ms(ranked.median()), ms(ranked.p99()) }
+                  .join(QStringLiteral(" | "))
+            + QStringLiteral(" |"));
+    }
+    direct.close();
+    reader.close();
+
+    // --- Opening a book and showing its first baab. ---
+    Samples opening;
+    int shown = 0;
+    for (int i = 0; i < qMax(20, runs / 4); ++i) {
+        DbBookManager fresh;
+        opening.time([&] {
+            fresh.setDbName(1, key);
+            const QList<Kitaab*> kitaabs = fresh.getKitaabList();
+            const uint kitaabId = kitaabs.isEmpty() ? 0 : kitaabs.first()->id();
+            qDeleteAll(kitaabs);
+            qDeleteAll(fresh.getBaabList(kitaabId));
+            const uint baabId = fresh.getFirstBaabId(kitaabId);
+            const Baab kitaab = fresh.getKitaab(kitaabId);
+            const Baab baab = fresh.getBaab(baabId);
+            const QString content = fresh.getContent(baabId);
+            const QList<Hadith*> hadiths = fresh.getHadithListByBaab(baabId);
+            shown = hadiths.size();
+            qDeleteAll(hadiths);
+        });
+    }
+    say(QStringLiteral("\n| Reading (%1 runs) | median ms | p99 ms |").arg(opening.count()));
+    say(QStringLiteral("|---|---|---|"));
+    say(QStringLiteral("| open the book, kitaab list, first kitaab's baabs, first baab with its %1 hadiths, formatted "
+                       "| %2 | %3 |")
+            .arg(shown)
+            .arg(ms(opening.median()), ms(opening.p99())));
+
+    // --- The bookmark list for 200 bookmarks, as Manager fetches it. ---
+    DbManager appDb;
+    appDb.initDb();
+    for (uint i = 0; i < 200; ++i)
+        appDb.insertHadith_Bookmark(1 + i * 38, 1);
+    reader.setDbName(1, key);
+    Samples bookmarks;
+    int listed = 0;
+    for (int i = 0; i < runs; ++i) {
+        bookmarks.time([&] {
+            const QList<Bookmark*> list = reader.getBookmarkList(appDb.getBookmarkList(1));
+            listed = list.size();
+            qDeleteAll(list);
+        });
+    }
+    say(QStringLiteral("| bookmark list: %1 ids from the application database, details from the book | %2 | %3 |")
+            .arg(listed)
+            .arg(ms(bookmarks.median()), ms(bookmarks.p99())));
+    reader.close();
+    return 0;
+}

@@ -1,0 +1,584 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uz_UZ@cyrillic">
+<context>
+    <name>AboutPage</name>
+    <message>
+        <source>«Равсал» дастури ҳақида</source>
+        <translation>«Равсал» дастури ҳақида</translation>
+    </message>
+</context>
+<context>
+    <name>AppUpdater</name>
+    <message>
+        <source>Дастурни янгилаш</source>
+        <translation>Дастурни янгилаш</translation>
+    </message>
+    <message>
+        <source>Дастурнинг охирги нашри юкланмоқда: </source>
+        <translation>Дастурнинг охирги нашри юкланмоқда: </translation>
+    </message>
+</context>
+<context>
+    <name>BookDetail</name>
+    <message>
+        <source>Нашр: </source>
+        <translation>Нашр: </translation>
+    </message>
+    <message>
+        <source> сўм</source>
+        <translation> сўм</translation>
+    </message>
+    <message>
+        <source>Юклаш</source>
+        <translation>Юклаш</translation>
+    </message>
+    <message>
+        <source>Ўқиш</source>
+        <translation>Ўқиш</translation>
+    </message>
+    <message>
+        <source>Харид қилиш</source>
+        <translation>Харид қилиш</translation>
+    </message>
+    <message>
+        <source>Харид қилишдан аввал тизимга кириш керак.</source>
+        <translation>Харид қилишдан аввал тизимга кириш керак.</translation>
+    </message>
+    <message>
+        <source>Кириш</source>
+        <translation>Кириш</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Бекор қилиш</translation>
+    </message>
+    <message>
+        <source>Янгилаш</source>
+        <translation>Янгилаш</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkPage</name>
+    <message>
+        <source>-боб, </source>
+        <translation>-боб, </translation>
+    </message>
+    <message>
+        <source>кириш</source>
+        <translation>кириш</translation>
+    </message>
+    <message>
+        <source>-ҳадис</source>
+        <translation>-ҳадис</translation>
+    </message>
+    <message>
+        <source>Охирги ўқилган</source>
+        <translation>Охирги ўқилган</translation>
+    </message>
+</context>
+<context>
+    <name>BooksPage</name>
+    <message>
+        <source>«Равсал» рўйхати</source>
+        <translation>«Равсал» рўйхати</translation>
+    </message>
+    <message>
+        <source> сўм</source>
+        <translation> сўм</translation>
+    </message>
+    <message>
+        <source>Интернетга уланганмисиз?</source>
+        <translation>Интернетга уланганмисиз?</translation>
+    </message>
+    <message>
+        <source>Қайта уриниш</source>
+        <translation>Қайта уриниш</translation>
+    </message>
+</context>
+<context>
+    <name>BurgerMenu</name>
+    <message>
+        <source>«Равсал»</source>
+        <translation>«Равсал»</translation>
+    </message>
+</context>
+<context>
+    <name>DbManager</name>
+    <message>
+        <source>Мундарижа</source>
+        <translation>Мундарижа</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadProgress</name>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Бекор қилиш</translation>
+    </message>
+</context>
+<context>
+    <name>DrawerMenu</name>
+    <message>
+        <source>Тизимга кириш</source>
+        <translation>Тизимга кириш</translation>
+    </message>
+    <message>
+        <source>Тизимдан чиқиш</source>
+        <translation>Тизимдан чиқиш</translation>
+    </message>
+    <message>
+        <source>Янгиликлар</source>
+        <translation>Янгиликлар</translation>
+    </message>
+    <message>
+        <source>Дастур ҳақида</source>
+        <translation>Дастур ҳақида</translation>
+    </message>
+    <message>
+        <source>«Равсал»</source>
+        <translation>«Равсал»</translation>
+    </message>
+    <message>
+        <source>Жорий нашр: </source>
+        <translation>Жорий нашр: </translation>
+    </message>
+    <message>
+        <source>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</source>
+        <translation>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HadithListPage</name>
+    <message>
+        <source>-китоб, </source>
+        <translation>-китоб, </translation>
+    </message>
+    <message>
+        <source>-боб, </source>
+        <translation>-боб, </translation>
+    </message>
+    <message>
+        <source>-ҳадис</source>
+        <translation>-ҳадис</translation>
+    </message>
+    <message>
+        <source>.    Топилган сўзлар сони: </source>
+        <translation>.    Топилган сўзлар сони: </translation>
+    </message>
+    <message>
+        <source>Нусха олиш</source>
+        <translation>Нусха олиш</translation>
+    </message>
+</context>
+<context>
+    <name>KitaabListPage</name>
+    <message>
+        <source>ИМОМ VEDIVAV</source>
+        <translation>ИМОМ VEDIVAV</translation>
+    </message>
+    <message>
+        <source>ИЛОВАЛАР</source>
+        <translation>ИЛОВАЛАР</translation>
+    </message>
+</context>
+<context>
+    <name>LeftPage</name>
+    <message>
+        <source>ZARUVED VEDIVAV</source>
+        <translation>ZARUVED VEDIVAV</translation>
+    </message>
+    <message>
+        <source>ХАТЧЎП</source>
+        <translation>ХАТЧЎП</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPage</name>
+    <message>
+        <source>Кириш</source>
+        <translation>Кириш</translation>
+    </message>
+    <message>
+        <source>Мобил телефон ёки email</source>
+        <translation>E-mail ёки телефон</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Elektron manzilingizni kiriting</source>
+        <translation>E-mail манзилини ёзинг</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni kiriting</source>
+        <translation>Паролни ёзинг</translation>
+    </message>
+    <message>
+        <source>&lt;a&gt;Рўйхатдан ўтиш&lt;/a&gt;</source>
+        <translation>&lt;a&gt;Рўйхатдан ўтиш&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a&gt;Қайта тиклаш&lt;/a&gt;</source>
+        <translation>&lt;a&gt;Паролни тиклаш&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>yoki</source>
+        <translation>ёки</translation>
+    </message>
+    <message>
+        <source>Boshqa xizmatlar orqali kirish:</source>
+        <translation>Бошқа хизматлар орқали кириш:</translation>
+    </message>
+    <message>
+        <source>Facebook</source>
+        <translation>Facebook</translation>
+    </message>
+    <message>
+        <source>Google</source>
+        <translation>Google</translation>
+    </message>
+    <message>
+        <source>Яндекс</source>
+        <translation>Яндекс</translation>
+    </message>
+    <message>
+        <source># orqali kirish ...</source>
+        <translation># орқали кириш ...</translation>
+    </message>
+    <message>
+        <source>Bekor qilish</source>
+        <translation>Бекор қилиш</translation>
+    </message>
+    <message>
+        <source>коммент</source>
+        <translation>* Ноширнинг сайтидаги профилингиз билан ҳам киришингиз мумкин: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>MainPage</name>
+    <message>
+        <source>«Равсал»</source>
+        <translation>«Равсал»</translation>
+    </message>
+    <message>
+        <source>Китобни очиб бўлмади. Китобни қайта юклаб кўринг.</source>
+        <translation>Китобни очиб бўлмади. Китобни қайта юклаб кўринг.</translation>
+    </message>
+</context>
+<context>
+    <name>Manager</name>
+    <message>
+        <source>Жорий нашр: </source>
+        <translation>Жорий нашр: </translation>
+    </message>
+</context>
+<context>
+    <name>MessageShow</name>
+    <message>
+        <source>Ха</source>
+        <translation>Ха</translation>
+    </message>
+    <message>
+        <source>Йўқ</source>
+        <translation>Йўқ</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Ёпиш</translation>
+    </message>
+</context>
+<context>
+    <name>NewsContent</name>
+    <message>
+        <source>Янгиликлар сахифаси</source>
+        <translation>Янгиликлар сахифаси</translation>
+    </message>
+</context>
+<context>
+    <name>NewsList</name>
+    <message>
+        <source>Янгиликлар саҳифаси</source>
+        <translation>Янгиликлар сахифаси</translation>
+    </message>
+    <message>
+        <source>Янгиликлар мавжуд эмас</source>
+        <translation>Янгиликлар мавжуд эмас</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverPasswordPage</name>
+    <message>
+        <source>Паролни тиклаш</source>
+        <translation>Паролни тиклаш</translation>
+    </message>
+    <message>
+        <source>Паролни тиклаш учун рўйхатдан ўтган емаил ёки мобил телефон рақамини киритинг</source>
+        <translation>Паролни тиклаш учун рўйхатдан ўтган e-mail ёки мобил телефон рақамини киритинг</translation>
+    </message>
+    <message>
+        <source>Логин</source>
+        <translation>Логин</translation>
+    </message>
+    <message>
+        <source>Юбориш</source>
+        <translation>Юбориш</translation>
+    </message>
+    <message>
+        <source>Loginni kiriting</source>
+        <translation>Логинни киритинг</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverSmsConfirm</name>
+    <message>
+        <source>SMS ни киритиш</source>
+        <translation>Тасдиқлаш кодини киритиш</translation>
+    </message>
+    <message>
+        <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
+        <translation>Кўрсатилган мобил телефонга смс орқали юборилган кодни киритинг</translation>
+    </message>
+    <message>
+        <source>смс код</source>
+        <translation>Код</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPage</name>
+    <message>
+        <source>Рўйхатдан ўтиш</source>
+        <translation>Рўйхатдан ўтиш</translation>
+    </message>
+    <message>
+        <source>Янги логин учун e-mail ёки мобил телефон</source>
+        <translation>Логин(e-mail ёки телефон рақами)</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Паролни яна ёзинг</source>
+        <translation>Паролни яна ёзинг</translation>
+    </message>
+    <message>
+        <source>Davom etish</source>
+        <translation>Давом этиш</translation>
+    </message>
+    <message>
+        <source>Elektron manzilingizni kiriting</source>
+        <translation>Логинни киритинг</translation>
+    </message>
+    <message>
+        <source>Elektron manzilni yoki telefon raqamni to'g'ri kiriting</source>
+        <translation>Логинни тўғри киритинг</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni kiriting</source>
+        <translation>Паролни киритинг</translation>
+    </message>
+    <message>
+        <source>Maxfiy kod kamida 8 simvoldan iborat bo'lishi kerak</source>
+        <translation>Паролда камида 6 та белги бўлиши керак</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni qayta kiriting</source>
+        <translation>Паролни яна ёзинг</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodlar bir hil emas</source>
+        <translation>Пароллар бир хил эмас</translation>
+    </message>
+    <message>
+        <source>коммент</source>
+        <translation>* Рўйхатдан ўтганингиздан сўнг шу профиль ноширнинг барча дастурларида ишлайди.&lt;br&gt;Батафсил маълумот: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPage2</name>
+    <message>
+        <source>Рўйхатдан ўтиш</source>
+        <translation>Рўйхатдан ўтиш</translation>
+    </message>
+    <message>
+        <source>Исм ва фамилия</source>
+        <translation>Исм ва фамилия</translation>
+    </message>
+    <message>
+        <source>Шаҳар</source>
+        <translation>Шаҳар</translation>
+    </message>
+    <message>
+        <source>Телефон рақам</source>
+        <translation>Телефон рақам</translation>
+    </message>
+    <message>
+        <source>Хизмат кўрсатиш тартиб ва шартлари</source>
+        <translation>Хизмат кўрсатиш тартиб ва шартлари</translation>
+    </message>
+    <message>
+        <source> билан танишдим ва розиман</source>
+        <translation> билан танишдим ва розиман</translation>
+    </message>
+    <message>
+        <source>Ism va familiyangizni kiriting</source>
+        <translation>Исм ва фамилиянгизни киритинг</translation>
+    </message>
+</context>
+<context>
+    <name>ResetPasswordPage</name>
+    <message>
+        <source>Янги пароль киритиш</source>
+        <translation>Янги пароль киритиш</translation>
+    </message>
+    <message>
+        <source>Yangi parolingizni kiriting</source>
+        <translation>Янги паролни ёзинг</translation>
+    </message>
+    <message>
+        <source>Parolni qayta kiriting</source>
+        <translation>Паролни қайта киритинг</translation>
+    </message>
+    <message>
+        <source>Yuborish</source>
+        <translation>Юбориш</translation>
+    </message>
+    <message>
+        <source>Parollar 6 ta simvoldan kam bo'lishi mumkin emas</source>
+        <translation>Паролда камида 6 та белги бўлиши керак</translation>
+    </message>
+    <message>
+        <source>Parollar bir hil emas, iltimos qayta tering</source>
+        <translation>Пароллар бир хил эмас</translation>
+    </message>
+</context>
+<context>
+    <name>Search</name>
+    <message>
+        <source>Излаш</source>
+        <translation>Излаш</translation>
+    </message>
+</context>
+<context>
+    <name>SearchPage</name>
+    <message>
+        <source>Ushbu so'z bo'yicha ma'lumot topilmadi</source>
+        <translation>Ҳадислар топилмади</translation>
+    </message>
+    <message>
+        <source>Topilgan mavzular </source>
+        <translation>Топилган ҳадислар </translation>
+    </message>
+    <message>
+        <source>Кўпроқ</source>
+        <translation>Кўпроқ</translation>
+    </message>
+</context>
+<context>
+    <name>SmsConfirmPage</name>
+    <message>
+        <source>SMS ни киритиш</source>
+        <translation>Тасдиқлаш кодини киритиш</translation>
+    </message>
+    <message>
+        <source>Tasdiqlash</source>
+        <translation>Тасдиқлаш</translation>
+    </message>
+    <message>
+        <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
+        <translation>Кўрсатилган мобил телефонга смс орқали код юборилди</translation>
+    </message>
+    <message>
+        <source>Кодни киритинг</source>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>СМС кодни қайта юбориш</source>
+        <translation>Тасдиқлаш кодини қайта юбориш</translation>
+    </message>
+</context>
+<context>
+    <name>TopMenu</name>
+    <message>
+        <source>«Равсал» ўқувчиларига</source>
+        <translation>«Равсал» ўқувчиларига</translation>
+    </message>
+    <message>
+        <source>Китоблар</source>
+        <translation>Китоблар</translation>
+    </message>
+    <message>
+        <source>Кирилл</source>
+        <translation>Кирилл</translation>
+    </message>
+    <message>
+        <source>Lotin</source>
+        <translation>Lotin</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessage</name>
+    <message>
+        <source>Dasturda xatolik yuz berdi</source>
+        <translation>Дастурда хатолик юз берди</translation>
+    </message>
+    <message>
+        <source>Serverda xatolik yuz berdi</source>
+        <translation>Хатолик</translation>
+    </message>
+    <message>
+        <source>Hamma maydonlarni to'ldiring</source>
+        <translation>Майдонлар тўлдирилмаган</translation>
+    </message>
+    <message>
+        <source>Bunday foydalanuvchi tarmoqda mavjud</source>
+        <translation>Бундай фойдаланувчи мавжуд</translation>
+    </message>
+    <message>
+        <source>Parollar mos emas</source>
+        <translation>Пароллар мос келиши керак</translation>
+    </message>
+    <message>
+        <source>Login yoki parol xato</source>
+        <translation>Логин ёки пароль хато киритилган</translation>
+    </message>
+    <message>
+        <source>Telefon raqamingizga sms yuborildi</source>
+        <translation>Кўрсатилган мобил телефонга смс орқали код юборилди</translation>
+    </message>
+    <message>
+        <source>SMS kod xato</source>
+        <translation>Тасдиқлаш коди хато</translation>
+    </message>
+    <message>
+        <source>Foydalanuvchi bloklangan</source>
+        <translation>Шахсий кабинетингиз ёпиб қўйилган. Илтимос, нашриёт маъмуриятига ёзинг: admin@vadrix.uz</translation>
+    </message>
+    <message>
+        <source>Интернетга уланганмисиз? Текшириб кўринг.</source>
+        <translation>Интернетга уланганмисиз? Текшириб кўринг.</translation>
+    </message>
+    <message>
+        <source>Kerakli ma'lumotlar email adresingizga jo'natildi</source>
+        <translation>Паролни тиклаш учун хабар қуйидаги манзилга юборилди. Илтимос, электрон почтангизни текширинг</translation>
+    </message>
+    <message>
+        <source>Mobil telefoningizga SMS yuborildi</source>
+        <translation>Кўрсатилган мобил телефонга смс орқали код юборилди</translation>
+    </message>
+    <message>
+        <source>Xatolik yuz berdi</source>
+        <translation>Хатолик юз берди</translation>
+    </message>
+    <message>
+        <source>Bunday emailli foydalanuvchi topilmadi</source>
+        <translation>Бундай фойдаланувчи мавжуд эмас</translation>
+    </message>
+    <message>
+        <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
+        <translation>Паролни тиклаш учун хабар кўрсатилган манзилга юборилди. Илтимос, электрон почтангизни текширинг</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,584 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uz_UZ">
+<context>
+    <name>AboutPage</name>
+    <message>
+        <source>«Равсал» дастури ҳақида</source>
+        <translation>“Ravsal” dasturi haqida</translation>
+    </message>
+</context>
+<context>
+    <name>AppUpdater</name>
+    <message>
+        <source>Дастурни янгилаш</source>
+        <translation>Dasturni yangilash</translation>
+    </message>
+    <message>
+        <source>Дастурнинг охирги нашри юкланмоқда: </source>
+        <translation>Dasturning oxirgi nashri yuklanmoqda: </translation>
+    </message>
+</context>
+<context>
+    <name>BookDetail</name>
+    <message>
+        <source>Нашр: </source>
+        <translation>Nashr: </translation>
+    </message>
+    <message>
+        <source> сўм</source>
+        <translation> so‘m</translation>
+    </message>
+    <message>
+        <source>Юклаш</source>
+        <translation>Yuklash</translation>
+    </message>
+    <message>
+        <source>Ўқиш</source>
+        <translation>O‘qish</translation>
+    </message>
+    <message>
+        <source>Харид қилиш</source>
+        <translation>Xarid qilish</translation>
+    </message>
+    <message>
+        <source>Харид қилишдан аввал тизимга кириш керак.</source>
+        <translation>Xarid qilishdan avval tizimga kirish kerak.</translation>
+    </message>
+    <message>
+        <source>Кириш</source>
+        <translation>Kirish</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Bekor qilish</translation>
+    </message>
+    <message>
+        <source>Янгилаш</source>
+        <translation>Yangilash</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkPage</name>
+    <message>
+        <source>-боб, </source>
+        <translation>-bob, </translation>
+    </message>
+    <message>
+        <source>кириш</source>
+        <translation>kirish</translation>
+    </message>
+    <message>
+        <source>-ҳадис</source>
+        <translation>-hadis</translation>
+    </message>
+    <message>
+        <source>Охирги ўқилган</source>
+        <translation>Oxirgi o‘qilgan</translation>
+    </message>
+</context>
+<context>
+    <name>BooksPage</name>
+    <message>
+        <source>«Равсал» рўйхати</source>
+        <translation>“Ravsal” ro‘yxati</translation>
+    </message>
+    <message>
+        <source> сўм</source>
+        <translation> so‘m</translation>
+    </message>
+    <message>
+        <source>Интернетга уланганмисиз?</source>
+        <translation>Internetga ulanganmisiz?</translation>
+    </message>
+    <message>
+        <source>Қайта уриниш</source>
+        <translation>Qayta urinish</translation>
+    </message>
+</context>
+<context>
+    <name>BurgerMenu</name>
+    <message>
+        <source>«Равсал»</source>
+        <translation>“Ravsal”</translation>
+    </message>
+</context>
+<context>
+    <name>DbManager</name>
+    <message>
+        <source>Мундарижа</source>
+        <translation>Mundarija</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadProgress</name>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Bekor qilish</translation>
+    </message>
+</context>
+<context>
+    <name>DrawerMenu</name>
+    <message>
+        <source>Тизимга кириш</source>
+        <translation>Tizimga kirish</translation>
+    </message>
+    <message>
+        <source>Тизимдан чиқиш</source>
+        <translation>Tizimdan chiqish</translation>
+    </message>
+    <message>
+        <source>Янгиликлар</source>
+        <translation>Yangiliklar</translation>
+    </message>
+    <message>
+        <source>Дастур ҳақида</source>
+        <translation>Dastur haqida</translation>
+    </message>
+    <message>
+        <source>«Равсал»</source>
+        <translation>“Ravsal”</translation>
+    </message>
+    <message>
+        <source>Жорий нашр: </source>
+        <translation>Joriy nashr: </translation>
+    </message>
+    <message>
+        <source>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</source>
+        <translation>© “Vadriks” nashriyoti, &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HadithListPage</name>
+    <message>
+        <source>-китоб, </source>
+        <translation>-kitob, </translation>
+    </message>
+    <message>
+        <source>-боб, </source>
+        <translation>-bob, </translation>
+    </message>
+    <message>
+        <source>-ҳадис</source>
+        <translation>-hadis</translation>
+    </message>
+    <message>
+        <source>.    Топилган сўзлар сони: </source>
+        <translation>.    Topilgan so‘zlar soni: </translation>
+    </message>
+    <message>
+        <source>Нусха олиш</source>
+        <translation>Nusxa olish</translation>
+    </message>
+</context>
+<context>
+    <name>KitaabListPage</name>
+    <message>
+        <source>ИМОМ VEDIVAV</source>
+        <translation>IMOM VEDIVAV</translation>
+    </message>
+    <message>
+        <source>ИЛОВАЛАР</source>
+        <translation>ILOVALAR</translation>
+    </message>
+</context>
+<context>
+    <name>LeftPage</name>
+    <message>
+        <source>ZARUVED VEDIVAV</source>
+        <translation>ZARUVED VEDIVAV</translation>
+    </message>
+    <message>
+        <source>ХАТЧЎП</source>
+        <translation>XATCHO‘P</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPage</name>
+    <message>
+        <source>Кириш</source>
+        <translation>Kirish</translation>
+    </message>
+    <message>
+        <source>Мобил телефон ёки email</source>
+        <translation>E-mail yoki telefon</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Parol</translation>
+    </message>
+    <message>
+        <source>Elektron manzilingizni kiriting</source>
+        <translation>E-mail manzilini yozing</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni kiriting</source>
+        <translation>Parolni yozing</translation>
+    </message>
+    <message>
+        <source>&lt;a&gt;Рўйхатдан ўтиш&lt;/a&gt;</source>
+        <translation>&lt;a&gt;Ro‘yxatdan o‘tish&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a&gt;Қайта тиклаш&lt;/a&gt;</source>
+        <translation>&lt;a&gt;Parolni tiklash&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>yoki</source>
+        <translation>yoki</translation>
+    </message>
+    <message>
+        <source>Boshqa xizmatlar orqali kirish:</source>
+        <translation>Boshqa xizmatlar orqali kirish:</translation>
+    </message>
+    <message>
+        <source>Facebook</source>
+        <translation>Facebook</translation>
+    </message>
+    <message>
+        <source>Google</source>
+        <translation>Google</translation>
+    </message>
+    <message>
+        <source>Яндекс</source>
+        <translation>Yandeks</translation>
+    </message>
+    <message>
+        <source># orqali kirish ...</source>
+        <translation># orqali kirish ...</translation>
+    </message>
+    <message>
+        <source>Bekor qilish</source>
+        <translation>Bekor qilish</translation>
+    </message>
+    <message>
+        <source>коммент</source>
+        <translation>* Noshirning saytidagi profilingiz bilan ham kirishingiz mumkin: &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>MainPage</name>
+    <message>
+        <source>«Равсал»</source>
+        <translation>“Ravsal”</translation>
+    </message>
+    <message>
+        <source>Китобни очиб бўлмади. Китобни қайта юклаб кўринг.</source>
+        <translation>Kitobni ochib bo‘lmadi. Kitobni qayta yuklab ko‘ring.</translation>
+    </message>
+</context>
+<context>
+    <name>Manager</name>
+    <message>
+        <source>Жорий нашр: </source>
+        <translation>Joriy nashr: </translation>
+    </message>
+</context>
+<context>
+    <name>MessageShow</name>
+    <message>
+        <source>Ха</source>
+        <translation>Xa</translation>
+    </message>
+    <message>
+        <source>Йўқ</source>
+        <translation>Yo‘q</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Yopish</translation>
+    </message>
+</context>
+<context>
+    <name>NewsContent</name>
+    <message>
+        <source>Янгиликлар сахифаси</source>
+        <translation>Yangiliklar saxifasi</translation>
+    </message>
+</context>
+<context>
+    <name>NewsList</name>
+    <message>
+        <source>Янгиликлар саҳифаси</source>
+        <translation>Yangiliklar saxifasi</translation>
+    </message>
+    <message>
+        <source>Янгиликлар мавжуд эмас</source>
+        <translation>Yangiliklar mavjud emas</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverPasswordPage</name>
+    <message>
+        <source>Паролни тиклаш</source>
+        <translation>Parolni tiklash</translation>
+    </message>
+    <message>
+        <source>Паролни тиклаш учун рўйхатдан ўтган емаил ёки мобил телефон рақамини киритинг</source>
+        <translation>Parolni tiklash uchun ro‘yxatdan o‘tgan e-mail yoki mobil telefon raqamini kiriting</translation>
+    </message>
+    <message>
+        <source>Логин</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Юбориш</source>
+        <translation>Yuborish</translation>
+    </message>
+    <message>
+        <source>Loginni kiriting</source>
+        <translation>Loginni kiriting</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverSmsConfirm</name>
+    <message>
+        <source>SMS ни киритиш</source>
+        <translation>Tasdiqlash kodini kiritish</translation>
+    </message>
+    <message>
+        <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
+        <translation>Ko‘rsatilgan mobil telefonga sms orqali yuborilgan kodni kiriting</translation>
+    </message>
+    <message>
+        <source>смс код</source>
+        <translation>Kod</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPage</name>
+    <message>
+        <source>Рўйхатдан ўтиш</source>
+        <translation>Ro‘yxatdan o‘tish</translation>
+    </message>
+    <message>
+        <source>Янги логин учун e-mail ёки мобил телефон</source>
+        <translation>Login(e-mail yoki telefon raqami)</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Parol</translation>
+    </message>
+    <message>
+        <source>Паролни яна ёзинг</source>
+        <translation>Parolni yana yozing</translation>
+    </message>
+    <message>
+        <source>Davom etish</source>
+        <translation>Davom etish</translation>
+    </message>
+    <message>
+        <source>Elektron manzilingizni kiriting</source>
+        <translation>Loginni kiriting</translation>
+    </message>
+    <message>
+        <source>Elektron manzilni yoki telefon raqamni to'g'ri kiriting</source>
+        <translation>Loginni to‘g‘ri kiriting</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni kiriting</source>
+        <translation>Parolni kiriting</translation>
+    </message>
+    <message>
+        <source>Maxfiy kod kamida 8 simvoldan iborat bo'lishi kerak</source>
+        <translation>Parolda kamida 6 ta belgi bo‘lishi kerak</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodingizni qayta kiriting</source>
+        <translation>Parolni yana yozing</translation>
+    </message>
+    <message>
+        <source>Maxfiy kodlar bir hil emas</source>
+        <translation>Parollar bir xil emas</translation>
+    </message>
+    <message>
+        <source>коммент</source>
+        <translation>* Ro‘yxatdan o‘tganingizdan so‘ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPage2</name>
+    <message>
+        <source>Рўйхатдан ўтиш</source>
+        <translation>Ro‘yxatdan o‘tish</translation>
+    </message>
+    <message>
+        <source>Исм ва фамилия</source>
+        <translation>Ism va familiya</translation>
+    </message>
+    <message>
+        <source>Шаҳар</source>
+        <translation>Shahar</translation>
+    </message>
+    <message>
+        <source>Телефон рақам</source>
+        <translation>Telefon raqam</translation>
+    </message>
+    <message>
+        <source>Хизмат кўрсатиш тартиб ва шартлари</source>
+        <translation>Xizmat ko‘rsatish tartib va shartlari</translation>
+    </message>
+    <message>
+        <source> билан танишдим ва розиман</source>
+        <translation> bilan tanishdim va roziman</translation>
+    </message>
+    <message>
+        <source>Ism va familiyangizni kiriting</source>
+        <translation>Ism va familiyangizni kiriting</translation>
+    </message>
+</context>
+<context>
+    <name>ResetPasswordPage</name>
+    <message>
+        <source>Янги пароль киритиш</source>
+        <translation>Yangi parol kiritish</translation>
+    </message>
+    <message>
+        <source>Yangi parolingizni kiriting</source>
+        <translation>Yangi parolni yozing</translation>
+    </message>
+    <message>
+        <source>Parolni qayta kiriting</source>
+        <translation>Parolni qayta kiriting</translation>
+    </message>
+    <message>
+        <source>Yuborish</source>
+        <translation>Yuborish</translation>
+    </message>
+    <message>
+        <source>Parollar 6 ta simvoldan kam bo'lishi mumkin emas</source>
+        <translation>Parolda kamida 6 ta belgi bo‘lishi kerak</translation>
+    </message>
+    <message>
+        <source>Parollar bir hil emas, iltimos qayta tering</source>
+        <translation>Parollar bir xil emas</translation>
+    </message>
+</context>
+<context>
+    <name>Search</name>
+    <message>
+        <source>Излаш</source>
+        <translation>Izlash</translation>
+    </message>
+</context>
+<context>
+    <name>SearchPage</name>
+    <message>
+        <source>Ushbu so'z bo'yicha ma'lumot topilmadi</source>
+        <translation>Hadislar topilmadi</translation>
+    </message>
+    <message>
+        <source>Topilgan mavzular </source>
+        <translation>Topilgan hadislar </translation>
+    </message>
+    <message>
+        <source>Кўпроқ</source>
+        <translation>Ko‘proq</translation>
+    </message>
+</context>
+<context>
+    <name>SmsConfirmPage</name>
+    <message>
+        <source>SMS ни киритиш</source>
+        <translation>Tasdiqlash kodini kiritish</translation>
+    </message>
+    <message>
+        <source>Tasdiqlash</source>
+        <translation>Tasdiqlash</translation>
+    </message>
+    <message>
+        <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
+        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+    </message>
+    <message>
+        <source>Кодни киритинг</source>
+        <translation>Kod</translation>
+    </message>
+    <message>
+        <source>СМС кодни қайта юбориш</source>
+        <translation>Tasdiqlash kodini qayta yuborish</translation>
+    </message>
+</context>
+<context>
+    <name>TopMenu</name>
+    <message>
+        <source>«Равсал» ўқувчиларига</source>
+        <translation>“Ravsal” o‘quvchilariga</translation>
+    </message>
+    <message>
+        <source>Китоблар</source>
+        <translation>Kitoblar</translation>
+    </message>
+    <message>
+        <source>Кирилл</source>
+        <translation>Kirill</translation>
+    </message>
+    <message>
+        <source>Lotin</source>
+        <translation>Lotin</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessage</name>
+    <message>
+        <source>Dasturda xatolik yuz berdi</source>
+        <translation>Dasturda xatolik yuz berdi</translation>
+    </message>
+    <message>
+        <source>Serverda xatolik yuz berdi</source>
+        <translation>Xatolik</translation>
+    </message>
+    <message>
+        <source>Hamma maydonlarni to'ldiring</source>
+        <translation>Maydonlar to‘ldirilmagan</translation>
+    </message>
+    <message>
+        <source>Bunday foydalanuvchi tarmoqda mavjud</source>
+        <translation>Bunday foydalanuvchi mavjud</translation>
+    </message>
+    <message>
+        <source>Parollar mos emas</source>
+        <translation>Parollar mos kelishi kerak</translation>
+    </message>
+    <message>
+        <source>Login yoki parol xato</source>
+        <translation>Login yoki parol xato kiritilgan</translation>
+    </message>
+    <message>
+        <source>Telefon raqamingizga sms yuborildi</source>
+        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+    </message>
+    <message>
+        <source>SMS kod xato</source>
+        <translation>Tasdiqlash kodi xato</translation>
+    </message>
+    <message>
+        <source>Foydalanuvchi bloklangan</source>
+        <translation>Shaxsiy kabinetingiz yopib qo‘yilgan. Iltimos, nashriyot maʼmuriyatiga yozing: admin@vadrix.uz</translation>
+    </message>
+    <message>
+        <source>Интернетга уланганмисиз? Текшириб кўринг.</source>
+        <translation>Internetga ulanganmisiz? Tekshirib ko‘ring.</translation>
+    </message>
+    <message>
+        <source>Kerakli ma'lumotlar email adresingizga jo'natildi</source>
+        <translation>Parolni tiklash uchun xabar quyidagi manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
+    </message>
+    <message>
+        <source>Mobil telefoningizga SMS yuborildi</source>
+        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+    </message>
+    <message>
+        <source>Xatolik yuz berdi</source>
+        <translation>Xatolik yuz berdi</translation>
+    </message>
+    <message>
+        <source>Bunday emailli foydalanuvchi topilmadi</source>
+        <translation>Bunday foydalanuvchi mavjud emas</translation>
+    </message>
+    <message>
+        <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
+        <translation>Parolni tiklash uchun xabar ko‘rsatilgan manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
+    </message>
+</context>
+</TS>

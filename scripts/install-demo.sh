@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Puts the demo content where the reader looks for it, for the user who runs
+# this: two demo books on the shelf (books 1 and 2) and the intro database
+# template "muqaddima.db" in the installation folder. Running it again changes
+# nothing. Expects scripts/setup-deps.sh to have run (SQLCipher, Uzbek word list).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RAVSAL_BUILD_DIR:-$root/build}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target ravsal-book
+"$build/tools/ravsal-book/ravsal-book" install-demo --install-dir "$build/app" "$@"

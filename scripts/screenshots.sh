@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs the reader under Xvfb with the demo book installed into a temporary home
+# and saves PNGs of the main views, Cyrillic and Latin, into the build folder:
+#   scripts/screenshots.sh [build folder]      (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-${RAVSAL_BUILD_DIR:-$root/build}}" && pwd)
+out="$build/screenshots"
+
+cmake --build "$build" --target ravsal install_reader_content -j2 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_RUNTIME_DIR="$work/run" LC_ALL=C.UTF-8
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/install" "$out"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+"$build/tests/qml/install_reader_content" "$root/resources/demo/demo-book.json" \
+    "$root/resources/demo/muqaddima.json" "$work/install" 1
+
+# One run per view: the reader starts at the stored place and in the stored
+# alphabet, so each picture is set up through the settings before the start.
+shoot() { # name lang text-size last-baab last-hadith
+    local name=$1
+    "$build/tests/qml/install_reader_content" --settings "$2" "$3" "$4" "$5"
+    (
+        cd "$work/install"
+        xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+            \"$build/app/ravsal\" >\"$work/$name.log\" 2>&1 &
+            pid=\$!
+            sleep 6
+            import -window root \"$out/$name.png\"
+            kill \$pid; wait \$pid 2>/dev/null || true"
+    )
+    echo "saved $out/$name.png"
+}
+
+shoot reader-cyrillic 1 0 1 0
+shoot reader-latin 2 0 1 0
+shoot reader-large-text 1 6 3 5

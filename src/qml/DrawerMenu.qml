@@ -1,0 +1,148 @@
+// The side drawer: the program title and user name, the account, news and
+// about entries, and the edition with the publisher's imprint at the foot.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "components"
+import "."
+
+Drawer {
+    id: drawer
+    objectName: "drawerMenu"
+    width: Math.min(parent ? parent.width * 8 : 300, 300)
+    edge: Qt.LeftEdge
+
+    signal aboutRequested()
+
+    property string userName: ""
+
+    function rebuild() {
+        menuModel.clear()
+        if (!manager.isUserRegistered()) {
+            menuModel.append({ title: qsTr("Тизимга кириш"), icon: "login", menu: 1 })
+        } else {
+            menuModel.append({ title: qsTr("Тизимдан чиқиш"), icon: "logout", menu: 5 })
+            menuModel.append({ title: qsTr("Янгиликлар"), icon: "newspaper", menu: 3 })
+        }
+        menuModel.append({ title: qsTr("Дастур ҳақида"), icon: "information-outline", menu: 2 })
+    }
+
+    function select(menu) {
+        drawer.close()
+        if (menu === 1 || menu === 5)
+            manager.requestUserLogout()
+        else if (menu === 2)
+            drawer.aboutRequested()
+        else if (menu === 3 && typeof manager.requestNews === "function")
+            manager.requestNews()
+    }
+
+    onAboutToShow: {
+        userName = manager.getUserName()
+        rebuild()
+    }
+
+    Connections {
+        target: manager
+        function onBookUpdateFinished(book) { drawer.rebuild() }
+        function onLanguageChanged() { drawer.rebuild() }
+    }
+
+    ListModel { id: menuModel }
+
+    background: Rectangle { color: "white" }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 120
+            color: Theme.fonColorDark
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 4
+                Label {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    text: qsTr("«Равсал»")
+                    font.family: "Monotype Corsiva"
+                    font.pointSize: 35
+                    fontSizeMode: Text.Fit
+                    minimumPointSize: 12
+                    color: "#FFA344"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Label {
+                    objectName: "drawerUserName"
+                    Layout.fillWidth: true
+                    visible: drawer.userName.length > 0
+                    text: drawer.userName
+                    color: "white"
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        ListView {
+            id: menuList
+            objectName: "drawerList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: menuModel
+            delegate: ItemDelegate {
+                width: menuList.width
+                height: 52
+                onClicked: drawer.select(model.menu)
+                contentItem: RowLayout {
+                    spacing: 16
+                    Icon {
+                        name: model.icon
+                        size: 24
+                        color: Theme.fonColorDark
+                        Layout.preferredWidth: 28
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: model.title
+                        color: Theme.drawerTextColor
+                        font.pointSize: Theme.defaultSize
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.lineColor
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.bottomMargin: 2
+            text: qsTr("Жорий нашр: ") + Qt.application.version + " " + manager.getRevisionNumber()
+            color: Theme.hintColor
+            font.pointSize: Theme.littleSize
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.topMargin: 0
+            text: qsTr("© «Вадрикс» нашриёти, <a href=\"https://vadrix.uz\">vadrix.uz</a>")
+            textFormat: Text.StyledText
+            linkColor: Theme.fonColorDark
+            color: Theme.hintColor
+            font.pointSize: Theme.littleSize
+            wrapMode: Text.WordWrap
+            onLinkActivated: Qt.openUrlExternally(link)
+        }
+    }
+}

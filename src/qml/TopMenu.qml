@@ -1,0 +1,159 @@
+// The tool bar above the reading area: the intro toggle, the shelf, the
+// Cyrillic/Latin switch and the text size.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import urlconstants 1.0
+import "components"
+import "."
+
+Rectangle {
+    id: topMenu
+    objectName: "topMenu"
+    implicitHeight: 56
+    color: Theme.fonColorDark
+
+    property bool introRunning: false
+    property alias sizeSlider: sizeSlider
+    property alias languageSwitch: languageSwitch
+
+    function toggleIntro() {
+        if (!manager.isAnyBookLoaded())
+            return
+        introRunning = !introRunning
+        if (introRunning)
+            manager.requestIntroPage()
+        else
+            manager.requestHadithList()
+    }
+
+    function openTextSize() {
+        sizeSlider.value = Theme.getHadithSize()
+        sizePopup.open()
+    }
+
+    Connections {
+        target: manager
+        function onBookOpened() { topMenu.introRunning = !topMenu.introRunning }
+        function onUserLogoutRequested() { topMenu.introRunning = !topMenu.introRunning }
+        function onLanguageChanged() { languageSwitch.checked = manager.getDefaultLang() === UrlConstants.LATIN }
+    }
+
+    component ToolButtonText: AbstractButton {
+        id: tool
+        property string iconName: ""
+        property bool active: false
+        hoverEnabled: true
+        implicitHeight: 40
+        implicitWidth: glyph.implicitWidth + 8 + label.implicitWidth + leftPadding + rightPadding
+        leftPadding: 12
+        rightPadding: 12
+        background: Rectangle {
+            radius: 4
+            color: tool.active ? Theme.fonColorDarker : (tool.hovered ? "#1AFFFFFF" : "transparent")
+            border.color: "#66FFFFFF"
+            border.width: tool.active ? 1 : 0
+        }
+        contentItem: Item {
+            Icon {
+                id: glyph
+                anchors.verticalCenter: parent.verticalCenter
+                name: tool.iconName
+                size: 22
+                color: "white"
+            }
+            Label {
+                id: label
+                x: glyph.width + 8
+                width: parent.width - x
+                anchors.verticalCenter: parent.verticalCenter
+                text: tool.text
+                color: "white"
+                font.pointSize: Theme.defaultSize
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    ToolButtonText {
+        id: introButton
+        objectName: "introToggle"
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        // The longest label gives way first when the window is narrow.
+        width: Math.max(48, Math.min(implicitWidth, tools.x - x - 12))
+        text: qsTr("«Равсал» ўқувчиларига")
+        iconName: "book-information-variant"
+        active: topMenu.introRunning
+        onClicked: topMenu.toggleIntro()
+    }
+
+    Row {
+        id: tools
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        ToolButtonText {
+            objectName: "booksButton"
+            text: qsTr("Китоблар")
+            iconName: "bookshelf"
+            onClicked: manager.requestPopupBookList()
+        }
+        ToolButtonText {
+            id: languageSwitch
+            objectName: "languageSwitch"
+            checkable: true
+            text: checked ? qsTr("Кирилл") : qsTr("Lotin")
+            iconName: "translate"
+            onClicked: manager.changeLanguage(checked ? UrlConstants.LATIN : UrlConstants.KIRIL)
+        }
+        AbstractButton {
+            id: sizeButton
+            objectName: "textSizeButton"
+            implicitWidth: 56
+            implicitHeight: 40
+            hoverEnabled: true
+            background: Rectangle {
+                radius: 4
+                color: sizeButton.hovered ? "#1AFFFFFF" : "transparent"
+            }
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    Label { text: "A"; color: "white"; font.pointSize: 16; font.bold: true; anchors.baseline: small.baseline }
+                    Label { id: small; text: "A"; color: "white"; font.pointSize: 11; font.bold: true }
+                }
+            }
+            onClicked: topMenu.openTextSize()
+        }
+    }
+
+    Popup {
+        id: sizePopup
+        objectName: "textSizePopup"
+        x: topMenu.width - width - 12
+        y: topMenu.height
+        padding: 12
+        background: Rectangle { color: "white"; border.color: Theme.lineColor; radius: 4 }
+        onClosed: manager.updateDefaultTextSize(Theme.getHadithSize())
+        contentItem: RowLayout {
+            spacing: 8
+            Label { text: "A"; font.pointSize: 10; color: Theme.textColor }
+            Slider {
+                id: sizeSlider
+                objectName: "textSizeSlider"
+                from: 1
+                to: 10
+                stepSize: 1
+                snapMode: Slider.SnapAlways
+                Layout.preferredWidth: 220
+                onMoved: Theme.setHadithSize(value)
+            }
+            Label { text: "A"; font.pointSize: 18; color: Theme.textColor }
+        }
+    }
+}

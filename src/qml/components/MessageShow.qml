@@ -1,0 +1,110 @@
+// The common message box: info, warning and error close by themselves after
+// `duration`; a question waits for "Ха" or "Йўқ".
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../"
+
+Popup {
+    id: box
+    objectName: "messageShow"
+
+    property int duration: 10000
+    property string icon: "qrc:/images/resources/images/icon.png"
+    property alias text: messageText.text
+    property bool doNotClose: false
+    property bool questionMode: false
+    property string okButtonText: qsTr("Ха")
+    property string cancelButtonText: qsTr("Йўқ")
+    property string kind: "info"
+
+    signal yesButtonClicked()
+    signal noButtonClicked()
+
+    function show(message, messageKind, interval) {
+        text = message
+        kind = messageKind
+        timer.interval = interval
+        if (!opened)
+            open()
+        timer.restart()
+    }
+    function info(message) { questionMode = false; show(message, "info", duration) }
+    function warning(message) { questionMode = false; show(message, "warning", duration) }
+    function error(message) { questionMode = false; show(message, "error", duration) }
+    function question(message) { questionMode = true; show(message, "question", 3600000) }
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(Theme.boxWidth, parent ? parent.width - 40 : Theme.boxWidth)
+    padding: 20
+    closePolicy: doNotClose ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+
+    onClosed: {
+        timer.stop()
+        timer.interval = duration
+        questionMode = false
+    }
+
+    Timer {
+        id: timer
+        interval: box.duration
+        onTriggered: box.close()
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: "white"
+        border.color: box.kind === "error" ? "#E57373" : (box.kind === "warning" ? "#F5D36F" : Theme.lineColor)
+        border.width: 2
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        RowLayout {
+            spacing: 14
+            Layout.fillWidth: true
+            Image {
+                source: box.icon
+                sourceSize.width: 40
+                sourceSize.height: 40
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.alignment: Qt.AlignTop
+                fillMode: Image.PreserveAspectFit
+            }
+            Label {
+                id: messageText
+                objectName: "messageText"
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                textFormat: Text.StyledText
+                color: Theme.textColor
+                font.pointSize: Theme.defaultSize
+                onLinkActivated: Qt.openUrlExternally(link)
+            }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 10
+            Button {
+                objectName: "messageYesButton"
+                visible: box.questionMode
+                text: box.okButtonText
+                onClicked: { box.close(); box.yesButtonClicked() }
+            }
+            Button {
+                objectName: "messageNoButton"
+                visible: box.questionMode
+                text: box.cancelButtonText
+                onClicked: { box.close(); box.noButtonClicked() }
+            }
+            Button {
+                objectName: "messageCloseButton"
+                visible: !box.questionMode
+                text: qsTr("Ёпиш")
+                onClicked: { box.close(); box.yesButtonClicked() }
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+// The search box of the navigation column. Emits `searched` on Return, on the
+// magnifier, and whenever the text becomes empty or longer than three letters.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../"
+
+Rectangle {
+    id: search
+    objectName: "searchBox"
+    property alias text: field.text
+    property alias field: field
+    signal searched(string text)
+
+    function focusField() {
+        field.forceActiveFocus()
+        field.selectAll()
+    }
+
+    implicitHeight: 44
+    color: Theme.fonColorDarker
+
+    IconButton {
+        id: magnifier
+        objectName: "searchButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "magnify"
+        iconSize: 22
+        onClicked: search.searched(field.text.trim())
+    }
+
+    TextField {
+        id: field
+        objectName: "searchField"
+        anchors.left: magnifier.right
+        anchors.right: clear.left
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: qsTr("Излаш")
+        placeholderTextColor: "white"
+        color: "white"
+        selectByMouse: true
+        font.pointSize: Theme.defaultSize
+        background: Item {}
+        onAccepted: search.searched(text.trim())
+        onTextChanged: {
+            var trimmed = text.trim()
+            if (trimmed.length === 0 || trimmed.length > 3)
+                search.searched(trimmed)
+        }
+    }
+
+    IconButton {
+        id: clear
+        objectName: "searchClear"
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "close"
+        iconSize: 20
+        visible: field.text.length > 0
+        onClicked: field.clear()
+    }
+}

@@ -1,0 +1,70 @@
+// The reading area: the navigation column on the left, the content column on
+// the right, and the about pop-up.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../../components"
+import "../"
+import "../.."
+
+Item {
+    id: bookPage
+    objectName: "bookPage"
+
+    signal menuRequested()
+    // While the reader types or drags, the arrow keys belong to that control.
+    readonly property bool editing: leftPage.searchHasFocus
+
+    function moveSelection(step) {
+        leftPage.moveSelection(step)
+    }
+
+    function showAbout() {
+        aboutPopup.open()
+    }
+    function focusSearch() {
+        leftPage.focusSearch()
+    }
+    function changeTextSize(step) {
+        var size = Math.max(1, Math.min(10, Theme.getHadithSize() + step))
+        Theme.setHadithSize(size)
+        manager.updateDefaultTextSize(size)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        LeftPage {
+            id: leftPage
+            Layout.preferredWidth: 350
+            Layout.fillHeight: true
+            onMenuRequested: bookPage.menuRequested()
+        }
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Theme.lineColor
+        }
+        RightPage {
+            id: rightPage
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+
+    Popup {
+        id: aboutPopup
+        objectName: "aboutPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(680, bookPage.width - 40)
+        height: Math.min(550, bookPage.height - 40)
+        modal: true
+        padding: 0
+        AboutPage {
+            anchors.fill: parent
+            onCloseRequested: aboutPopup.close()
+        }
+    }
+}

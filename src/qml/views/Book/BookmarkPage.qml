@@ -1,0 +1,156 @@
+// The bookmarks, grouped by kitaab, with the last-read place on top. Once the
+// book is open and the last place is known, the reader is taken there.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../.."
+
+Item {
+    id: page
+    objectName: "bookmarkPage"
+    property alias list: list
+
+    property string lastReadText: ""
+    property int lastKitaabId: 0
+    property string lastKitaabName: ""
+    property int lastKitaabOrder: 0
+    property int lastBaabOrder: 0
+    property bool bookOpened: false
+    property bool lastPositionKnown: false
+    property bool lastPositionRead: false
+
+    signal selected(int kitaabId, string kitaabName, int baabId, int hadithId)
+
+    function goTo(kitaabId, kitaabName, baabId, hadithId, kitaabOrder, baabOrder) {
+        Theme.setKitaabNum(kitaabOrder)
+        Theme.setBaabNum(baabOrder)
+        page.selected(kitaabId, Theme.htmlRemove(kitaabName), baabId, hadithId)
+    }
+
+    function goToLastRead() {
+        if (lastKitaabId > 0 && Theme.lastBaabId > 0)
+            goTo(lastKitaabId, lastKitaabName, Theme.lastBaabId, Theme.lastHadithId, lastKitaabOrder, lastBaabOrder)
+    }
+
+    function readLastPosition() {
+        if (lastPositionRead || list.count === 0)
+            return
+        lastPositionRead = true
+        Theme.lastBaabId = manager.getLastBaab()
+        Theme.lastHadithId = manager.getLastHadith()
+        if (Theme.lastBaabId <= 0)
+            return
+        var mark = manager.getBookmark(Theme.lastBaabId, Theme.lastHadithId)
+        lastKitaabId = mark.kitaabId
+        lastKitaabName = mark.kitaabName
+        lastKitaabOrder = mark.kitaabOrderNumber
+        lastBaabOrder = mark.baabOrderNumber
+        lastReadText = Theme.htmlRemove(mark.kitaabName).toUpperCase() + ", " + mark.baabOrderNumber + qsTr("-боб, ")
+                + (Theme.lastHadithId === 0 ? qsTr("кириш") : mark.hadithOrderNumber + qsTr("-ҳадис"))
+        mark.destroy()
+        lastPositionKnown = true
+        jumpWhenReady()
+    }
+
+    function jumpWhenReady() {
+        if (bookOpened && lastPositionKnown) {
+            bookOpened = false
+            goToLastRead()
+        }
+    }
+
+    Connections {
+        target: manager
+        function onBookOpened() {
+            page.bookOpened = true
+            page.readLastPosition()
+            page.jumpWhenReady()
+        }
+        function onLanguageChanged() {
+            if (!manager.isBookLoaded())
+                return
+            manager.updateBookMarkList()
+            page.lastReadText = manager.translit(page.lastReadText)
+        }
+    }
+    Connections {
+        target: list
+        function onCountChanged() { page.readLastPosition() }
+    }
+
+    ListView {
+        id: list
+        objectName: "bookmarkList"
+        anchors.fill: parent
+        clip: true
+        model: bookmarkModel
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ItemDelegate {
+            objectName: "lastReadHeader"
+            width: list.width
+            height: lastColumn.height + 20
+            onClicked: page.goToLastRead()
+            background: Rectangle {
+                color: "#FFF8E1"
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#F5D36F" }
+            }
+            contentItem: Item {}
+            Column {
+                id: lastColumn
+                x: 12
+                y: 10
+                width: parent.width - 24
+                spacing: 2
+                Label {
+                    text: qsTr("Охирги ўқилган")
+                    font.bold: true
+                    color: Theme.fonColorDark
+                }
+                Label {
+                    objectName: "lastReadText"
+                    width: parent.width
+                    text: page.lastReadText
+                    visible: text.length > 0
+                    wrapMode: Text.WordWrap
+                    color: Theme.textColor
+                }
+            }
+        }
+
+        section.property: "kitaabName"
+        section.criteria: ViewSection.FullString
+        section.delegate: Rectangle {
+            width: list.width
+            height: sectionLabel.implicitHeight + 12
+            color: Theme.fonColorLight
+            Label {
+                id: sectionLabel
+                anchors.verticalCenter: parent.verticalCenter
+                x: 10
+                width: parent.width - 20
+                text: Theme.htmlRemove(section)
+                font.bold: true
+                color: Theme.fonColorDark
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        delegate: ItemDelegate {
+            id: row
+            objectName: "bookmarkRow"
+            width: list.width
+            height: 44
+            hoverEnabled: true
+            onClicked: page.goTo(model.kitaabId, model.kitaabName, model.baabId, model.hadithId,
+                                 model.kitaabOrderNumber, model.baabOrderNumber)
+            background: Rectangle { color: row.hovered ? "#E5FFFD" : "white" }
+            contentItem: Label {
+                objectName: "bookmarkRowText"
+                text: model.baabOrderNumber + qsTr("-боб, ") + model.hadithOrderNumber + qsTr("-ҳадис")
+                color: Theme.textColor
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,266 @@
+// The navigation column: title, search box, and one of the intro list, the
+// search results or the hadith page (table of contents and bookmarks).
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../../components"
+import "../.."
+
+Rectangle {
+    id: leftPage
+    objectName: "leftPage"
+    color: "white"
+
+    signal menuRequested()
+
+    property string bookName: qsTr("ZARUVED VEDIVAV")
+    property string kitaabName: ""
+    property string searchKeyword: ""
+    property int searchPageCounter: 1
+    readonly property bool kitaabListOnTop: chapterStack.currentItem === kitaabListPage
+    readonly property bool searchHasFocus: search.field.activeFocus
+    readonly property string bookTabText: kitaabListOnTop ? bookName : " << " + kitaabName.toUpperCase()
+
+    function focusSearch() {
+        search.focusField()
+    }
+
+    function showPage(page) {
+        if (leftStack.depth === 0)
+            leftStack.push(page)
+        else if (leftStack.currentItem !== page)
+            leftStack.replace(page)
+    }
+
+    function showHadithPage() {
+        showPage(hadithPage)
+    }
+
+    function runSearch(keyword) {
+        Theme.searchWord = manager.lat2Cyr(keyword)
+        if (Theme.pageTypeForSearch === 1) {
+            manager.introItemListModelUpdate(keyword)
+        } else if (keyword.length === 0) {
+            manager.searchedHadithModelClear()
+            showHadithPage()
+        } else {
+            searchPageCounter = 1
+            // The index holds the stored (Cyrillic) text, so a Latin word is looked up in Cyrillic.
+            manager.searchedHadithModelUpdate(Theme.searchWord)
+            showPage(searchPage)
+        }
+        searchKeyword = keyword
+    }
+
+    function loadMoreHits() {
+        if (searchKeyword.length === 0)
+            return
+        searchPageCounter += 1
+        manager.searchedHadithModelUpdateAppend(manager.lat2Cyr(searchKeyword), searchPageCounter)
+    }
+
+    function showChapters() {
+        swipe.currentIndex = 0
+    }
+
+    function openKitaab(kitaabId, name) {
+        kitaabName = name
+        if (chapterStack.currentItem !== baabListPage) {
+            if (chapterStack.depth > 1)
+                chapterStack.replace(baabListPage)
+            else
+                chapterStack.push(baabListPage)
+        }
+        baabListPage.scrollToTop()
+    }
+
+    function goToBookmark(kitaabId, name, baabId, hadithId) {
+        showChapters()
+        if (chapterStack.currentItem !== baabListPage) {
+            if (chapterStack.depth > 1)
+                chapterStack.replace(baabListPage)
+            else
+                chapterStack.push(baabListPage)
+        }
+        kitaabListPage.selectKitaab(kitaabId)
+        kitaabName = name
+        manager.updateBaabList(kitaabId)
+        baabListPage.changeCurrentIndex(baabId)
+        Theme.lastBaabId = baabId
+        Theme.lastHadithId = hadithId
+        manager.updateHadithListByBookmark(kitaabId, baabId, hadithId)
+    }
+
+    // Keyboard: the arrows walk the kitaab or baab list on top.
+    function moveSelection(step) {
+        if (leftStack.currentItem !== hadithPage || swipe.currentIndex !== 0)
+            return
+        if (chapterStack.currentItem === kitaabListPage)
+            kitaabListPage.moveSelection(step)
+        else if (chapterStack.currentItem === baabListPage)
+            baabListPage.moveSelection(step)
+    }
+
+    Connections {
+        target: manager
+        function onIntroPageRequested() {
+            manager.updateContentList(1)
+            leftPage.showPage(introListPage)
+        }
+        function onHadithListRequested() { leftPage.showHadithPage() }
+        function onBookOpened() { leftPage.showHadithPage() }
+        function onLanguageChanged() {
+            leftPage.kitaabName = manager.translit(leftPage.kitaabName)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BurgerMenu {
+            Layout.fillWidth: true
+            onMenuClicked: leftPage.menuRequested()
+        }
+        Search {
+            id: search
+            Layout.fillWidth: true
+            onSearched: leftPage.runSearch(text)
+        }
+        StackView {
+            id: leftStack
+            objectName: "leftStack"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+        }
+        AppUpdater {
+            Layout.fillWidth: true
+        }
+    }
+
+    IntroItemListPage {
+        id: introListPage
+        visible: false
+    }
+
+    SearchPage {
+        id: searchPage
+        visible: false
+        onLoadMore: leftPage.loadMoreHits()
+    }
+
+    Item {
+        id: hadithPage
+        objectName: "hadithPage"
+        visible: false
+
+        Rectangle {
+            id: tabs
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 40
+            color: Theme.fonColorDark
+
+            component TabButtonText: AbstractButton {
+                id: tab
+                property alias label: tabLabel
+                width: tabs.width / 2
+                height: tabs.height
+                hoverEnabled: true
+                contentItem: Label {
+                    id: tabLabel
+                    text: tab.text
+                    color: "white"
+                    font.bold: true
+                    font.pointSize: Theme.defaultSize - 1
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    color: tab.hovered ? Theme.fonColorDarker : "transparent"
+                }
+            }
+
+            Row {
+                anchors.fill: parent
+                TabButtonText {
+                    objectName: "bookTab"
+                    text: leftPage.bookTabText
+                    label.objectName: "bookTabText"
+                    onClicked: {
+                        // A click on the current book tab steps back from baabs to kitaabs.
+                        if (swipe.currentIndex === 0) {
+                            if (chapterStack.depth > 1)
+                                chapterStack.pop()
+                        } else {
+                            swipe.currentIndex = 0
+                        }
+                    }
+                }
+                TabButtonText {
+                    objectName: "bookmarkTab"
+                    text: qsTr("ХАТЧЎП")
+                    label.objectName: "bookmarkTabText"
+                    onClicked: swipe.currentIndex = 1
+                }
+            }
+            Rectangle {
+                height: 3
+                width: tabs.width / 2
+                y: tabs.height - height
+                x: swipe.currentIndex * width
+                color: "#F5D36F"
+                Behavior on x {
+                    NumberAnimation { duration: 500; easing.type: Easing.OutBack }
+                }
+            }
+        }
+
+        SwipeView {
+            id: swipe
+            objectName: "tabSwipe"
+            anchors.top: tabs.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            interactive: false
+            clip: true
+
+            StackView {
+                id: chapterStack
+                objectName: "chapterStack"
+                initialItem: kitaabListPage
+            }
+            BookmarkPage {
+                id: bookmarkPage
+                onSelected: leftPage.goToBookmark(kitaabId, kitaabName, baabId, hadithId)
+            }
+        }
+    }
+
+    KitaabListPage {
+        id: kitaabListPage
+        visible: false
+        onKitaabSelected: leftPage.openKitaab(kitaabId, name)
+        onMuqaddimaRequested: chapterStack.push(bookMuqaddimaListPage)
+        onAppendixRequested: chapterStack.push(appendixListPage)
+    }
+
+    BaabListPage {
+        id: baabListPage
+        visible: false
+    }
+
+    AppendixListPage {
+        id: appendixListPage
+        visible: false
+    }
+
+    BookMuqaddimaListPage {
+        id: bookMuqaddimaListPage
+        visible: false
+    }
+}

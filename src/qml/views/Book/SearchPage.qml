@@ -1,0 +1,125 @@
+// The search results: the number found, the hits with their place in the
+// book, and "Кўпроқ" while more pages remain.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../.."
+
+Item {
+    id: page
+    objectName: "searchPage"
+    property alias list: list
+    property int totalRows: 0
+    readonly property bool hasMore: list.count > 0 && totalRows > list.count
+    signal loadMore()
+
+    Connections {
+        target: manager
+        function onUpdateSearchedRows(rows) { page.totalRows = rows }
+    }
+
+    Label {
+        id: resultLine
+        objectName: "searchResultLine"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        padding: 10
+        text: list.count === 0 ? qsTr("Ushbu so'z bo'yicha ma'lumot topilmadi")
+                               : qsTr("Topilgan mavzular ") + page.totalRows
+        color: Theme.fonColorDark
+        font.bold: true
+        wrapMode: Text.WordWrap
+    }
+
+    ListView {
+        id: list
+        objectName: "searchList"
+        anchors.top: resultLine.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: searchedHadithModel
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        onAtYEndChanged: {
+            // Pulling past the end asks for the next page as the button does.
+            if (atYEnd && dragging && page.hasMore)
+                page.loadMore()
+        }
+
+        delegate: ItemDelegate {
+            id: hit
+            width: list.width
+            hoverEnabled: true
+            padding: 0
+            height: hitColumn.height + 16
+            onClicked: {
+                Theme.setBaabNum(model.baabOrder)
+                Theme.setKitaabNum(model.kitaabOrder)
+                manager.updateHadithListByHadithId(model.hadithId)
+                Theme.clearHeader()
+            }
+            background: Rectangle {
+                color: hit.hovered ? Theme.fonColorLight : "white"
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.fonColorLight
+                }
+            }
+            contentItem: Item {
+                Label {
+                    id: position
+                    width: 36
+                    y: 8
+                    text: index + 1
+                    color: Theme.fonColorDark
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Column {
+                    id: hitColumn
+                    x: position.width + 4
+                    y: 8
+                    width: parent.width - x - 8
+                    spacing: 2
+                    Label {
+                        objectName: "searchHitHead"
+                        width: parent.width
+                        text: String(model.kitaabName).trim() + ". " + String(model.baabName).replace(/<br>|\n/, "")
+                        textFormat: Text.StyledText
+                        font.bold: true
+                        font.pointSize: Theme.defaultSize - 2
+                        color: Theme.textColor
+                        wrapMode: Text.WordWrap
+                    }
+                    Label {
+                        width: parent.width
+                        text: model.hadithName
+                        textFormat: Text.StyledText
+                        font.pointSize: Theme.defaultSize - 2
+                        color: Theme.textColorLight
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        footer: Item {
+            width: list.width
+            height: page.hasMore ? 56 : 0
+            Button {
+                id: moreButton
+                objectName: "moreButton"
+                anchors.centerIn: parent
+                visible: page.hasMore
+                text: qsTr("Кўпроқ")
+                onClicked: page.loadMore()
+            }
+        }
+    }
+}

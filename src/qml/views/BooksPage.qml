@@ -1,0 +1,166 @@
+// The shelf in the book-selection pop-up. Until the shelf arrives with the
+// network services, this frame lists the books known locally; a downloaded
+// book opens on a click.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../components"
+import "../"
+
+Rectangle {
+    id: page
+    objectName: "booksPage"
+    color: "white"
+
+    signal closeRequested()
+    signal openBook(int bookId)
+
+    property bool loading: false
+
+    function loadBooks() {
+        if (typeof manager.requestBookList === "function") {
+            loading = true
+            manager.requestBookList()
+        } else {
+            manager.updateBookListModel()
+            noConnection.visible = grid.count === 0
+        }
+    }
+
+    Connections {
+        target: manager
+        function onBookListRequestFinished(success) {
+            manager.updateBookListModel()
+            page.loading = false
+            noConnection.visible = grid.count === 0
+        }
+        function onBookListRequestFailed(error) {
+            page.loading = false
+            noConnection.visible = true
+        }
+        function onBookRequestFinished(book) {
+            if (book && book.isDownloaded)
+                page.openBook(book.id)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            color: Theme.fonColorDark
+            Label {
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: closeButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("«Равсал» рўйхати")
+                color: "white"
+                font.bold: true
+                font.pointSize: Theme.defaultSize + 2
+                elide: Text.ElideRight
+            }
+            IconButton {
+                id: closeButton
+                objectName: "booksClose"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                onClicked: page.closeRequested()
+            }
+        }
+
+        GridView {
+            id: grid
+            objectName: "booksGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 20
+            clip: true
+            model: bookModel
+            cellWidth: width
+            cellHeight: 250
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ItemDelegate {
+                width: grid.cellWidth
+                height: grid.cellHeight - 10
+                onClicked: {
+                    if (!page.loading)
+                        manager.requestBookInfo(model.bookId)
+                }
+                background: Rectangle {
+                    color: parent.hovered ? Theme.fonColorLight : "white"
+                    border.color: Theme.lineColor
+                    radius: 4
+                }
+                contentItem: RowLayout {
+                    spacing: 16
+                    Image {
+                        Layout.preferredWidth: 150
+                        Layout.fillHeight: true
+                        source: model.imagePath
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Label {
+                            Layout.fillWidth: true
+                            text: model.name
+                            font.bold: true
+                            font.pointSize: Theme.defaultSize + 1
+                            wrapMode: Text.WordWrap
+                            color: Theme.textColor
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            text: model.description
+                            wrapMode: Text.WordWrap
+                            elide: Text.ElideRight
+                            color: Theme.textColorLight
+                        }
+                        Label {
+                            visible: !model.isBought
+                            text: model.price + qsTr(" сўм")
+                            color: Theme.fonColorDark
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.loading
+        visible: running
+    }
+
+    ColumnLayout {
+        id: noConnection
+        visible: false
+        anchors.centerIn: parent
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Интернетга уланганмисиз?")
+            color: Theme.textColor
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "<a href='#'>" + qsTr("Қайта уриниш") + "</a>"
+            textFormat: Text.StyledText
+            linkColor: Theme.fonColorDark
+            onLinkActivated: {
+                noConnection.visible = false
+                page.loadBooks()
+            }
+        }
+    }
+}

@@ -1,0 +1,366 @@
+// The reader end to end through the real main window: the QML pages from the
+// resources over a fixture book, driven with mouse clicks and typing.
+#include "fonts.h"
+#include "manager.h"
+#include "qmltypes.h"
+#include "readercontent.h"
+#include "readerfixture.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+const quint32 bookId = 7;
+}
+
+class TestReaderWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_installDir;
+    std::unique_ptr<Manager> m_manager;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+
+    QQuickItem* item(const char* name) const
+    {
+        auto* found = m_window->findChild<QQuickItem*>(QLatin1String(name));
+        if (!found)
+            qWarning("no item named %s", name);
+        return found;
+    }
+    QObject* object(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
+
+    static QQuickItem* rowOf(QQuickItem* list, int index)
+    {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        return row;
+    }
+    static QQuickItem* childNamed(QQuickItem* parent, const char* name)
+    {
+        return parent ? parent->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    }
+    static QString textOf(QObject* o) { return o ? o->property("text").toString() : QString(); }
+    static int countOf(QQuickItem* list) { return list ? list->property("count").toInt() : -1; }
+
+    // A StackView ignores the mouse while a page slides in.
+    void waitForStacks()
+    {
+        for (const char* name : { "leftStack", "chapterStack" })
+            QTRY_VERIFY(!item(name)->property("busy").toBool());
+    }
+
+    static QString plain(QString html) { return html.remove(QRegularExpression(QStringLiteral("<[^>]*>"))); }
+
+    void click(QQuickItem* target)
+    {
+        waitForStacks();
+        QVERIFY(target);
+        QVERIFY2(target->isVisible(), qPrintable(target->objectName()));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void clickRow(const char* listName, int index)
+    {
+        QQuickItem* row = rowOf(item(listName), index);
+        QVERIFY2(row, listName);
+        click(row);
+    }
+    QQuickItem* hadithRow(int index) { return rowOf(item("hadithList"), index); }
+    QString address(int index) { return textOf(childNamed(hadithRow(index), "hadithAddress")); }
+    QString bookTab() const { return textOf(object("bookTabText")); }
+    QQuickItem* leftCurrent() const { return item("leftStack")->property("currentItem").value<QQuickItem*>(); }
+    QQuickItem* chapterCurrent() const { return item("chapterStack")->property("currentItem").value<QQuickItem*>(); }
+
+    void typeSearch(const QString& text)
+    {
+        QQuickItem* field = item("searchField");
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Its own data folder, also when another build runs the same test.
+        QCoreApplication::setApplicationName(
+            QStringLiteral("tst_readerwindow-%1").arg(QCoreApplication::applicationPid()));
+        TestSupport::freshAppDataLocation();
+        m_installDir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_installDir->path());
+        QString error;
+        QVERIFY2(ReaderContent::writeIntroTemplate(m_installDir->path(), ReaderFixture::introArticles(), error),
+            qPrintable(error));
+
+        registerApplicationFonts();
+        registerQmlTypes();
+        m_manager = std::make_unique<Manager>();
+
+        // The book as the shelf leaves it, with the reader's last place in it:
+        // a bookmark in the second baab and its fifth hadith as last read.
+        DbManager db;
+        QVERIFY2(ReaderContent::installBook(db, bookId, QStringLiteral("Синов китоби"), ReaderFixture::book(), error),
+            qPrintable(error));
+        QVERIFY(m_manager->updateLastBookDb(bookId));
+        QVERIFY(m_manager->updateLastBaab(11));
+        QVERIFY(m_manager->updateLastHadith(102));
+        db.insertHadith_Bookmark(110, bookId);
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_manager->setEngine(m_engine.get());
+        m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
+        m_engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        // The offscreen screen is smaller than the window's minimum size.
+        m_window->showNormal();
+        m_window->setGeometry(0, 0, 1100, 750);
+        QTRY_COMPARE(m_window->width(), 1100);
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        m_manager.reset();
+    }
+
+    void opensTheLastBookAtTheLastPlace()
+    {
+        QCOMPARE(countOf(item("kitaabList")), 2);
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+        // The last-read header names the place, and the reader is taken there.
+        QCOMPARE(textOf(object("lastReadText")), QStringLiteral("ИЙМОН КИТОБИ, 2-боб, 5-ҳадис"));
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(bookTab(), QStringLiteral(" << ИЙМОН КИТОБИ"));
+        QCOMPARE(countOf(item("hadithList")), 25);
+        QCOMPARE(plain(textOf(object("headerBaabTitle"))), QStringLiteral("САДАҚА ҲАҚИДА"));
+        QCOMPARE(item("baabList")->property("currentIndex").toInt(), 1);
+        QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 4-ҳадис"));
+        // No source text reaches the screen: the Cyrillic catalogue is installed.
+        QCOMPARE(textOf(object("bookmarkTabText")), QStringLiteral("ХАТЧЎП"));
+    }
+
+    void kitaabThenBaabThenHadiths()
+    {
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        QCOMPARE(bookTab(), QStringLiteral("ZARUVED VEDIVAV"));
+
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(bookTab(), QStringLiteral(" << НАМОЗ КИТОБИ"));
+        QCOMPARE(countOf(item("baabList")), 1);
+        QCOMPARE(countOf(item("hadithList")), 2);
+        QCOMPARE(address(0), QStringLiteral("2-китоб, 1-боб, 29-ҳадис"));
+        // The first baab of a kitaab carries the kitaab's header as well.
+        QVERIFY(item("headerKitaabTitle")->isVisible());
+        QCOMPARE(plain(textOf(object("headerKitaabTitle"))), QStringLiteral("НАМОЗ КИТОБИ"));
+
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 0);
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        clickRow("baabList", 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
+        QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 4-ҳадис"));
+        QVERIFY(!item("headerKitaabTitle")->isVisible());
+        clickRow("baabList", 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 3);
+        QCOMPARE(address(2), QStringLiteral("1-китоб, 1-боб, 3-ҳадис"));
+    }
+
+    void arrowKeysWalkTheBaabs()
+    {
+        QQuickItem* baabs = item("baabList");
+        QCOMPARE(baabs->property("currentIndex").toInt(), 0);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_COMPARE(baabs->property("currentIndex").toInt(), 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
+        QTest::keyClick(m_window, Qt::Key_Up);
+        QTRY_COMPARE(countOf(item("hadithList")), 3);
+    }
+
+    void shortSearchWordsStartNoSearch()
+    {
+        typeSearch(QStringLiteral("сад"));
+        QCOMPARE(leftCurrent(), item("hadithPage"));
+        QCOMPARE(countOf(item("searchList")), 0);
+    }
+
+    void searchPagesWithMore()
+    {
+        typeSearch(QStringLiteral("садақа"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 25"));
+        QCOMPARE(countOf(item("searchList")), 10);
+        auto* more = item("moreButton");
+        QTRY_VERIFY(more->isVisible());
+        QMetaObject::invokeMethod(item("searchList"), "positionViewAtEnd");
+        click(more);
+        QTRY_COMPARE(countOf(item("searchList")), 20);
+        QMetaObject::invokeMethod(item("searchList"), "positionViewAtEnd");
+        QTRY_VERIFY(more->isVisible());
+        click(more);
+        QTRY_COMPARE(countOf(item("searchList")), 25);
+        QTRY_VERIFY(!more->isVisible());
+
+        // A hit opens its hadith with the words highlighted and counted.
+        clickRow("searchList", 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QTRY_VERIFY(address(0).endsWith(QStringLiteral("-ҳадис.    Топилган сўзлар сони: 2")));
+        const QString uz = textOf(childNamed(hadithRow(0), "hadithUzbek"));
+        QCOMPARE(uz.count(QStringLiteral("<font color='red' keyword><b>")), 2);
+    }
+
+    void wordsThatLookLikeMarkupOrPatterns()
+    {
+        // "(" was once used as a pattern; now it is a letter like any other,
+        // and the highlight never reaches into the markup.
+        typeSearch(QStringLiteral("(ва)"));
+        QTRY_COMPARE(countOf(item("searchList")), 10);
+        clickRow("searchList", 3);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QTRY_VERIFY(address(0).endsWith(QStringLiteral("сони: 1")));
+        const QString uz = textOf(childNamed(hadithRow(0), "hadithUzbek"));
+        QVERIFY2(uz.contains(QStringLiteral("font <font color='red' keyword><b>(ва)</b></font> ҳар")), qPrintable(uz));
+        QCOMPARE(uz.count(QStringLiteral("keyword>")), 1);
+    }
+
+    void emptySearchBringsBackTheHadithPage()
+    {
+        click(item("searchClear"));
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+        QCOMPARE(countOf(item("searchList")), 0);
+        QVERIFY(!address(0).contains(QStringLiteral("Топилган")));
+    }
+
+    void bookmarkAHadith()
+    {
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 2);
+        const int before = countOf(item("bookmarkList"));
+        QCOMPARE(before, 1);
+        QQuickItem* button = childNamed(hadithRow(1), "bookmarkButton");
+        QCOMPARE(button->property("iconName").toString(), QStringLiteral("bookmark-outline"));
+        click(button);
+        QTRY_COMPARE(countOf(item("bookmarkList")), 2);
+        QCOMPARE(button->property("iconName").toString(), QStringLiteral("bookmark"));
+
+        // The bookmark leads back to its hadith from another kitaab.
+        click(item("bookTab"));
+        clickRow("kitaabList", 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 3);
+        click(item("bookmarkTab"));
+        QTRY_COMPARE(item("tabSwipe")->property("currentIndex").toInt(), 1);
+        // Wait until the bookmarks page has slid fully into view.
+        QQuickItem* page = item("bookmarkPage");
+        QTRY_COMPARE(page->mapToScene(QPointF()).x(), item("tabSwipe")->mapToScene(QPointF()).x());
+        QQuickItem* row = rowOf(item("bookmarkList"), 1);
+        QCOMPARE(textOf(childNamed(row, "bookmarkRowText")), QStringLiteral("1-боб, 30-ҳадис"));
+        click(row);
+        QTRY_COMPARE(item("tabSwipe")->property("currentIndex").toInt(), 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 2);
+        QCOMPARE(bookTab(), QStringLiteral(" << НАМОЗ КИТОБИ"));
+    }
+
+    void appendixLinkOpensOverTheList()
+    {
+        QQuickItem* uz = childNamed(hadithRow(0), "hadithUzbek");
+        QVERIFY(uz);
+        QMetaObject::invokeMethod(uz, "linkActivated", Q_ARG(QString, QStringLiteral("appendix:1")));
+        QQuickItem* overlay = item("appendixOverlay");
+        QTRY_COMPARE(overlay->property("opacity").toDouble(), 1.0);
+        click(item("appendixBack"));
+        QTRY_VERIFY(!overlay->isVisible());
+    }
+
+    void latinSwitchChangesTheVisibleTexts()
+    {
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        QCOMPARE(bookTab(), QStringLiteral(" << NAMOZ KITOBI"));
+        QCOMPARE(item("searchField")->property("placeholderText").toString(), QStringLiteral("Izlash"));
+        QCOMPARE(textOf(item("languageSwitch")), QStringLiteral("Kirill"));
+        QCOMPARE(address(0), QStringLiteral("2-kitob, 1-bob, 29-hadis"));
+        QCOMPARE(plain(textOf(object("headerBaabTitle"))), QStringLiteral("NAMOZ VAQTLARI"));
+        QTRY_VERIFY(textOf(childNamed(hadithRow(1), "hadithUzbek")).contains(QStringLiteral("Bomdod namozi")));
+        QCOMPARE(textOf(childNamed(rowOf(item("kitaabList"), 0), "kitaabTitle")), QStringLiteral("Iymon kitobi"));
+        QCOMPARE(m_manager->getDefaultLang(), 2);
+
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("ХАТЧЎП"));
+        QCOMPARE(address(0), QStringLiteral("2-китоб, 1-боб, 29-ҳадис"));
+        QCOMPARE(textOf(childNamed(rowOf(item("kitaabList"), 0), "kitaabTitle")), QStringLiteral("Иймон китоби"));
+    }
+
+    void textSizeSliderAndKeys()
+    {
+        QQuickItem* uz = childNamed(hadithRow(0), "hadithUzbek");
+        const auto pointSize = [uz] { return uz->property("font").value<QFont>().pointSize(); };
+        QCOMPARE(pointSize(), 12 + m_manager->getDefaultTextSize());
+
+        click(item("textSizeButton"));
+        QQuickItem* slider = item("textSizeSlider");
+        QTRY_VERIFY(slider->isVisible());
+        // Press at the far right of the groove: the handle jumps to 10.
+        const QPointF end = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2));
+        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, end.toPoint());
+        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, end.toPoint());
+        QTRY_COMPARE(pointSize(), 22);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!slider->isVisible());
+        QCOMPARE(m_manager->getDefaultTextSize(), 10);
+
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(pointSize(), 21);
+        QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(pointSize(), 22);
+        QCOMPARE(m_manager->getDefaultTextSize(), 10);
+    }
+
+    void ctrlFFocusesTheSearch()
+    {
+        item("hadithList")->forceActiveFocus();
+        QVERIFY(!item("searchField")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(item("searchField")->hasActiveFocus());
+    }
+
+    void copyAHadithWithItsReference()
+    {
+        QApplication::clipboard()->clear();
+        click(childNamed(hadithRow(1), "copyButton"));
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("2-китоб, 1-боб, 30-ҳадис\n")), qPrintable(copied));
+        QVERIFY(copied.contains(QStringLiteral("Бомдод намози ҳақида.")));
+        QVERIFY(!copied.contains(QLatin1Char('<')));
+    }
+
+    void closingStoresThePlace()
+    {
+        QVERIFY(m_manager->updateLastBaab(0));
+        m_window->close();
+        QTRY_COMPARE(m_manager->getLastBaab(), 20u);
+        QCOMPARE(m_manager->getLastBookDb(), bookId);
+    }
+};
+
+QTEST_MAIN(TestReaderWindow)
+#include "tst_readerwindow.moc"

@@ -1,0 +1,106 @@
+// "ravsal-book install-demo": the demo books and the intro template land where
+// the reader looks for them, readable with what the shelf stores, and a second
+// run changes nothing.
+#include "dbbookmanager.h"
+#include "dbintromanager.h"
+#include "dbmanager.h"
+#include "paths.h"
+#include "testsupport.h"
+#include "toolrunner.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ToolRunner::fingerprints;
+
+class TestRavsalBookInstallDemo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_install;
+
+    ToolRunner::Result install() const
+    {
+        return ToolRunner::run({ QStringLiteral("install-demo"), QStringLiteral("--install-dir"), m_install,
+            QStringLiteral("--test-mode") });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_install = m_dir.filePath(QStringLiteral("app"));
+        // The tool and this test share a home of their own, and the reader's identity in it.
+        qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
+        QCoreApplication::setApplicationName(QStringLiteral("Ravsal"));
+        TestSupport::freshAppDataLocation();
+    }
+
+    void installsBooksShelfAndIntro()
+    {
+        const ToolRunner::Result r = install();
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+
+        struct Expected
+        {
+            quint32 id;
+            QString name;
+            int kitaabs;
+        };
+        DbManager app;
+        for (const Expected& expected : { Expected { 1, QStringLiteral("Саҳиҳи Бухорий (намуна)"), 3 },
+                 Expected { 2, QStringLiteral("Намуна китоб (тўлиқ ҳажм)"), 97 } }) {
+            const Book book = app.getBook(expected.id);
+            QCOMPARE(book.name(), expected.name);
+            QVERIFY(book.purchased());
+            QVERIFY(book.downloaded());
+            QCOMPARE(book.currentDbVersion(), 1u);
+            QCOMPARE(book.lastDbVersion(), 1u);
+            QCOMPARE(book.token().size(), 64);
+
+            DbBookManager reader;
+            // The index was built at install time, as after a download.
+            QVERIFY(reader.setDbName(expected.id, book.token()));
+            const QList<Kitaab*> kitaabs = reader.getKitaabList();
+            QCOMPARE(kitaabs.size(), expected.kitaabs);
+            qDeleteAll(kitaabs);
+            QVERIFY(reader.getSearchedHadithRows(QStringLiteral("а")) > 0);
+        }
+
+        QVERIFY(QFile::copy(m_install + QStringLiteral("/muqaddima.db"), booksPath() + QStringLiteral("muqaddima.db")));
+        DbIntroManager intro;
+        const QList<IntroItem*> articles = intro.getIntroItemList(QString());
+        QCOMPARE(articles.size(), 3);
+        qDeleteAll(articles);
+    }
+
+    void secondRunChangesNothing()
+    {
+        const QMap<QString, QByteArray> books = fingerprints(booksPath());
+        const QMap<QString, QByteArray> installed = fingerprints(m_install);
+        const ToolRunner::Result r = install();
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.count("already"), 3);
+        QCOMPARE(fingerprints(booksPath()), books);
+        QCOMPARE(fingerprints(m_install), installed);
+    }
+
+    void anotherBookUnderADemoIdIsLeftAlone()
+    {
+        const QString path = booksPath() + QStringLiteral("1.db");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(booksPath() + QStringLiteral("2.db"), path)); // opens with book 2's key only
+        const QMap<QString, QByteArray> books = fingerprints(booksPath());
+        const ToolRunner::Result r = install();
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("holds another book"), r.err.constData());
+        QCOMPARE(fingerprints(booksPath()), books);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRavsalBookInstallDemo)
+#include "tst_ravsalbook_installdemo.moc"

@@ -1,0 +1,18 @@
+// A look into an encrypted database before the reader's classes open it: does
+// the key open it, and which tables does it hold. Opens read-only, so neither
+// a wrong key nor a foreign file is ever written to.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace bookprobe {
+
+// False with a reason when the file cannot be opened or read with `hexKey`
+// (a wrong key, or no SQLite database at all).
+bool readTables(const QString& path, const QByteArray& hexKey, QStringList& tables, QString& error);
+
+// The tables every book database has; the first one missing from `tables`, or empty.
+QString missingBookTable(const QStringList& tables);
+
+} // namespace bookprobe

@@ -1,0 +1,207 @@
+#include "inspectcommand.h"
+
+#include "bookprobe.h"
+#include "commandline.h"
+#include "console.h"
+#include "dbbookmanager.h"
+#include "paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVariant>
+
+namespace inspectcommand {
+
+namespace {
+
+    QString tr(const char* text)
+    {
+        return QCoreApplication::translate("inspect", text);
+    }
+
+    // The reader opens books only from its own books folder and builds the
+    // search index inside the file on first open. Inspect reads a copy in a
+    // data location of its own, so the publisher's file is never changed.
+    class ScratchLocation
+    {
+    public:
+        ScratchLocation()
+        {
+            QStandardPaths::setTestModeEnabled(true);
+            QCoreApplication::setOrganizationName(QString());
+            QCoreApplication::setApplicationName(
+                QStringLiteral("ravsal-book-inspect-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            m_location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        }
+        ~ScratchLocation()
+        {
+            if (!m_location.isEmpty())
+                QDir(m_location).removeRecursively();
+            QCoreApplication::setApplicationName(QStringLiteral("ravsal-book"));
+        }
+
+    private:
+        QString m_location;
+    };
+
+    void print(const QString& line)
+    {
+        console::writeOutput((line + QLatin1Char('\n')).toUtf8());
+    }
+
+    int countRows(DbBookManager& db, const QString& table)
+    {
+        QSqlRecord record;
+        if (!db.execQuerySync(record, QStringLiteral("SELECT count(*) AS total FROM %1").arg(table)))
+            return -1;
+        return record.value(QStringLiteral("total")).toInt();
+    }
+
+    void printCounts(DbBookManager& db)
+    {
+        const QList<Kitaab*> kitaabs = db.getKitaabList();
+        int baabs = 0;
+        for (const Kitaab* kitaab : kitaabs) {
+            const QList<Baab*> list = db.getBaabList(kitaab->id());
+            baabs += list.size();
+            qDeleteAll(list);
+        }
+        print(tr("kitaabs: %1").arg(kitaabs.size()));
+        qDeleteAll(kitaabs);
+        print(tr("baabs: %1").arg(baabs));
+        print(tr("hadiths: %1").arg(countRows(db, QStringLiteral("ravsal_hadith"))));
+        const QList<Appendix*> appendices = db.getAppendixList();
+        print(tr("appendices: %1 entries, %2 titles")
+                  .arg(countRows(db, QStringLiteral("ravsal_appendix")))
+                  .arg(appendices.size()));
+        qDeleteAll(appendices);
+        if (db.existBookMuqaddima()) {
+            const QList<BookMuqaddima*> introductions = db.getBookMuqaddimaList();
+            print(tr("introductions: %1").arg(introductions.size()));
+            qDeleteAll(introductions);
+        } else {
+            print(tr("introductions: none (the book has no introductions table)"));
+        }
+    }
+
+    bool printHadith(DbBookManager& db, quint32 id)
+    {
+        const QList<Hadith*> list = db.getHadithListByHadith(id);
+        if (list.isEmpty()) {
+            commandline::error(tr("hadith %1 is not in the book").arg(id));
+            return false;
+        }
+        const Hadith* hadith = list.first();
+        const Bookmark place = db.getBookmarkInfoByHadith(id);
+        print(tr("hadith %1 (number %2), kitaab %3 \"%4\", baab %5")
+                  .arg(hadith->id())
+                  .arg(hadith->orderNumber())
+                  .arg(place.kitaabOrderNumber())
+                  .arg(place.kitaabName())
+                  .arg(place.baabOrderNumber()));
+        print(tr("uz: %1").arg(hadith->uzContent()));
+        print(tr("ar: %1").arg(hadith->arContent()));
+        qDeleteAll(list);
+        return true;
+    }
+
+    void printSearch(DbBookManager& db, const QString& words)
+    {
+        const int total = db.getSearchedHadithRows(words);
+        print(tr("search \"%1\": %2 hits").arg(words).arg(total));
+        const QList<SearchedHadith*> page = db.getSearchedHadithList(words, 1);
+        for (const SearchedHadith* hit : page)
+            print(tr("  hadith %1, kitaab %2, baab %3: %4")
+                      .arg(hit->hadithId())
+                      .arg(hit->kitaabOrder())
+                      .arg(hit->baabOrder())
+                      .arg(hit->hadithName()));
+        qDeleteAll(page);
+    }
+
+} // namespace
+
+QString summary()
+{
+    return tr("show what the reader reads from a book database");
+}
+
+QString usage()
+{
+    return tr("Usage: ravsal-book inspect BOOK.db --key HEX64 [--hadith ID] [--search WORDS]\n"
+              "Reads the book as the reader does and prints the number of kitaabs, baabs,\n"
+              "hadiths, appendices and introductions. The file itself is never changed: the\n"
+              "reader's first open (which builds the search index) runs on a copy.\n"
+              "  --key HEX64      the book's key: 64 hexadecimal digits\n"
+              "  --hadith ID      also print hadith ID as the reader formats it\n"
+              "  --search WORDS   also print the number of hits and the first page of a search\n"
+              "Exit codes: 0 read, 1 the file cannot be read as a book, 2 wrong arguments.\n");
+}
+
+int run(const QStringList& arguments)
+{
+    using namespace commandline;
+    if (printedHelp(arguments, usage()))
+        return Success;
+    Arguments args;
+    QString error;
+    if (!parse(arguments, { QStringLiteral("--key"), QStringLiteral("--hadith"), QStringLiteral("--search") }, {}, args,
+            error))
+        return usageError(error, usage());
+    if (args.positional.size() != 1)
+        return usageError(tr("inspect needs one BOOK.db"), usage());
+    if (!args.has(QStringLiteral("--key")))
+        return usageError(tr("inspect needs --key"), usage());
+    const QByteArray key = args.value(QStringLiteral("--key")).toLatin1();
+    if (!isHexKey(QString::fromLatin1(key)))
+        return usageError(tr("the key must be 64 hexadecimal digits"), usage());
+    quint32 hadithId = 0;
+    if (args.has(QStringLiteral("--hadith")) && !toUInt(args.value(QStringLiteral("--hadith")), hadithId, 1))
+        return usageError(tr("--hadith needs a hadith id (a whole number from 1)"), usage());
+
+    const QString path = args.positional.first();
+    if (!QFileInfo::exists(path)) {
+        commandline::error(tr("%1: no such file").arg(path));
+        return Failure;
+    }
+    quietDatabaseLogging();
+    QStringList tables;
+    if (!bookprobe::readTables(path, key, tables, error)) {
+        commandline::error(tr("%1 cannot be read with this key, or it is not a book database (%2)").arg(path, error));
+        return Failure;
+    }
+    const QString missing = bookprobe::missingBookTable(tables);
+    if (!missing.isEmpty()) {
+        commandline::error(tr("%1 is not a book database: it has no table %2").arg(path, missing));
+        return Failure;
+    }
+
+    ScratchLocation scratch;
+    const QString copy = booksPath() + QStringLiteral("1.db");
+    if (!QFile::copy(path, copy)) {
+        commandline::error(tr("cannot copy %1 to %2").arg(path, copy));
+        return Failure;
+    }
+    DbBookManager db;
+    if (!db.setDbName(1, key)) {
+        commandline::error(tr("%1 cannot be opened as a book").arg(path));
+        return Failure;
+    }
+    print(tr("book: %1").arg(path));
+    print(tables.contains(QStringLiteral("fts_hadith")) ? tr("search index: in the file")
+                                                        : tr("search index: not in the file (the reader builds it)"));
+    printCounts(db);
+    bool ok = true;
+    if (hadithId)
+        ok = printHadith(db, hadithId);
+    if (args.has(QStringLiteral("--search")))
+        printSearch(db, args.value(QStringLiteral("--search")));
+    db.close();
+    return ok ? Success : Failure;
+}
+
+} // namespace inspectcommand
