@@ -25,6 +25,22 @@ bool readId(const QJsonObject& o, const char* key, quint32& id, QString& error, 
     return true;
 }
 
+// Reads "id" and "number" of a kitaab, baab or hadith; an id may appear only once per kind.
+bool readNumbered(const QJsonObject& o, const QString& where, const char* kind, QSet<quint32>& seen, quint32& id,
+    quint32& number, QString& error)
+{
+    if (!readId(o, "id", id, error, where) || !readId(o, "number", number, error, where))
+        return false;
+    if (seen.contains(id)) {
+        error = QCoreApplication::translate("BookSource", "%1: %2 id %3 appears twice")
+                    .arg(where, QLatin1String(kind))
+                    .arg(id);
+        return false;
+    }
+    seen.insert(id);
+    return true;
+}
+
 QJsonArray titled(const QList<BookSource::Titled>& items)
 {
     QJsonArray array;
@@ -76,14 +92,8 @@ bool parseBookSource(const QByteArray& json, BookSource& book, QString& error)
         const QJsonObject ko = kv.toObject();
         const QString where = QStringLiteral("kitaabs[%1]").arg(k++);
         BookSource::Kitaab kitaab;
-        if (!readId(ko, "id", kitaab.id, error, where) || !readId(ko, "number", kitaab.number, error, where))
+        if (!readNumbered(ko, where, "kitaab", kitaabIds, kitaab.id, kitaab.number, error))
             return false;
-        if (kitaabIds.contains(kitaab.id)) {
-            error
-                = QCoreApplication::translate("BookSource", "%1: kitaab id %2 appears twice").arg(where).arg(kitaab.id);
-            return false;
-        }
-        kitaabIds.insert(kitaab.id);
         kitaab.uzTitle = text(ko, "uz_title");
         kitaab.uzTitlePlain = text(ko, "uz_title_plain");
         kitaab.arTitle = text(ko, "ar_title");
@@ -93,15 +103,8 @@ bool parseBookSource(const QByteArray& json, BookSource& book, QString& error)
             const QJsonObject bo = bv.toObject();
             const QString bwhere = QStringLiteral("%1.baabs[%2]").arg(where).arg(b++);
             BookSource::Baab baab;
-            if (!readId(bo, "id", baab.id, error, bwhere) || !readId(bo, "number", baab.number, error, bwhere))
+            if (!readNumbered(bo, bwhere, "baab", baabIds, baab.id, baab.number, error))
                 return false;
-            if (baabIds.contains(baab.id)) {
-                error = QCoreApplication::translate("BookSource", "%1: baab id %2 appears twice")
-                            .arg(bwhere)
-                            .arg(baab.id);
-                return false;
-            }
-            baabIds.insert(baab.id);
             baab.uzTitle = text(bo, "uz_title");
             baab.uzTitlePlain = text(bo, "uz_title_plain");
             baab.arTitle = text(bo, "ar_title");
@@ -111,15 +114,8 @@ bool parseBookSource(const QByteArray& json, BookSource& book, QString& error)
                 const QJsonObject ho = hv.toObject();
                 const QString hwhere = QStringLiteral("%1.hadiths[%2]").arg(bwhere).arg(h++);
                 BookSource::Hadith hadith;
-                if (!readId(ho, "id", hadith.id, error, hwhere) || !readId(ho, "number", hadith.number, error, hwhere))
+                if (!readNumbered(ho, hwhere, "hadith", hadithIds, hadith.id, hadith.number, error))
                     return false;
-                if (hadithIds.contains(hadith.id)) {
-                    error = QCoreApplication::translate("BookSource", "%1: hadith id %2 appears twice")
-                                .arg(hwhere)
-                                .arg(hadith.id);
-                    return false;
-                }
-                hadithIds.insert(hadith.id);
                 hadith.uzContent = text(ho, "uz");
                 hadith.arContent = text(ho, "ar");
                 baab.hadiths.append(hadith);
