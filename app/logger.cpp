@@ -74,17 +74,19 @@ void Logger::handleMessage(QtMsgType type, const QMessageLogContext& context, co
     if (mutex)
         mutex->lock();
 
+    // A message raised by the house-keeping itself (a zip warning, say) is
+    // written without starting the house-keeping again.
+    thread_local bool housekeeping = false;
     const QDateTime now = s.clock();
     if (!s.lastDate.isValid())
         s.lastDate = now.date();
-    if (now.date() != s.lastDate) {
+    QFile file(LogFiles::logFileName(s.folder, contextName(s.context), now.date()));
+    if (!housekeeping && (now.date() != s.lastDate || file.size() >= LogFiles::maxLogFileSize)) {
+        housekeeping = true;
         LogFiles::archiveLogs(s.folder, now.date());
+        housekeeping = false;
         s.lastDate = now.date();
     }
-
-    QFile file(LogFiles::logFileName(s.folder, contextName(s.context), now.date()));
-    if (file.size() >= LogFiles::maxLogFileSize)
-        LogFiles::archiveLogs(s.folder, now.date());
 
     const QByteArray line = formatLine(type, context.category, context.function, message, now.time()).toUtf8();
     if (file.open(QIODevice::Append | QIODevice::Text)) {

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QRegExp>
 #include <QThread>
 #include <QTranslator>
@@ -189,7 +190,7 @@ void Manager::loadKitaabs()
 // The last book can be opened when its file is there and a well-formed key is stored for it.
 bool Manager::isBookOpenable(uint bookDbId)
 {
-    if (bookDbId == 0 || !QFile::exists(QStringLiteral("%1%2.db").arg(booksPath()).arg(bookDbId)))
+    if (bookDbId == 0 || !QFile::exists(QStringLiteral("%1%2.db").arg(booksPath(), QString::number(bookDbId))))
         return false;
     return !StoredStatement::keyStatement(m_dbManager.getBook(bookDbId).token()).isEmpty();
 }
@@ -552,12 +553,15 @@ BookQml* Manager::bookForDetailPage(uint bookId)
 {
     Book book = m_dbManager.getBook(bookId);
     if (book.imagePath().isEmpty()) // no such book: the page still shows the empty cover
-        book.setImagePath(BookListModel::coverUrl(0));
+        book.setImagePath(QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
     if (UiLanguage::isLatin()) {
         book.setName(m_cyr2lat.transliterate(book.name()));
         book.setDescription(m_cyr2lat.transliterate(book.description()));
     }
-    return new BookQml(book);
+    // Handed over in a signal, not returned from an invokable: QML must be told it owns it.
+    auto* value = new BookQml(book);
+    QQmlEngine::setObjectOwnership(value, QQmlEngine::JavaScriptOwnership);
+    return value;
 }
 
 void Manager::requestBookInfo(uint bookId)

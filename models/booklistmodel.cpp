@@ -3,9 +3,11 @@
 
 #include <QFile>
 
-QUrl BookListModel::coverUrl(uint bookId)
+QUrl BookListModel::coverUrl(uint bookId) const
 {
-    const QString cover = QStringLiteral("%1%2").arg(bookImagePath()).arg(bookId);
+    if (m_coverFolder.isEmpty())
+        m_coverFolder = bookImagePath();
+    const QString cover = m_coverFolder + QString::number(bookId);
     return QFile::exists(cover) ? QUrl::fromLocalFile(cover)
                                 : QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png"));
 }

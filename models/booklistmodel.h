@@ -28,5 +28,10 @@ public:
 
     // Makes views re-read the cover of that book; false if it is not on the shelf.
     bool refreshImage(uint bookId);
-    static QUrl coverUrl(uint bookId);
+    // The cover file's URL if it exists, else the built-in empty cover.
+    QUrl coverUrl(uint bookId) const;
+
+private:
+    // The cover folder, looked up once: data() runs for every visible row.
+    mutable QString m_coverFolder;
 };

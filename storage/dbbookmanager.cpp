@@ -110,7 +110,7 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
     const QString keyStatement = StoredStatement::keyStatement(key);
     // A key of any other form never reaches the SQL text; the book then reads as locked.
     checkError(!keyStatement.isEmpty() && keyQuery.exec(keyStatement),
-        QStringLiteral("bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QString&)"), keyQuery);
+        QStringLiteral("bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QByteArray&)"), keyQuery);
 
     const auto fts = tableExists(QStringLiteral("fts_hadith"));
     if (!(fts.first && fts.second) && !createFtsTable())
@@ -149,8 +149,11 @@ bool DbBookManager::run(const char* document, const char* id, const char* signat
     QSqlQuery query(m_db);
     const bool ok = StoredStatement::run(query, QLatin1String(document), QLatin1String(id), bind, idList);
     checkError(ok, QLatin1String(signature), query);
-    if (ok && read)
+    if (ok && read) {
         read(query);
+        // A row that fails to come back ends the read early: say so.
+        checkError(!query.lastError().isValid(), QLatin1String(signature), query);
+    }
     return ok;
 }
 
@@ -271,7 +274,12 @@ QList<Hadith*> DbBookManager::readHadiths(QSqlQuery& query, bool justifyArabic) 
         hadith->setId(query.value(QStringLiteral("id")).toUInt());
         hadith->setUzContent(justifyParagraphs(query.value(QStringLiteral("uz_content")).toString()));
         const QString arabic = query.value(QStringLiteral("ar_content")).toString();
-        hadith->setArContent(justifyArabic ? justifyParagraphs(arabic) : arabic);
+        // Justified after formatting, so that the digits of the paragraph style
+        // are not turned into Arabic-Indic ones ("30px" must stay readable to Qt).
+        if (justifyArabic)
+            hadith->setFormattedArContent(justifyParagraphs(formatArabicSpan(arabic)));
+        else
+            hadith->setArContent(arabic);
         hadith->setOrderNumber(query.value(QStringLiteral("hadis_nr")).toUInt());
         list.append(hadith);
     }
@@ -362,7 +370,10 @@ bool DbBookManager::createFtsTable()
 {
     QMutexLocker lock(&bookDbMutex);
     const QString signature = QStringLiteral("bool DbBookManager::createFtsTable()");
-    m_db.transaction();
+    if (!m_db.transaction()) {
+        lCritical(dbBookManagerLog) << signature << ";" << m_db.lastError();
+        return false;
+    }
     QSqlQuery create(m_db);
     const bool created
         = create.exec(QStringLiteral("CREATE VIRTUAL TABLE fts_hadith USING fts5(uz_content, ar_content);"));
@@ -397,7 +408,18 @@ bool DbBookManager::createFtsTable()
             return false;
         }
     }
-    m_db.commit();
+    // A read that broke off half-way, or a failed commit, must not leave a
+    // half-built index behind: the next open builds it again.
+    if (rows.lastError().isValid()) {
+        checkError(false, signature, rows);
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        lCritical(dbBookManagerLog) << signature << ";" << m_db.lastError();
+        m_db.rollback();
+        return false;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -116,22 +117,21 @@ QString DbIntroManager::highlightOutsideTags(const QString& html, const QString&
     if (keyword.isEmpty())
         return html;
     const QString marked = QStringLiteral("<font color='red'><b>%1</b></font>").arg(keyword);
+    // Tags and character entities ("&nbsp;") pass unchanged; the text between them is marked.
+    thread_local const QRegularExpression markup(QStringLiteral("<[^>]*>?|&#?\\w+;"));
     QString result;
     result.reserve(html.size() + html.size() / 8);
     int pos = 0;
-    while (pos < html.size()) {
-        const int tagStart = html.indexOf(QLatin1Char('<'), pos);
-        const int textEnd = tagStart < 0 ? html.size() : tagStart;
-        QString text = html.mid(pos, textEnd - pos);
-        text.replace(keyword, marked);
-        result += text;
-        if (tagStart < 0)
-            break;
-        const int tagEnd = html.indexOf(QLatin1Char('>'), tagStart);
-        const int next = tagEnd < 0 ? html.size() : tagEnd + 1;
-        result += html.midRef(tagStart, next - tagStart);
-        pos = next;
+    QRegularExpressionMatchIterator it = markup.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString text = html.mid(pos, match.capturedStart() - pos);
+        result += text.replace(keyword, marked);
+        result += match.capturedRef();
+        pos = match.capturedEnd();
     }
+    QString rest = html.mid(pos);
+    result += rest.replace(keyword, marked);
     return result;
 }
 

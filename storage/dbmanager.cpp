@@ -194,17 +194,19 @@ bool DbManager::run(const Statement& statement, const Binder& bind, const Reader
     QSqlQuery query(m_db);
     if (statement.transaction)
         m_db.transaction();
-    const bool ok
-        = StoredStatement::run(query, QLatin1String(statement.document), QLatin1String(statement.id), bind, idList);
+    bool ok = StoredStatement::run(query, QLatin1String(statement.document), QLatin1String(statement.id), bind, idList);
     if (statement.transaction) {
-        if (ok)
-            m_db.commit();
-        else
+        // A failed COMMIT would leave the transaction open for every later call.
+        ok = ok && m_db.commit();
+        if (!ok)
             m_db.rollback();
     }
     checkError(ok, QLatin1String(statement.signature), query);
-    if (ok && read)
+    if (ok && read) {
         read(query);
+        // A row that fails to come back ends the read early: say so.
+        checkError(!query.lastError().isValid(), QLatin1String(statement.signature), query);
+    }
     return ok;
 }
 
@@ -448,7 +450,8 @@ Book DbManager::getBook(quint32 id)
                 QStringLiteral("<p style='text-indent: 30px'>%1</p><p style='text-indent: "
                                "30px'><b>%2</b></p>%3")
                     .arg(query.value(QStringLiteral("description")).toString(), tr("Мундарижа"), content));
-            const bool fileExists = QFile::exists(QStringLiteral("%1/%2.db").arg(booksPath()).arg(book.id()));
+            const bool fileExists
+                = QFile::exists(QStringLiteral("%1/%2.db").arg(booksPath(), QString::number(book.id())));
             book.setDownloaded(fileExists && query.value(QStringLiteral("downloaded")).toBool());
             const QString cover = bookImagePath() + QString::number(book.id());
             book.setImagePath(QFile::exists(cover)

@@ -16,6 +16,8 @@ public:
     QString arContent() const { return m_arContent; }
     // Arabic text is formatted on the way in.
     void setArContent(const QString& content) { m_arContent = formatArabicSpan(content); }
+    // For Arabic text that is already rich text.
+    void setFormattedArContent(const QString& content) { m_arContent = content; }
     bool isBookmarked() const { return m_isBookmarked; }
     void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
     quint32 orderNumber() const { return m_orderNumber; }

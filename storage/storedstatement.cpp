@@ -9,6 +9,8 @@ namespace StoredStatement {
 
 bool run(QSqlQuery& query, const QString& document, const QString& id, const Binder& bind, const QString& idList)
 {
+    // Every reader walks its rows once: no need to keep them all.
+    query.setForwardOnly(true);
     QString sql = getSqlQuery(document, id);
     if (sql.contains(QLatin1String("%1")))
         sql = sql.arg(idList);
@@ -31,6 +33,7 @@ namespace {
 
 bool execRaw(QSqlQuery& query, QList<QSqlRecord>& records, const QString& sql)
 {
+    query.setForwardOnly(true);
     if (!query.exec(sql))
         return false;
     records.clear();
@@ -43,6 +46,7 @@ bool execRaw(QSqlQuery& query, QList<QSqlRecord>& records, const QString& sql)
 
 bool execRaw(QSqlQuery& query, QSqlRecord& record, const QString& sql)
 {
+    query.setForwardOnly(true);
     if (!query.exec(sql))
         return false;
     record = rowidRecord(query);

@@ -97,7 +97,8 @@ void SqlCipherDriver::close()
     for (SqlCipherResult* result : qAsConst(m_results))
         result->finalize();
     m_results.clear();
-    if (sqlite3_close(m_db) != SQLITE_OK)
+    // close_v2: a statement still alive somewhere must not keep the handle open for good.
+    if (sqlite3_close_v2(m_db) != SQLITE_OK)
         setLastError(connectionError(m_db, tr("Error closing database"), QSqlError::ConnectionError));
     m_db = nullptr;
     setOpen(false);

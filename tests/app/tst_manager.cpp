@@ -9,6 +9,7 @@
 #include "testsupport.h"
 #include "uilanguage.h"
 
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -310,6 +311,8 @@ private slots:
         m_manager->requestBookInfo(99);
         QCOMPARE(finished.count(), 1);
         std::unique_ptr<BookQml> book(finished.first().first().value<BookQml*>());
+        // It travels in a signal, so QML has to be told that it owns it.
+        QCOMPARE(QQmlEngine::objectOwnership(book.get()), QQmlEngine::JavaScriptOwnership);
         QCOMPARE(book->id(), 0u);
         QCOMPARE(book->imagePath(), QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
     }

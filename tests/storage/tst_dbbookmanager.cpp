@@ -237,6 +237,58 @@ private slots:
         QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 25);
     }
 
+    void insertFailingHalfWayLeavesNoIndex()
+    {
+        m_db.reset();
+        const QString path = BookFixture::install(5);
+        const auto direct = [&](const QStringList& statements) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("direct"));
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key))));
+                for (const QString& sql : statements)
+                    QVERIFY2(q.exec(sql), qPrintable(sql));
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+        };
+        registerSqlCipherDriver();
+        // The hadith rows come through a view that repeats one id: the second insert of it fails.
+        direct({ QStringLiteral("ALTER TABLE ravsal_hadith RENAME TO stored"),
+            QStringLiteral(
+                "CREATE VIEW ravsal_hadith AS SELECT * FROM stored UNION ALL SELECT * FROM stored WHERE id = 110") });
+        {
+            DbBookManager db;
+            LogCapture log;
+            QVERIFY(db.setDbName(5, BookFixture::key));
+            QVERIFY(log.texts(QStringLiteral("dbBookManagerLogCat"))
+                        .contains(QStringLiteral("Could not create fts table of hadith")));
+            QCOMPARE(db.tableExists(QStringLiteral("fts_hadith")), std::make_pair(true, false));
+        }
+        direct({ QStringLiteral("DROP VIEW ravsal_hadith"),
+            QStringLiteral("ALTER TABLE stored RENAME TO ravsal_hadith") });
+        DbBookManager db;
+        QVERIFY(db.setDbName(5, BookFixture::key));
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 25);
+    }
+
+    void singleHadithKeepsItsParagraphStyleReadable()
+    {
+        BookSource source = BookFixture::book();
+        source.kitaabs[0].baabs[1].hadiths[0].arContent = QStringLiteral("<p>قال 12</p>");
+        BookFixture::install(6, source);
+        QVERIFY(m_db->setDbName(6, BookFixture::key));
+        const QList<Hadith*> one = m_db->getHadithListByHadith(200);
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(one.first()->arContent(),
+            QStringLiteral("<p style='text-indent: 30px' align='justify'>قال ") + QChar(0x0661) + QChar(0x0662)
+                + QStringLiteral("</p>"));
+        qDeleteAll(one);
+    }
+
     void missingBookKeepsTheOpenOne()
     {
         LogCapture log;

@@ -118,6 +118,8 @@ private slots:
         QTest::addRow("stray closing bracket")
             << QStringLiteral("a > a") << QStringLiteral("a")
             << m.arg(QStringLiteral("a")) + QStringLiteral(" > ") + m.arg(QStringLiteral("a"));
+        QTest::addRow("entity stays an entity") << QStringLiteral("a&nbsp;b nbsp") << QStringLiteral("nbsp")
+                                                << QStringLiteral("a&nbsp;b ") + m.arg(QStringLiteral("nbsp"));
         QTest::addRow("keyword with bracket")
             << QStringLiteral("x<y") << QStringLiteral("x<y") << QStringLiteral("x<y");
     }
