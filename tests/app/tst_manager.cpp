@@ -8,6 +8,7 @@
 #include "qmltypes.h"
 #include "testsupport.h"
 #include "uilanguage.h"
+#include "usermessage.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -241,6 +242,13 @@ private slots:
         QCOMPARE(UiLanguage::current(), int(UiLanguage::Latin));
         QCOMPARE(changed.count(), 2);
         QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("Til tanlashda xatolik:  3")));
+
+        // The installed catalogue speaks Latin now, and Cyrillic after switching back.
+        UserMessage messages;
+        QCOMPARE(messages.internetError(), QStringLiteral("Internetga ulanganmisiz? Tekshirib ko‘ring."));
+        m_manager->changeLanguage(1);
+        QCOMPARE(messages.internetError(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
+        QCOMPARE(messages.smsCodeError(), QStringLiteral("Тасдиқлаш коди хато"));
     }
 
     void translitRemovesMarkup_data()
