@@ -229,7 +229,9 @@ private slots:
         QVERIFY(log.texts(QStringLiteral("dbBookManagerLogCat"))
                     .contains(QStringLiteral("Could not create fts table of hadith")));
         QCOMPARE(db.tableExists(QStringLiteral("fts_hadith")), std::make_pair(true, false));
-        QCOMPARE(db.getKitaabList().size(), 2); // still readable
+        const QList<Kitaab*> kitaabs = db.getKitaabList();
+        QCOMPARE(kitaabs.size(), 2); // still readable
+        qDeleteAll(kitaabs);
 
         QList<QSqlRecord> rows;
         QVERIFY(db.execQuerySync(rows, QStringLiteral("ALTER TABLE hidden RENAME TO ravsal_hadith")));

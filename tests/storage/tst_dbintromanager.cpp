@@ -102,7 +102,9 @@ private slots:
                 !log.texts(QStringLiteral("dbIntroManagerLogCat")).filter(QStringLiteral("db not exsit:")).isEmpty());
         }
         installIntro();
-        QCOMPARE(intro.getIntroItemList(QString()).size(), 3);
+        const QList<IntroItem*> items = intro.getIntroItemList(QString());
+        QCOMPARE(items.size(), 3);
+        qDeleteAll(items);
     }
 
     void highlightingLeavesMarkupAlone_data()
