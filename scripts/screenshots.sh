@@ -21,8 +21,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # One run per view: the reader starts at the stored place and in the stored
 # alphabet, so each picture is set up through the settings before the start.
-shoot() { # name lang text-size last-baab last-hadith
-    local name=$1
+shoot() { # name lang text-size last-baab last-hadith [xdotool actions after the start]
+    local name=$1 actions=${6:-}
     "$build/tests/qml/install_reader_content" --settings "$2" "$3" "$4" "$5"
     (
         cd "$work/install"
@@ -30,6 +30,7 @@ shoot() { # name lang text-size last-baab last-hadith
             \"$build/app/ravsal\" >\"$work/$name.log\" 2>&1 &
             pid=\$!
             sleep 6
+            ${actions:+xdotool $actions; sleep 2}
             import -window root \"$out/$name.png\"
             kill \$pid; wait \$pid 2>/dev/null || true"
     )
@@ -39,3 +40,12 @@ shoot() { # name lang text-size last-baab last-hadith
 shoot reader-cyrillic 1 0 1 0
 shoot reader-latin 2 0 1 0
 shoot reader-large-text 1 6 3 5
+# Views reached by clicking and typing (positions in the 1280x800 window).
+# Latin keys in both alphabets: the search turns them into Cyrillic, and typing
+# Cyrillic through xdotool loses letters. Five letters start the search.
+shoot search-cyrillic 1 0 1 0 "mousemove 180 77 click 1 sleep 0.5 type --delay 150 namoz"
+shoot search-latin 2 0 1 0 "mousemove 180 77 click 1 sleep 0.5 type --delay 150 namoz"
+shoot bookmarks-cyrillic 1 0 1 0 "mousemove 262 119 click 1"
+# Opening the book flipped the tool-bar toggle once; the second click shows the intro.
+shoot intro-latin 2 0 1 0 "mousemove 490 27 click 1 sleep 1 click 1"
+shoot drawer-cyrillic 1 0 1 0 "mousemove 25 27 click 1"

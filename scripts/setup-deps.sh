@@ -17,7 +17,7 @@ packages=(
     libquazip1-qt5-dev libbz2-dev libcjson-dev libarchive-dev
     libgtest-dev libbenchmark-dev
     hunspell-uz fonts-hosny-amiri fonts-sil-scheherazade
-    xvfb xauth imagemagick 7zip bsdiff
+    xvfb xauth imagemagick xdotool 7zip bsdiff
 )
 
 missing=()
