@@ -8,6 +8,7 @@
 #include "paths.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
+#include "textformat.h"
 #include "uilanguage.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QRegExp>
 #include <QThread>
 #include <QTranslator>
 
@@ -473,9 +473,7 @@ void Manager::changeLanguage(int lang)
 
 QString Manager::translit(const QString& value) const
 {
-    thread_local QRegExp tags(QStringLiteral("<[^>]*>"));
-    QString text = value;
-    text.replace(tags, QString());
+    const QString text = removeTags(value);
     return UiLanguage::isLatin() ? m_cyr2lat.transliterate(text) : m_lat2cyr.transliterate(text);
 }
 

@@ -21,30 +21,6 @@ const char hadithDoc[] = "hadith";
 const char appendixDoc[] = "appendix";
 const char muqaddimaDoc[] = "book_muqaddima";
 
-// Removes every match of "<[^>]*>", scanning once: a "<" starts a tag only when
-// a ">" follows somewhere, exactly as the regular expression matches.
-QString withoutTags(const QString& text)
-{
-    const QChar* in = text.constData();
-    const int size = text.size();
-    int open = text.indexOf(QLatin1Char('<'));
-    if (open < 0)
-        return text;
-    QString result;
-    result.reserve(size);
-    int from = 0;
-    while (open >= 0) {
-        const int close = text.indexOf(QLatin1Char('>'), open + 1);
-        if (close < 0)
-            break;
-        result.append(in + from, open - from);
-        from = close + 1;
-        open = text.indexOf(QLatin1Char('<'), from);
-    }
-    result.append(in + from, size - from);
-    return result;
-}
-
 const char insertFtsSignature[] = "bool DbBookManager::insertFtsTable(int, const QString&, const QString&)";
 
 QString insertFtsStatement()
@@ -400,8 +376,8 @@ bool DbBookManager::createFtsTable()
         return false;
     }
     while (rows.next()) {
-        const bool inserted = bindAndInsert(insert, int(rows.value(0).toUInt()), withoutTags(rows.value(1).toString()),
-            withoutTags(rows.value(2).toString()));
+        const bool inserted = bindAndInsert(insert, int(rows.value(0).toUInt()), removeTags(rows.value(1).toString()),
+            removeTags(rows.value(2).toString()));
         checkError(inserted, QLatin1String(insertFtsSignature), insert);
         if (!inserted) {
             m_db.rollback();

@@ -50,6 +50,30 @@ const std::array<Replacement, 15>& arabicReplacements()
 }
 }
 
+// Removes every match of "<[^>]*>", scanning once: a "<" starts a tag only when
+// a ">" follows somewhere, exactly as the regular expression matches.
+QString removeTags(const QString& text)
+{
+    const QChar* in = text.constData();
+    const int size = text.size();
+    int open = text.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return text;
+    QString result;
+    result.reserve(size);
+    int from = 0;
+    while (open >= 0) {
+        const int close = text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        result.append(in + from, open - from);
+        from = close + 1;
+        open = text.indexOf(QLatin1Char('<'), from);
+    }
+    result.append(in + from, size - from);
+    return result;
+}
+
 QString formatArabicSpan(const QString& text)
 {
     QString result = text;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+// The text without its markup: every "<...>" removed, as the pattern "<[^>]*>" would.
+QString removeTags(const QString& text);
 // Arabic text: digits to Arabic-Indic, <arabicnum>, ornaments and ornate
 // parentheses to font spans, and a Latin "r" outside tags to U+FDFA.
 QString formatArabicSpan(const QString& text);

@@ -1,6 +1,7 @@
 // Stored markup to rich text, step by step.
 #include "textformat.h"
 
+#include <QRegExp>
 #include <QTest>
 
 namespace {
@@ -74,6 +75,25 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(formatRichContent(input), expected);
+    }
+
+    void tagsRemoved_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("none") << QStringLiteral("матн") << QStringLiteral("матн");
+        QTest::addRow("tags") << QStringLiteral("<p>a <b>b</b></p>") << QStringLiteral("a b");
+        QTest::addRow("unclosed tag stays") << QStringLiteral("a <b c") << QStringLiteral("a <b c");
+        QTest::addRow("lone closing bracket stays") << QStringLiteral("a > b<i>") << QStringLiteral("a > b");
+        QTest::addRow("nested opening") << QStringLiteral("<<b>x") << QStringLiteral("x");
+    }
+
+    void tagsRemoved()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(removeTags(input), expected);
+        QCOMPARE(removeTags(input), QString(input).remove(QRegExp(QStringLiteral("<[^>]*>"))));
     }
 
     void titles()
