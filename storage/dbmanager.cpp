@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
@@ -159,30 +160,141 @@ int DbManager::getDbVersion(bool& ok)
     return value.toInt();
 }
 
+SchemaHistory::Schema DbManager::readSchema()
+{
+    SchemaHistory::Schema schema;
+    QList<QSqlRecord> tables;
+    if (!execQuerySync(tables, getSqlQuery(QStringLiteral("schema"), QStringLiteral("selectTables"))))
+        return schema;
+    for (int i = 1; i < tables.size(); ++i) {
+        const QString table = tables.at(i).value(QStringLiteral("name")).toString();
+        QString quoted = table;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        QList<QSqlRecord> columns;
+        execQuerySync(columns, getSqlQuery(QStringLiteral("schema"), QStringLiteral("selectColumns")).arg(quoted));
+        QSet<QString>& names = schema[table.toLower()];
+        for (int c = 1; c < columns.size(); ++c)
+            names.insert(columns.at(c).value(QStringLiteral("name")).toString().toLower());
+    }
+    return schema;
+}
+
+std::optional<int> DbManager::storedVersion()
+{
+    bool ok = false;
+    getDbVersion(ok);
+    if (!ok)
+        return std::nullopt;
+    QList<QSqlRecord> records;
+    if (!execQuerySync(records, QStringLiteral("SELECT value FROM settings WHERE key = 'version'")))
+        return std::nullopt;
+    const QVariant value = records.last().value(QStringLiteral("value"));
+    bool isNumber = false;
+    const int version = value.toString().trimmed().toInt(&isNumber);
+    if (value.isNull() || !isNumber || version < 0)
+        return std::nullopt;
+    return version;
+}
+
+bool DbManager::writeVersionRow(int number)
+{
+    QList<QSqlRecord> records;
+    return execQuerySync(
+        records, QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('version', '%1');").arg(number));
+}
+
+bool DbManager::applyVersion(const QJsonObject& version)
+{
+    const int number = version.value(QStringLiteral("id")).toString().toInt();
+    if (!m_db.transaction()) {
+        lCritical(dbManagerLog) << "No transaction for the schema update:" << m_db.lastError().text();
+        return false;
+    }
+    bool ok = true;
+    for (const QJsonValue& entry : version.value(QStringLiteral("queries")).toArray()) {
+        const QJsonObject query = entry.toObject();
+        lDebug(dbManagerLog).noquote()
+            << QStringLiteral("Migration (%1): %2").arg(number).arg(query.value(QStringLiteral("id")).toString());
+        const QString sql = query.value(QStringLiteral("sql")).toString();
+        QList<QSqlRecord> records;
+        if (execQuerySync(records, sql))
+            continue;
+        // A table or column that is already there (added by hand or by an
+        // earlier run that lost its version row) is what the step wanted.
+        if (SchemaHistory::effectPresent(sql, readSchema())) {
+            lWarning(dbManagerLog).noquote() << QStringLiteral("Version %1: already in place").arg(number);
+            continue;
+        }
+        ok = false;
+        break;
+    }
+    ok = ok && writeVersionRow(number);
+    ok = ok && m_db.commit();
+    if (!ok) {
+        m_db.rollback();
+        lCritical(dbManagerLog).noquote() << QStringLiteral("Version %1 failed and was rolled back").arg(number);
+    }
+    return ok;
+}
+
+int DbManager::firstVersionToApply(const QJsonArray& versions)
+{
+    if (const std::optional<int> stored = storedVersion())
+        return *stored + 1;
+    const SchemaHistory::Schema schema = readSchema();
+    // No table at all: a new file (or one we cannot read) starts from the beginning.
+    if (schema.isEmpty())
+        return 0;
+    // Tables without the settings table that holds the version row: the first
+    // version creates it, the rest is read from the schema below.
+    if (!schema.contains(QStringLiteral("settings"))
+        && !(versions.at(0).isObject() && applyVersion(versions.at(0).toObject())))
+        return 0;
+    // The version row is missing or damaged but the tables are there: running
+    // the history from the start would drop the profile (version 3).
+    const int derived = SchemaHistory::derivedVersion(versions, schema);
+    lWarning(dbManagerLog) << "The version row is missing or damaged; the schema says version" << derived;
+    if (derived >= 0 && m_db.transaction()) {
+        if (!(writeVersionRow(derived) && m_db.commit()))
+            m_db.rollback();
+    }
+    return derived + 1;
+}
+
+QString DbManager::migrationCopyPath() const
+{
+    return m_db.databaseName() + QStringLiteral(".before-migration");
+}
+
 void DbManager::migrate()
 {
     lDebug(dbManagerLog) << "Migration [BEGIN]";
-    bool ok = false;
-    const int current = getDbVersion(ok);
-    const int first = ok ? current + 1 : current;
+    QMutexLocker lock(&appDbMutex);
     const QJsonArray versions = loadMigrations().array();
+    const int first = firstVersionToApply(versions);
+
+    // Keep the file as it was until every version is in. A copy left by an
+    // earlier failed run is older and stays.
+    const QString copy = migrationCopyPath();
+    const bool existingFile = QFileInfo(m_db.databaseName()).size() > 0;
+    if (first < versions.size() && existingFile && !QFile::exists(copy) && !QFile::copy(m_db.databaseName(), copy))
+        lWarning(dbManagerLog) << "Could not keep a copy of the database at" << copy;
+
+    int lastGood = first - 1;
+    bool complete = true;
     for (int i = first; i < versions.size(); ++i) {
         if (!versions.at(i).isObject())
             continue;
-        const QJsonObject version = versions.at(i).toObject();
-        const int number = version.value(QStringLiteral("id")).toString().toInt();
-        const QJsonArray queries = version.value(QStringLiteral("queries")).toArray();
-        for (const QJsonValue& entry : queries) {
-            const QJsonObject query = entry.toObject();
-            lDebug(dbManagerLog).noquote()
-                << QStringLiteral("Migration (%1): %2").arg(number).arg(query.value(QStringLiteral("id")).toString());
-            QList<QSqlRecord> records;
-            execQuerySync(records, query.value(QStringLiteral("sql")).toString());
+        if (!applyVersion(versions.at(i).toObject())) {
+            lCritical(dbManagerLog) << "Schema update stopped; the database stays at version" << lastGood
+                                    << "and its earlier state is kept in" << copy;
+            complete = false;
+            break;
         }
-        QList<QSqlRecord> records;
-        execQuerySync(records,
-            QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('version', '%1');").arg(number));
+        lastGood = i;
     }
+    if (complete && QFile::exists(copy))
+        QFile::remove(copy);
     lDebug(dbManagerLog) << "Migration [END]";
 }
 

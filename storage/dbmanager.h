@@ -8,6 +8,7 @@
 #include "hadith.h"
 #include "newsitem.h"
 #include "profile.h"
+#include "schemahistory.h"
 
 #include <QJsonDocument>
 #include <QList>
@@ -15,8 +16,10 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <functional>
+#include <optional>
 #include <utility>
 
+class QJsonObject;
 class QSqlQuery;
 
 // The application database's raw 32-byte key as 64 hexadecimal digits.
@@ -84,6 +87,15 @@ public:
 
 private:
     bool openDb(QSqlDatabase& connection, const QString& fileName);
+
+    // Migration steps: each version runs in one transaction and records its
+    // number only when all its statements succeeded.
+    SchemaHistory::Schema readSchema();
+    std::optional<int> storedVersion();
+    int firstVersionToApply(const QJsonArray& versions);
+    bool applyVersion(const QJsonObject& version);
+    bool writeVersionRow(int number);
+    QString migrationCopyPath() const;
 
     struct Statement
     {

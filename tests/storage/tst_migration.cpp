@@ -85,6 +85,30 @@ void prepareAtVersion(int version, bool withVersionRow = true)
     }
 }
 
+void execAll(const QStringList& statements)
+{
+    DbManager db;
+    for (const QString& sql : statements) {
+        QList<QSqlRecord> rows;
+        QVERIFY2(db.execQuerySync(rows, sql), qPrintable(sql));
+    }
+}
+
+QString profileNames(DbManager& db)
+{
+    QList<QSqlRecord> rows;
+    db.execQuerySync(rows, QStringLiteral("SELECT name FROM profile ORDER BY id"));
+    QStringList names;
+    for (int i = 1; i < rows.size(); ++i)
+        names << rows.at(i).value(0).toString();
+    return names.join(QLatin1Char(','));
+}
+
+QString copyPath()
+{
+    return appDbPath() + QStringLiteral(".before-migration");
+}
+
 const QString finalSchema = QStringLiteral(
     "book_mark(id,hadith_id,book_id) "
     "books(id,name,price,description,purchased,downloaded,token,is_ready,content,current_db_version,last_db_version) "
@@ -189,6 +213,97 @@ private slots:
         QCOMPARE(schemaOf(db), finalSchema);
     }
 
+    // A lost or damaged version row must not run the history again from the
+    // start: version 3 would drop the profile, the user's account.
+    void damagedVersionRowIsDerivedFromTheSchema_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("firstLine");
+        const QString remove = QStringLiteral("DELETE FROM settings WHERE key = 'version'");
+        const QString setNull = QStringLiteral("UPDATE settings SET value = NULL WHERE key = 'version'");
+        const QString text = QStringLiteral("UPDATE settings SET value = 'x7' WHERE key = 'version'");
+        const QString negative = QStringLiteral("UPDATE settings SET value = '-4' WHERE key = 'version'");
+        const QString empty = QStringLiteral("UPDATE settings SET value = '' WHERE key = 'version'");
+        QTest::addRow("row missing at 11") << 11 << remove << QStringLiteral("Migration [END]");
+        QTest::addRow("NULL at 11") << 11 << setNull << QStringLiteral("Migration [END]");
+        QTest::addRow("text at 11") << 11 << text << QStringLiteral("Migration [END]");
+        QTest::addRow("negative at 11") << 11 << negative << QStringLiteral("Migration [END]");
+        QTest::addRow("empty at 11") << 11 << empty << QStringLiteral("Migration [END]");
+        QTest::addRow("row missing at 3") << 3 << remove << QStringLiteral("Migration (4): createTableBooks");
+        QTest::addRow("NULL at 5") << 5 << setNull << QStringLiteral("Migration (6): alterTableBooks");
+        QTest::addRow("text at 9") << 9 << text << QStringLiteral("Migration (10): alterTableBooks");
+        QTest::addRow("settings table gone at 10")
+            << 10 << QStringLiteral("DROP TABLE settings") << QStringLiteral("Migration (0): createTableSettings");
+    }
+
+    void damagedVersionRowIsDerivedFromTheSchema()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, damage);
+        QFETCH(QString, firstLine);
+        prepareAtVersion(version);
+        execAll({ QStringLiteral("INSERT INTO profile (id, name, session_id) VALUES (7, 'Aziz', 's')"), damage });
+
+        LogCapture log;
+        DbManager db;
+        db.migrate();
+        QCOMPARE(migrationLines(log).at(1), firstLine);
+        QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(profileNames(db), QStringLiteral("Aziz"));
+        QCOMPARE(schemaOf(db), finalSchema);
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+    }
+
+    // A version whose statements do not all succeed leaves no trace: its
+    // changes are rolled back, its number is not written, later versions wait,
+    // and the file as it was before stays beside it until a later run succeeds.
+    void failedVersionIsRolledBackAndTheOldFileKept()
+    {
+        prepareAtVersion(9);
+        // The version row of 10 cannot be written, after its ALTER succeeded.
+        execAll({ QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'version' "
+                                 "AND NEW.value = '10' BEGIN SELECT RAISE(ABORT, 'refused'); END") });
+        const QByteArray before = fileHash(appDbPath());
+        {
+            LogCapture log;
+            DbManager db;
+            db.migrate();
+            QVERIFY(log.criticalTexts().contains(QStringLiteral("Version 10 failed and was rolled back")));
+            QVERIFY(!migrationLines(log).contains(QStringLiteral("Migration (11): createTableNews")));
+            QCOMPARE(versionRows(db), QStringLiteral("version=9"));
+            QVERIFY(!schemaOf(db).contains(QLatin1String("book_mark(id,hadith_id,book_id)")));
+            QVERIFY(!schemaOf(db).contains(QLatin1String("news(")));
+        }
+        QCOMPARE(fileHash(copyPath()), before);
+
+        execAll({ QStringLiteral("DROP TRIGGER refuse") });
+        DbManager db;
+        db.migrate();
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(schemaOf(db), finalSchema);
+        QVERIFY(!QFile::exists(copyPath()));
+    }
+
+    void noCopyIsLeftWhenNothingFails_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addRow("new file") << -1;
+        QTest::addRow("from 4") << 4;
+        QTest::addRow("up to date") << 11;
+    }
+
+    void noCopyIsLeftWhenNothingFails()
+    {
+        QFETCH(int, version);
+        if (version >= 0)
+            prepareAtVersion(version);
+        DbManager db;
+        db.initDb();
+        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QVERIFY(!QFile::exists(copyPath()));
+    }
+
     void failingAlterIsLoggedAndLaterVersionsRun()
     {
         prepareAtVersion(9);
@@ -275,7 +390,8 @@ private slots:
             QVERIFY(!db.updateDefaultTextSize(14));
             QVERIFY(db.getBookList().isEmpty());
         }
-        QVERIFY(log.criticalTexts().size() >= 12);
+        // The first version fails, is rolled back, and nothing later is tried.
+        QVERIFY(log.criticalTexts().contains(QStringLiteral("Version 0 failed and was rolled back")));
         QVERIFY(log.criticalTexts().first().contains(QLatin1String("bool DbManager::execQuerySync(QSqlRecord&, "
                                                                    "const QString&)")));
         QCOMPARE(fileHash(path), before);
