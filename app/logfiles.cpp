@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace LogFiles {
 
@@ -16,6 +18,16 @@ namespace {
         fileName.remove(QStringLiteral("ravsal_%1_").arg(contextName));
         fileName.remove(suffix);
         return QDate::fromString(fileName.left(8), dateFormat);
+    }
+
+    // "ravsal_client_20261212_3.log.zip" -> 3; -1 when the name has no number.
+    int sequenceInName(const QString& fileName)
+    {
+        static const QRegularExpression number(QStringLiteral("_\\d{8}_(\\d+)\\.log\\.zip$"));
+        const QRegularExpressionMatch m = number.match(fileName);
+        bool ok = false;
+        const int sequence = m.captured(1).toInt(&ok);
+        return m.hasMatch() && ok ? sequence : -1;
     }
 }
 
@@ -51,11 +63,13 @@ void archiveOldLogs(const QString& folder, const QString& contextName)
 
 void archiveLogFile(const QString& folder, const QDate& date, const QString& contextName)
 {
-    const int sequence
-        = QDir(folder)
-              .entryList(
-                  { QStringLiteral("ravsal_%1_%2*.log.zip").arg(contextName, date.toString(dateFormat)) }, QDir::Files)
-              .size();
+    // The next free number: after a gap (an archive deleted by hand) counting
+    // the archives would name one that exists and overwrite it.
+    int sequence = 0;
+    const QStringList archives = QDir(folder).entryList(
+        { QStringLiteral("ravsal_%1_%2_*.log.zip").arg(contextName, date.toString(dateFormat)) }, QDir::Files);
+    for (const QString& archive : archives)
+        sequence = qMax(sequence, sequenceInName(archive) + 1);
     const QString log = logFileName(folder, contextName, date);
     if (JlCompress::compressFile(archiveFileName(folder, contextName, date, sequence), log))
         QFile::remove(log);
@@ -77,7 +91,17 @@ void removeOldArchives(const QString& folder, const QString& contextName, const 
             kept << archive;
         }
     }
-    // Names sort oldest date first.
+    // Oldest first: by date, then by number ("_10" is newer than "_2"); names
+    // without a date count as today's.
+    std::stable_sort(kept.begin(), kept.end(), [&](const QString& a, const QString& b) {
+        const QDate dateA = dateInName(a, contextName, QStringLiteral(".log.zip"));
+        const QDate dateB = dateInName(b, contextName, QStringLiteral(".log.zip"));
+        const QDate keyA = dateA.isValid() ? dateA : today;
+        const QDate keyB = dateB.isValid() ? dateB : today;
+        if (keyA != keyB)
+            return keyA < keyB;
+        return sequenceInName(a) < sequenceInName(b);
+    });
     for (const QString& archive : qAsConst(kept)) {
         if (total < maxArchiveTotal)
             break;

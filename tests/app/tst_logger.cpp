@@ -160,6 +160,37 @@ private slots:
                 QStringLiteral("ravsal_service_20261212_0.log.zip") }));
     }
 
+    // An archive deleted by hand leaves a gap; the next archive takes the
+    // number after the highest and never replaces an existing one.
+    void archiveAfterAGapTakesTheNextFreeNumber()
+    {
+        const QString archive0 = LogFiles::archiveFileName(folder(), QStringLiteral("client"), m_today, 0);
+        const QString archive2 = LogFiles::archiveFileName(folder(), QStringLiteral("client"), m_today, 2);
+        touch(archive0, 10, "zero");
+        touch(archive2, 10, "kept");
+        touch(LogFiles::logFileName(folder(), QStringLiteral("client"), m_today), 100, "line\n");
+        LogFiles::archiveLogFile(folder(), m_today, QStringLiteral("client"));
+        QCOMPARE(filesIn(folder()),
+            (QStringList { QStringLiteral("ravsal_client_20261212_0.log.zip"),
+                QStringLiteral("ravsal_client_20261212_2.log.zip"),
+                QStringLiteral("ravsal_client_20261212_3.log.zip") }));
+        QFile kept(archive2);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keptkept"));
+    }
+
+    // Pruning goes by date, then by number: "_10" is newer than "_2".
+    void pruningOrdersByDateThenNumber()
+    {
+        const qint64 part = 400 * 1024 * 1024;
+        for (int sequence : { 2, 10, 11 })
+            touch(LogFiles::archiveFileName(folder(), QStringLiteral("client"), m_today.addDays(-1), sequence), part);
+        LogFiles::removeOldArchives(folder(), QStringLiteral("client"), m_today);
+        QCOMPARE(filesIn(folder()),
+            (QStringList { QStringLiteral("ravsal_client_20261211_10.log.zip"),
+                QStringLiteral("ravsal_client_20261211_11.log.zip") }));
+    }
+
     void fullLogFileIsArchivedBeforeTheNextLine()
     {
         installAt(at(m_today));
