@@ -166,8 +166,13 @@ QString Manager::shown(const QString& cyrillic) const
 
 bool Manager::updateBookModel(int bookId)
 {
+    // A book that is missing, unreadable or damaged is not opened; the window
+    // tells the reader to download it again and nothing else changes.
+    if (!m_dbBookManager.setDbName(quint32(bookId), m_dbManager.getBook(quint32(bookId)).token())) {
+        lWarning(managerLog) << "Book cannot be opened:" << bookId;
+        return false;
+    }
     m_currentBookId = quint32(bookId);
-    m_dbBookManager.setDbName(m_currentBookId, m_dbManager.getBook(m_currentBookId).token());
     updateBookListModel();
     loadKitaabs();
     updateBookMarkList();
@@ -193,6 +198,11 @@ bool Manager::isBookOpenable(uint bookDbId)
     if (bookDbId == 0 || !QFile::exists(QStringLiteral("%1%2.db").arg(booksPath(), QString::number(bookDbId))))
         return false;
     return !StoredStatement::keyStatement(m_dbManager.getBook(bookDbId).token()).isEmpty();
+}
+
+bool Manager::isAppDatabaseReadable()
+{
+    return m_dbManager.isReadable();
 }
 
 bool Manager::isBookLoaded() const

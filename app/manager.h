@@ -43,6 +43,8 @@ public:
     // ---- Opening and reading a book
     Q_INVOKABLE bool updateBookModel(int bookId);
     Q_INVOKABLE bool isBookOpenable(uint bookDbId);
+    // False when "ravsal.db" cannot be opened or read (wrong key, damaged file).
+    Q_INVOKABLE bool isAppDatabaseReadable();
     Q_INVOKABLE bool isBookLoaded() const;
     Q_INVOKABLE bool isAnyBookLoaded() const;
     Q_INVOKABLE void updateBaabList(uint kitaabId);

@@ -3,6 +3,7 @@
 #include "logmacros.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
+#include "sqlmap.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
 #include "textformat.h"
@@ -65,10 +66,18 @@ bool DbBookManager::setDbName(quint32 bookId, const QByteArray& key)
         = QStringLiteral("%1%2/%3").arg(dataPath(), QStringLiteral("books"), QStringLiteral("%1.db").arg(bookId));
     if (!QFile::exists(path)) {
         lWarning(dbBookManagerLog) << "db not exsit:" << path;
+        m_openState = OpenState::Missing;
         return false;
     }
-    close();
-    return openDb(m_db, path, key);
+    // The book that is open stays open until the new one has opened.
+    QSqlDatabase previous = m_db;
+    m_db = QSqlDatabase();
+    if (!openDb(m_db, path, key)) {
+        m_db = previous;
+        return false;
+    }
+    closeConnection(previous);
+    return true;
 }
 
 bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key)
@@ -80,6 +89,8 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
     connection.setDatabaseName(path);
     if (!connection.open()) {
         lCritical(dbBookManagerLog) << "Could not open database: " << connection.lastError().text() << path;
+        closeConnection(connection);
+        m_openState = OpenState::Unreadable;
         return false;
     }
     QSqlQuery keyQuery(connection);
@@ -87,13 +98,58 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
     // A key of any other form never reaches the SQL text; the book then reads as locked.
     checkError(!keyStatement.isEmpty() && keyQuery.exec(keyStatement),
         QStringLiteral("bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QByteArray&)"), keyQuery);
+    keyQuery.finish();
 
     const auto fts = tableExists(QStringLiteral("fts_hadith"));
-    if (!(fts.first && fts.second) && !createFtsTable())
-        lCritical(dbBookManagerLog) << "Could not create fts table of hadith";
+    if (!fts.first) {
+        // A wrong key or a file that is no database: nothing can be read.
+        lCritical(dbBookManagerLog) << "Book cannot be read:" << path;
+        closeConnection(connection);
+        m_openState = OpenState::Unreadable;
+        return false;
+    }
+    if (!fts.second) {
+        // The index is the only write to a book: check the pages first, so a
+        // damaged file is never written to.
+        if (!passesQuickCheck(connection)) {
+            lCritical(dbBookManagerLog) << "Book is damaged and is not written to:" << path;
+            closeConnection(connection);
+            m_openState = OpenState::Damaged;
+            return false;
+        }
+        if (!createFtsTable())
+            lCritical(dbBookManagerLog) << "Could not create fts table of hadith";
+    }
+    m_openState = OpenState::Opened;
     lDebug(dbBookManagerLog) << "database:" << path;
     lDebug(dbBookManagerLog) << "open DB [END]";
     return true;
+}
+
+bool DbBookManager::passesQuickCheck(const QSqlDatabase& connection)
+{
+    QMutexLocker lock(&bookDbMutex);
+    QSqlQuery query(connection);
+    QList<QSqlRecord> rows;
+    const bool ok
+        = StoredStatement::execRaw(query, rows, getSqlQuery(QStringLiteral("schema"), QStringLiteral("quickCheck")));
+    checkError(ok, QStringLiteral("bool DbBookManager::passesQuickCheck(const QSqlDatabase&)"), query);
+    // One row "ok" after the rowid record, or rows that name the damage.
+    if (ok && rows.size() == 2 && rows.at(1).value(0).toString() == QLatin1String("ok"))
+        return true;
+    for (int i = 1; i < rows.size(); ++i)
+        lWarning(dbBookManagerLog) << "quick check:" << rows.at(i).value(0).toString();
+    return false;
+}
+
+void DbBookManager::closeConnection(QSqlDatabase& connection)
+{
+    const QString name = connection.connectionName();
+    if (connection.isOpen())
+        connection.close();
+    connection = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
 }
 
 bool DbBookManager::isOpen() const
@@ -103,12 +159,7 @@ bool DbBookManager::isOpen() const
 
 void DbBookManager::close()
 {
-    const QString name = m_db.connectionName();
-    if (m_db.isOpen())
-        m_db.close();
-    m_db = QSqlDatabase();
-    if (!name.isEmpty())
-        QSqlDatabase::removeDatabase(name);
+    closeConnection(m_db);
 }
 
 void DbBookManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const

@@ -25,11 +25,17 @@ public:
     explicit DbBookManager(QObject* parent = nullptr);
     ~DbBookManager() override;
 
-    // Opens "<books>/<bookId>.db" with its key; a missing file keeps the open book.
+    // How the last open ended.
+    enum class OpenState { Closed, Opened, Missing, Unreadable, Damaged };
+
+    // Opens "<books>/<bookId>.db" with its key. A book that is missing, cannot
+    // be read (wrong key, not a database) or fails the quick check before its
+    // index is written is not opened, and the open book stays open.
     bool setDbName(quint32 bookId, const QByteArray& key);
     bool openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key);
     bool isOpen() const;
     void close();
+    OpenState openState() const { return m_openState; }
 
     QList<Kitaab*> getKitaabList();
     Baab getKitaab(uint kitaabId);
@@ -74,7 +80,10 @@ private:
     Baab readHeader(QSqlQuery& query, const QString& numberColumn) const;
     uint readFirstId(const char* document, const char* id, const char* signature, const Binder& bind = {});
     QList<Hadith*> readHadiths(QSqlQuery& query, bool justifyArabic) const;
+    bool passesQuickCheck(const QSqlDatabase& connection);
+    static void closeConnection(QSqlDatabase& connection);
 
     QSqlDatabase m_db;
+    OpenState m_openState = OpenState::Closed;
     UzCyr2Lat m_cyr2lat;
 };

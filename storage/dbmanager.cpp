@@ -160,6 +160,14 @@ int DbManager::getDbVersion(bool& ok)
     return value.toInt();
 }
 
+bool DbManager::isReadable()
+{
+    if (!m_db.isOpen())
+        return false;
+    const auto settings = tableExists(QStringLiteral("settings"));
+    return settings.first && settings.second;
+}
+
 SchemaHistory::Schema DbManager::readSchema()
 {
     SchemaHistory::Schema schema;

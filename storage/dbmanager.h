@@ -36,6 +36,8 @@ public:
     void initDb();
     void migrate();
     QJsonDocument loadMigrations() const;
+    // Whether the file opened and its settings table can be read.
+    bool isReadable();
     int getDbVersion(bool& ok);
     // (query succeeded, table exists)
     std::pair<bool, bool> tableExists(const QString& name);

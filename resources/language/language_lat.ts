@@ -263,8 +263,12 @@
         <translation>“Ravsal”</translation>
     </message>
     <message>
-        <source>Китобни очиб бўлмади. Китобни қайта юклаб кўринг.</source>
-        <translation>Kitobni ochib bo‘lmadi. Kitobni qayta yuklab ko‘ring.</translation>
+        <source>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</source>
+        <translation>Kitob fayli yo‘q, shikastlangan yoki uni o‘qib bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+    </message>
+    <message>
+        <source>Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди.</source>
+        <translation>Dastur maʼlumotlari faylini o‘qib bo‘lmadi. Xatcho‘plar va sozlamalar saqlanmaydi.</translation>
     </message>
 </context>
 <context>

@@ -31,7 +31,7 @@ Window {
 
     function loadBook(bookId) {
         if (!manager.updateBookModel(bookId)) {
-            messageBox.error(qsTr("Китобни очиб бўлмади. Китобни қайта юклаб кўринг."))
+            messageBox.error(qsTr("Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг."))
             return false
         }
         Theme.lastBookDb = bookId
@@ -158,6 +158,8 @@ Window {
         fillScreen.start()
         if (typeof manager.checkForUpdates === "function")
             manager.checkForUpdates()
+        if (!manager.isAppDatabaseReadable())
+            messageBox.error(qsTr("Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди."))
         Theme.setHadithSize(manager.getDefaultTextSize())
         if (Theme.getIsBookOpenable()) {
             loadBook(Theme.lastBookDb)

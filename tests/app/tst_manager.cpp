@@ -10,6 +10,7 @@
 #include "uilanguage.h"
 #include "usermessage.h"
 
+#include <QFile>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,13 +115,52 @@ private slots:
         QCOMPARE(kitaab->uzTitle(), QStringLiteral("<p>ИЙМОН КИТОБИ"));
     }
 
-    void aBookThatCannotBeOpenedStillCountsAsOpened()
+    // A book that is missing, cannot be decrypted or has damaged pages is not
+    // opened: updateBookModel says so, and the book that was open stays.
+    void aBookThatCannotBeOpenedIsReportedAndChangesNothing_data()
     {
-        QVERIFY(!m_manager->isBookOpenable(3));
-        QVERIFY(m_manager->updateBookModel(3));
-        QVERIFY(m_manager->isBookLoaded());
-        QVERIFY(!m_manager->isAnyBookLoaded());
-        QCOMPARE(m_manager->kitaabModel().rowCount(), 0);
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("missing") << "missing";
+        QTest::addRow("wrong key") << "wrong key";
+        QTest::addRow("damaged pages") << "damaged";
+    }
+
+    void aBookThatCannotBeOpenedIsReportedAndChangesNothing()
+    {
+        QFETCH(QString, kind);
+        install(7);
+        QVERIFY(m_manager->updateBookModel(7));
+        if (kind == QLatin1String("wrong key")) {
+            install(3, fixture(), QByteArray("C1").repeated(32));
+            DbManager db;
+            Book book = db.getBook(3);
+            book.setToken(key);
+            QVERIFY(db.saveBook(book));
+        } else if (kind == QLatin1String("damaged")) {
+            install(3, fixture(90));
+            QFile file(booksPath() + QStringLiteral("3.db"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4096 + 500));
+            file.write(QByteArray(100, '\x11'));
+        }
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        QVERIFY(!m_manager->updateBookModel(3));
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(m_manager->isAnyBookLoaded());
+        QCOMPARE(m_manager->kitaabModel().rowCount(), 1);
+        QCOMPARE(m_manager->hadithModel().rowCount(), 12);
+    }
+
+    void unreadableAppDatabaseIsReported()
+    {
+        QVERIFY(m_manager->isAppDatabaseReadable());
+        m_manager.reset();
+        QFile file(dataPath() + QStringLiteral("db/ravsal.db"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, '\x5a'));
+        file.close();
+        m_manager = std::make_unique<Manager>();
+        QVERIFY(!m_manager->isAppDatabaseReadable());
     }
 
     void bookWithoutKitaabsShowsEmptyLists()

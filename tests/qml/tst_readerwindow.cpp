@@ -2,6 +2,7 @@
 // resources over a fixture book, driven with mouse clicks and typing.
 #include "fonts.h"
 #include "manager.h"
+#include "paths.h"
 #include "qmltypes.h"
 #include "readercontent.h"
 #include "readerfixture.h"
@@ -351,6 +352,32 @@ private slots:
         QVERIFY2(copied.startsWith(QStringLiteral("2-китоб, 1-боб, 30-ҳадис\n")), qPrintable(copied));
         QVERIFY(copied.contains(QStringLiteral("Бомдод намози ҳақида.")));
         QVERIFY(!copied.contains(QLatin1Char('<')));
+    }
+
+    // A damaged book file is not opened; the message box says it must be
+    // downloaded again, and the open book stays where it was.
+    void aDamagedBookIsNotOpenedAndTheReaderIsTold()
+    {
+        DbManager db;
+        QString error;
+        QVERIFY2(ReaderContent::installBook(db, 9, QStringLiteral("Бузуқ"), ReaderFixture::book(), error),
+            qPrintable(error));
+        {
+            QFile file(booksPath() + QStringLiteral("9.db"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4096 + 700));
+            file.write(QByteArray(128, '\x7e'));
+        }
+        const int hadiths = countOf(item("hadithList"));
+        QVariant loaded;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, 9)));
+        QCOMPARE(loaded.toBool(), false);
+        QObject* box = object("messageShow");
+        QTRY_VERIFY(box->property("opened").toBool());
+        QVERIFY(textOf(object("messageText")).contains(QStringLiteral("Китобни қайта юклаб олинг")));
+        QCOMPARE(countOf(item("hadithList")), hadiths);
+        QMetaObject::invokeMethod(box, "close");
+        QTRY_VERIFY(!box->property("visible").toBool());
     }
 
     void closingStoresThePlace()

@@ -300,6 +300,28 @@ private slots:
         QCOMPARE(m_db->getFirstBaabId(1), 10u);
     }
 
+    // A book with damaged pages fails the quick check before its index would
+    // be written: it is not opened, not written to, and the open book stays.
+    void damagedBookIsNotWrittenToAndKeepsTheOpenOne()
+    {
+        const QString path = BookFixture::install(4);
+        {
+            QFile file(path);
+            QVERIFY(file.size() > 3 * 4096);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(4096 + 1000)); // inside the second page
+            file.write(QByteArray(64, '\x33'));
+        }
+        const QByteArray before = fileHash(path);
+        LogCapture log;
+        QVERIFY(!m_db->setDbName(4, BookFixture::key));
+        QCOMPARE(m_db->openState(), DbBookManager::OpenState::Damaged);
+        QVERIFY(log.criticalTexts().join(QLatin1Char('\n')).contains(QLatin1String("Book is damaged")));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(m_db->isOpen());
+        QCOMPARE(m_db->getFirstBaabId(1), 10u);
+    }
+
     void wrongKeyReadsNothingAndChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("key");
@@ -317,7 +339,9 @@ private slots:
         {
             LogCapture log;
             DbBookManager db;
-            QVERIFY(db.setDbName(3, key));
+            QVERIFY(!db.setDbName(3, key));
+            QCOMPARE(db.openState(), DbBookManager::OpenState::Unreadable);
+            QVERIFY(!db.isOpen());
             QVERIFY(db.getKitaabList().isEmpty());
             QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 0);
             QVERIFY(!log.criticalTexts().isEmpty());
