@@ -69,6 +69,10 @@ private slots:
         QVERIFY(writeAll(path(QStringLiteral("twice.json")),
             "{\"kitaabs\": [{\"id\": 1, \"number\": 1, \"baabs\": [{\"id\": 1, \"number\": 1, \"hadiths\": "
             "[{\"id\": 5, \"number\": 1}, {\"id\": 5, \"number\": 2}]}]}]}"));
+        QVERIFY(writeAll(
+            path(QStringLiteral("wrongtype.json")), "{\"kitaabs\": [{\"id\": 1, \"number\": 1, \"baabs\": \"x\"}]}"));
+        QVERIFY(writeAll(path(QStringLiteral("twiceappendix.json")),
+            "{\"kitaabs\": [], \"appendices\": [{\"id\": 3, \"title\": \"a\"}, {\"id\": 3, \"title\": \"b\"}]}"));
         QVERIFY(writeAll(path(QStringLiteral("foreign.db")), "hello, this is not a database\n"));
         QVERIFY(writeAll(path(QStringLiteral("empty.db")), QByteArray()));
 
@@ -77,6 +81,20 @@ private slots:
         QVERIFY2(parseBookSource(demo, book, error), qPrintable(error));
         QVERIFY2(writeBookDatabase(path(QStringLiteral("book.db")), keyA.toLatin1(), book, error), qPrintable(error));
         QVERIFY(QFile::copy(path(QStringLiteral("book.db")), path(QStringLiteral("out.db"))));
+
+        // A copy the publisher protects, one with a damaged page, and one whose
+        // last write was interrupted (its journal is still beside it).
+        QVERIFY(QFile::copy(path(QStringLiteral("book.db")), path(QStringLiteral("readonly.db"))));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("readonly.db")), QFile::ReadOwner | QFile::ReadGroup));
+        QVERIFY(QFile::copy(path(QStringLiteral("book.db")), path(QStringLiteral("damaged.db"))));
+        {
+            QFile damaged(path(QStringLiteral("damaged.db")));
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QVERIFY(damaged.seek(3 * 4096 + 200));
+            damaged.write(QByteArray(64, '\x21'));
+        }
+        QVERIFY(QFile::copy(path(QStringLiteral("book.db")), path(QStringLiteral("journal.db"))));
+        QVERIFY(writeAll(path(QStringLiteral("journal.db-journal")), QByteArray(4096, '\x5c')));
 
         // An ordinary, unencrypted database with a book's table names.
         registerSqlCipherDriver();
@@ -223,6 +241,11 @@ private slots:
         row("build: broken JSON", "build %D/bad.json %D/out.db --key %A", 1, "not valid JSON");
         row("build: not a book", "build %D/shape.json %D/out.db --key %A", 1, "must be an object");
         row("build: hadith id twice", "build %D/twice.json %D/out.db --key %A", 1, "appears twice");
+        row("build: a list of the wrong type", "build %D/wrongtype.json %D/out.db --key %A", 1,
+            "kitaabs[0].baabs must be a list");
+        row("build: appendix id twice", "build %D/twiceappendix.json %D/out.db --key %A", 1,
+            "appendices[1]: id 3 appears twice");
+        row("build: read-only output", "build %D/good.json %D/readonly.db --key %A", 1, "is read-only");
         row("build: missing source", "build %D/none.json %D/out.db --key %A", 1, "cannot read");
         row("build: missing output folder", "build %D/good.json %D/no/such/x.db --key %A", 1, "cannot write");
         row("build: short key", "build %D/good.json %D/out.db --key ABCD", 2, "64 hexadecimal");
@@ -230,6 +253,8 @@ private slots:
         row("build: unknown option", "build %D/good.json %D/out.db --key %A --force", 2, "unknown option --force");
         row("intro: a book instead of articles", "intro %D/good.json %D/out.db", 1, "must be a list");
         row("inspect: wrong key", "inspect %D/book.db --key %B", 1, "cannot be read with this key");
+        row("inspect: damaged page", "inspect %D/damaged.db --key %A", 1, "is damaged");
+        row("inspect: interrupted write", "inspect %D/journal.db --key %A", 1, "journal");
         row("inspect: text file", "inspect %D/foreign.db --key %A", 1, "cannot be read with this key");
         row("inspect: unencrypted database", "inspect %D/plain.db --key %A", 1, "cannot be read with this key");
         row("inspect: empty file", "inspect %D/empty.db --key %A", 1, "is not a book database");

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,6 +42,15 @@ bool writeEncrypted(const QString& target, const QByteArray& hexKey, QString& er
         error = tr("the key must be 64 hexadecimal digits");
         return false;
     }
+    // A read-only output is the publisher's way of saying "keep this one";
+    // replacing it by rename would ignore that.
+    const QFileInfo existing(target);
+    // The mode bits, not access(): root may write anything.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (existing.exists() && !(existing.permissions() & writable)) {
+        error = tr("%1 is read-only; it was left as it is").arg(target);
+        return false;
+    }
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     registerSqlCipherDriver();
@@ -67,6 +77,9 @@ bool writeEncrypted(const QString& target, const QByteArray& hexKey, QString& er
         }
     }
     QSqlDatabase::removeDatabase(name);
+    // The new file keeps the mode of the one it replaces.
+    if (ok && existing.exists())
+        QFile::setPermissions(part, existing.permissions());
     if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         error = tr("cannot move %1 to %2").arg(part, target);
         ok = false;

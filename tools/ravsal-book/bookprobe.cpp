@@ -50,6 +50,51 @@ bool readTables(const QString& path, const QByteArray& hexKey, QStringList& tabl
     return ok;
 }
 
+bool checkIntegrity(const QString& path, const QByteArray& hexKey, QStringList& problems)
+{
+    registerSqlCipherDriver();
+    const QString name = QUuid::createUuid().toString();
+    problems.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            problems << db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            query.exec(StoredStatement::keyStatement(hexKey));
+            query.exec(QStringLiteral("PRAGMA cipher_log_level = NONE"));
+            if (query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+                while (query.next())
+                    problems << query.value(0).toString();
+                if (query.lastError().isValid())
+                    problems << query.lastError().databaseText();
+            } else {
+                problems << query.lastError().databaseText();
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (problems == QStringList { QStringLiteral("ok") }) {
+        problems.clear();
+        return true;
+    }
+    return false;
+}
+
+QString leftoverJournal(const QString& path)
+{
+    for (const char* suffix : { "-journal", "-wal" }) {
+        const QFileInfo journal(path + QLatin1String(suffix));
+        if (journal.isFile() && journal.size() > 0)
+            return journal.filePath();
+    }
+    return {};
+}
+
 QString missingBookTable(const QStringList& tables)
 {
     for (const char* table : { "ravsal_kitaab", "ravsal_baab", "ravsal_hadith", "ravsal_appendix" }) {

@@ -139,7 +139,8 @@ QString usage()
               "  --key HEX64      the book's key: 64 hexadecimal digits\n"
               "  --hadith ID      also print hadith ID as the reader formats it\n"
               "  --search WORDS   also print the number of hits and the first page of a search\n"
-              "Exit codes: 0 read, 1 the file cannot be read as a book, 2 wrong arguments.\n");
+              "The whole file passes SQLite's integrity check first.\n"
+              "Exit codes: 0 read, 1 the file cannot be read as a book or is damaged, 2 wrong arguments.\n");
 }
 
 int run(const QStringList& arguments)
@@ -171,12 +172,25 @@ int run(const QStringList& arguments)
     quietDatabaseLogging();
     QStringList tables;
     if (!bookprobe::readTables(path, key, tables, error)) {
-        commandline::error(tr("%1 cannot be read with this key, or it is not a book database (%2)").arg(path, error));
+        const QString journal = bookprobe::leftoverJournal(path);
+        if (!journal.isEmpty())
+            commandline::error(tr("%1 cannot be read: a write to it was interrupted and its journal %2 is still "
+                                  "there (not a key problem); open it once with write access or build it again (%3)")
+                                   .arg(path, journal, error));
+        else
+            commandline::error(
+                tr("%1 cannot be read with this key, or it is not a book database (%2)").arg(path, error));
         return Failure;
     }
     const QString missing = bookprobe::missingBookTable(tables);
     if (!missing.isEmpty()) {
         commandline::error(tr("%1 is not a book database: it has no table %2").arg(path, missing));
+        return Failure;
+    }
+
+    QStringList problems;
+    if (!bookprobe::checkIntegrity(path, key, problems)) {
+        commandline::error(tr("%1 is damaged: %2").arg(path, problems.mid(0, 3).join(QStringLiteral("; "))));
         return Failure;
     }
 
