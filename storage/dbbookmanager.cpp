@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRegExp>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -337,12 +338,23 @@ QList<Hadith*> DbBookManager::getHadithListByHadith(uint hadithId)
 
 QString DbBookManager::ftsQuery(const QString& word)
 {
-    const QStringList words = word.split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Every term costs FTS5 a pass over its doclists, and a short prefix stands
+    // for thousands of terms: a repeated word counts once, and the words and
+    // characters of one search are bounded.
+    const QStringList words = word.left(maxSearchCharacters).split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     QStringList terms;
-    terms.reserve(words.size());
+    QSet<QString> seen;
     for (QString term : words) {
+        if (terms.size() == maxSearchWords)
+            break;
+        if (seen.contains(term.toLower()))
+            continue;
+        seen.insert(term.toLower());
+        // A prefix of one or two letters stands for most of the vocabulary and
+        // narrows nothing; such a word matches as a whole word.
+        const bool prefix = term.size() >= minPrefixLength;
         term.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms << QLatin1Char('"') + term + QLatin1String("\"*");
+        terms << QLatin1Char('"') + term + (prefix ? QLatin1String("\"*") : QLatin1String("\""));
     }
     return terms.join(QLatin1Char(' '));
 }

@@ -21,6 +21,12 @@ class DbBookManager : public QObject
     Q_OBJECT
 public:
     static constexpr int pageSize = 10;
+    // Bounds of one search: the words after repeated ones are dropped, and the
+    // characters of the typed text.
+    static constexpr int maxSearchWords = 10;
+    static constexpr int maxSearchCharacters = 200;
+    // Shorter words match whole words only, not as prefixes.
+    static constexpr int minPrefixLength = 3;
 
     explicit DbBookManager(QObject* parent = nullptr);
     ~DbBookManager() override;
@@ -49,7 +55,8 @@ public:
     int getSearchedHadithRows(const QString& word);
     QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page);
     // The FTS5 expression for what the reader typed: every word a quoted prefix
-    // term, joined by AND; empty when there is no word.
+    // term (a whole word below minPrefixLength), joined by AND, each word once, at most maxSearchWords of them from
+    // the first maxSearchCharacters characters; empty when there is no word.
     static QString ftsQuery(const QString& word);
 
     QList<Bookmark*> getBookmarkList(const QString& ids);

@@ -98,8 +98,41 @@ QList<SearchCase> searchCases(const BookSource& book)
         if (it->first == 2 && it->second.size() >= 7)
             rare = it->second;
     }
-    return { { QStringLiteral("frequent two-letter prefix"), prefix }, { QStringLiteral("rare word"), rare },
-        { QStringLiteral("two words"), byFrequency.value(0).second + QLatin1Char(' ') + byFrequency.value(1).second } };
+    // The heaviest inputs a reader can type. Repeated words count once, a
+    // search keeps at most DbBookManager::maxSearchWords words, and words
+    // shorter than DbBookManager::minPrefixLength match whole words only: so
+    // the worst accepted input is that many distinct frequent shortest prefixes.
+    QHash<QString, int> letters, shortest;
+    for (auto it = words.cbegin(); it != words.cend(); ++it) {
+        if (!it.key().at(0).isLetter())
+            continue;
+        letters[it.key().left(1)] += it.value();
+        if (it.key().size() >= DbBookManager::minPrefixLength)
+            shortest[it.key().left(DbBookManager::minPrefixLength)] += it.value();
+    }
+    const auto mostFrequent = [](const QHash<QString, int>& counts) {
+        QList<QPair<int, QString>> sorted;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            sorted.append({ it.value(), it.key() });
+        std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        QStringList top;
+        for (int i = 0; i < sorted.size() && i < DbBookManager::maxSearchWords; ++i)
+            top << sorted.at(i).second;
+        return top;
+    };
+    const QStringList frequentLetters = mostFrequent(letters);
+    const QStringList frequentPrefixes = mostFrequent(shortest);
+    const QString repeated = QString(frequentLetters.value(0) + QLatin1Char(' ')).repeated(200).trimmed();
+
+    return { { QStringLiteral("two-letter word (whole word only)"), prefix }, { QStringLiteral("rare word"), rare },
+        { QStringLiteral("two words"), byFrequency.value(0).second + QLatin1Char(' ') + byFrequency.value(1).second },
+        { QStringLiteral("frequent three-letter prefix"), frequentPrefixes.value(0) },
+        { QStringLiteral("one letter typed 200 times"), repeated },
+        { QStringLiteral("%1 distinct one-letter words").arg(frequentLetters.size()),
+            frequentLetters.join(QLatin1Char(' ')) },
+        { QStringLiteral("worst accepted: %1 frequent three-letter prefixes").arg(frequentPrefixes.size()),
+            frequentPrefixes.join(QLatin1Char(' ')) } };
 }
 
 bool copyFresh(const QString& from, const QString& to)
@@ -215,9 +248,10 @@ int main(int argc, char* argv[])
         if (byBm25 != byRank)
             say(QStringLiteral("!! %1: the first page differs between bm25() and rank order").arg(c.words));
         say(QStringLiteral("| ")
-            + QStringList { c.label, c.words, QString::number(hits), ms(product.median()), ms(product.p99()),
-                ms(statements.median()), ms(statements.p99()), ratio(product.median(), statements.median()),
-                ms(ranked.median()), ms(ranked.p99()) }
+            + QStringList { c.label, c.words.size() > 40 ? c.words.left(12) + QStringLiteral("…") : c.words,
+                QString::number(hits), ms(product.median()), ms(product.p99()), ms(statements.median()),
+                ms(statements.p99()), ratio(product.median(), statements.median()), ms(ranked.median()),
+                ms(ranked.p99()) }
                   .join(QStringLiteral(" | "))
             + QStringLiteral(" |"));
     }

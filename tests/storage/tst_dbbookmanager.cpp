@@ -186,6 +186,19 @@ private slots:
         QTest::addRow("two words") << QStringLiteral("ота она") << QStringLiteral("\"ота\"* \"она\"*");
         QTest::addRow("embedded quote") << QStringLiteral("a\"b") << QStringLiteral("\"a\"\"b\"*");
         QTest::addRow("nothing") << QStringLiteral(" \t ") << QString();
+        // Bounds that keep a search quick whatever is typed.
+        QTest::addRow("a repeated word counts once")
+            << QStringLiteral("ота она ОТА ота") << QStringLiteral("\"ота\"* \"она\"*");
+        QTest::addRow("200 repeated one-letter words") << QStringLiteral("а ").repeated(200) << QStringLiteral("\"а\"");
+        QTest::addRow("short words match whole words") << QStringLiteral("ов а") << QStringLiteral("\"ов\" \"а\"");
+        QStringList twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve << QStringLiteral("сўз%1").arg(QChar(0x0430 + i));
+        QTest::addRow("at most ten words")
+            << twelve.join(QLatin1Char(' '))
+            << QStringLiteral("\"") + twelve.mid(0, 10).join(QStringLiteral("\"* \"")) + QStringLiteral("\"*");
+        QTest::addRow("at most 200 characters") << QStringLiteral("ж").repeated(
+            300) << QStringLiteral("\"") + QStringLiteral("ж").repeated(200) + QStringLiteral("\"*");
     }
 
     void searchQueryForm()
