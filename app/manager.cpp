@@ -345,14 +345,16 @@ void Manager::requestIntroPage()
 void Manager::introItemListModelUpdate(const QString& keyword)
 {
     m_introItemModel.clear();
-    const QList<IntroItem*> items = m_dbIntroManager.getIntroItemList(keyword);
+    // The stored text is Cyrillic: a Latin keyword is looked up converted, as the hadith search does.
+    const QList<IntroItem*> items = m_dbIntroManager.getIntroItemList(m_lat2cyr.transliterate(keyword));
     lDebug(managerLog) << "count intro: " << items.size();
     m_introItemModel.setItems(items);
 }
 
 void Manager::updateContentList(uint muqaddimaId, const QString& keyword)
 {
-    emit introItemContentUpdated(shown(m_dbIntroManager.getIntroItem(muqaddimaId, keyword)), muqaddimaId);
+    emit introItemContentUpdated(
+        shown(m_dbIntroManager.getIntroItem(muqaddimaId, m_lat2cyr.transliterate(keyword))), muqaddimaId);
 }
 
 uint Manager::initAppendixModel()

@@ -73,6 +73,15 @@ void DbIntroManager::checkError(bool ok, const QString& functionSignature, const
     lCritical(dbIntroManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
 }
 
+// The keyword is matched as typed: "%" and "_" are not LIKE's wildcards here.
+QString DbIntroManager::likeLiteral(QString keyword)
+{
+    keyword.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    keyword.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    keyword.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return keyword;
+}
+
 QList<IntroItem*> DbIntroManager::getIntroItemList(const QString& keyword)
 {
     ensureOpen();
@@ -83,7 +92,7 @@ QList<IntroItem*> DbIntroManager::getIntroItemList(const QString& keyword)
     const bool ok = StoredStatement::run(query, QStringLiteral("muqaddima"),
         search ? QStringLiteral("selectItemListSearch") : QStringLiteral("selectItemList"), [&](QSqlQuery& q) {
             if (search)
-                q.addBindValue(keyword);
+                q.addBindValue(likeLiteral(keyword));
         });
     checkError(ok, QStringLiteral("QList<IntroItem*> DbIntroManager::getIntroItemList(const QString&)"), query);
     while (ok && query.next()) {

@@ -28,6 +28,8 @@ public:
     QString getIntroItem(quint32 id, const QString& keyword);
     // Wraps every occurrence of keyword that stands outside a tag (pure).
     static QString highlightOutsideTags(const QString& html, const QString& keyword);
+    // The keyword escaped for "LIKE ... ESCAPE '\\'", so it matches literally.
+    static QString likeLiteral(QString keyword);
 
     bool execQuerySync(QSqlRecord& record, const QString& sql);
     bool execQuerySync(QList<QSqlRecord>& records, const QString& sql);

@@ -151,6 +151,32 @@ private slots:
         QCOMPARE(m_manager->hadithModel().rowCount(), 12);
     }
 
+    // The intro text is stored in Cyrillic: a Latin keyword finds and marks it.
+    void introSearchConvertsALatinKeyword_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addRow("Latin") << QStringLiteral("hadis");
+        QTest::addRow("Cyrillic") << QStringLiteral("ҳадис");
+    }
+
+    void introSearchConvertsALatinKeyword()
+    {
+        QFETCH(QString, keyword);
+        QString error;
+        QVERIFY2(writeIntroDatabase(booksPath() + QStringLiteral("muqaddima.db"), QByteArray(appDbKey),
+                     { { 1, QStringLiteral("Кириш"), QStringLiteral("Бу ерда ҳадисларни ўқийсиз.") },
+                         { 2, QStringLiteral("Бошқа"), QStringLiteral("Бошқа мавзу.") } },
+                     error),
+            qPrintable(error));
+        m_manager->introItemListModelUpdate(keyword);
+        QCOMPARE(m_manager->introItemModel().rowCount(), 1);
+        QSignalSpy content(m_manager.get(), &Manager::introItemContentUpdated);
+        m_manager->updateContentList(1, keyword);
+        QCOMPARE(content.count(), 1);
+        QVERIFY2(content.first().first().toString().contains(QStringLiteral("<b>ҳадис</b>")),
+            qPrintable(content.first().first().toString()));
+    }
+
     void unreadableAppDatabaseIsReported()
     {
         QVERIFY(m_manager->isAppDatabaseReadable());

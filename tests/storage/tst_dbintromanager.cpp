@@ -52,6 +52,35 @@ private slots:
         QVERIFY(intro.getIntroItemList(QStringLiteral("%' OR 1=1 --")).isEmpty());
     }
 
+    // "%" and "_" are the reader's characters, not LIKE's wildcards.
+    void wildcardCharactersMatchLiterally_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("percent alone") << QStringLiteral("%") << QStringList { QStringLiteral("Улуш") };
+        QTest::addRow("underscore alone") << QStringLiteral("_") << QStringList { QStringLiteral("Белги") };
+        QTest::addRow("percent in a word") << QStringLiteral("50%") << QStringList { QStringLiteral("Улуш") };
+        QTest::addRow("percent between letters") << QStringLiteral("у%ш") << QStringList();
+        QTest::addRow("underscore for one letter") << QStringLiteral("т_ла") << QStringList();
+        QTest::addRow("backslash") << QStringLiteral("\\") << QStringList();
+    }
+
+    void wildcardCharactersMatchLiterally()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, expected);
+        const QList<BookSource::Titled> articles {
+            { 1, QStringLiteral("Улуш"), QStringLiteral("Закот 2,5% эмас, 50% улуш") },
+            { 2, QStringLiteral("Белги"), QStringLiteral("белги а_б, тола") },
+        };
+        QString error;
+        QVERIFY2(
+            writeIntroDatabase(booksPath() + QStringLiteral("muqaddima.db"), QByteArray(appDbKey), articles, error),
+            qPrintable(error));
+        DbIntroManager intro;
+        QCOMPARE(titles(intro.getIntroItemList(keyword)), expected);
+    }
+
     void articleOpensOnTheSpotAndHighlights_data()
     {
         QTest::addColumn<int>("id");
