@@ -2,12 +2,15 @@
 
 #include "pathrules.h"
 #include "platform.h"
+#include "sha256.h"
+#include "textconv.h"
 #include "updatelog.h"
 
 #include <bzlib.h>
 
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -84,6 +87,18 @@ namespace {
     {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+
+    // A size taken from a downloaded header may be more than the machine has.
+    bool reserveBytes(std::vector<uint8_t>& bytes, size_t size)
+    {
+        try {
+            bytes.resize(size);
+            return true;
+        } catch (const std::exception&) { // bad_alloc, or length_error beyond what a vector can hold
+            logMessage("not enough memory for %llu bytes", static_cast<unsigned long long>(size));
+            return false;
+        }
+    }
 } // namespace
 
 bool applyPatchBody(PatchBodyReader& body, const uint8_t* old, int64_t oldSize, uint8_t* out, int64_t newSize)
@@ -168,13 +183,16 @@ PatchStatus patchBuffer(
 {
     if (deltaSize < kDeltaHeaderSize || std::memcmp(delta, kDeltaMagic, sizeof kDeltaMagic) != 0)
         return PatchStatus::InvalidHeader;
-    if (decodeSignMagnitude(delta + 8) <= 0)
+    const int64_t oldSize = decodeSignMagnitude(delta + 8);
+    if (oldSize <= 0)
         return PatchStatus::InvalidOldSize;
     const int64_t newSize = decodeSignMagnitude(delta + 16);
     if (newSize <= 0)
         return PatchStatus::InvalidNewSize;
     if (old.empty())
         return PatchStatus::EmptyOld;
+    if (static_cast<uint64_t>(oldSize) != old.size())
+        return PatchStatus::OldSizeDiffers;
     MemoryBodyReader body(delta + kDeltaHeaderSize, deltaSize - kDeltaHeaderSize);
     if (!body.isOpen())
         return PatchStatus::BodyFailed;
@@ -187,8 +205,10 @@ PatchStatus patchBuffer(
     return PatchStatus::Ok;
 }
 
-bool patchFile(Platform& platform, const std::u16string& source, const std::u16string& destination)
+bool patchFile(Platform& platform, const std::u16string& source, const std::u16string& oldFile,
+    std::vector<uint8_t>& result, std::string* oldSha256)
 {
+    result.clear();
     std::u16string deltaPath = source;
     if (!endsWith(deltaPath, u".hdt"))
         deltaPath += u".hdt";
@@ -203,8 +223,8 @@ bool patchFile(Platform& platform, const std::u16string& source, const std::u16s
         logMessage("invalid diff file");
         return false;
     }
-    // Only the sign of the old size matters: the installed file's size is what counts.
-    if (decodeSignMagnitude(header + 8) <= 0) {
+    const int64_t expectedOldSize = decodeSignMagnitude(header + 8);
+    if (expectedOldSize <= 0) {
         logMessage("invalid old file size");
         return false;
     }
@@ -213,17 +233,28 @@ bool patchFile(Platform& platform, const std::u16string& source, const std::u16s
         logMessage("invalid new file size");
         return false;
     }
-    const uint64_t oldSize = platform.fileSize(destination);
+    const uint64_t oldSize = platform.fileSize(oldFile);
     if (oldSize == 0) {
-        logWide(u"could not get file content: %s", destination.c_str());
+        logWide(u"could not get file content: %s", oldFile.c_str());
+        return false;
+    }
+    // A delta applied to another file than the one it was made from builds wrong bytes.
+    if (oldSize != static_cast<uint64_t>(expectedOldSize)) {
+        logWide(u"invalid old file size: %s has %s bytes, the delta was made for %s", oldFile.c_str(),
+            utf8ToUtf16(std::to_string(oldSize)).c_str(), utf8ToUtf16(std::to_string(expectedOldSize)).c_str());
         return false;
     }
     std::vector<uint8_t> old;
-    const uint64_t read = platform.readWholeFile(destination, old);
+    const uint64_t read = platform.readWholeFile(oldFile, old);
     if (read != oldSize) {
-        logWide(u"could not get file content (%s) size: %u <> %u", destination.c_str(), static_cast<unsigned>(oldSize),
+        logWide(u"could not get file content (%s) size: %u <> %u", oldFile.c_str(), static_cast<unsigned>(oldSize),
             static_cast<unsigned>(read));
         return false;
+    }
+    if (oldSha256) {
+        Sha256 hash;
+        hash.add(old.data(), old.size());
+        *oldSha256 = hash.hexDigest();
     }
     int error = BZ_OK;
     BZFILE* bz = BZ2_bzReadOpen(&error, delta.get(), 0, 0, nullptr, 0);
@@ -234,14 +265,12 @@ bool patchFile(Platform& platform, const std::u16string& source, const std::u16s
         return false;
     }
     bool ok = false;
-    if (static_cast<uint64_t>(newSize) < SIZE_MAX) {
-        std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[static_cast<size_t>(newSize) + 1]);
+    if (static_cast<uint64_t>(newSize) < SIZE_MAX && reserveBytes(result, static_cast<size_t>(newSize))) {
         FileBodyReader body(bz);
-        if (out && applyPatchBody(body, old.data(), static_cast<int64_t>(old.size()), out.get(), newSize)) {
-            ok = platform.writeWholeFile(destination, out.get(), static_cast<uint64_t>(newSize))
-                == static_cast<uint64_t>(newSize);
-        }
+        ok = applyPatchBody(body, old.data(), static_cast<int64_t>(old.size()), result.data(), newSize);
     }
+    if (!ok)
+        result.clear();
     BZ2_bzReadClose(&error, bz);
     return ok;
 }

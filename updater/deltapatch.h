@@ -50,6 +50,7 @@ enum class PatchStatus {
     InvalidHeader, // "invalid diff file"
     InvalidOldSize, // "invalid old file size"
     InvalidNewSize, // "invalid new file size"
+    OldSizeDiffers, // the delta was made for a file of another size
     EmptyOld,
     BodyFailed,
     OutOfMemory,
@@ -60,8 +61,11 @@ enum class PatchStatus {
 PatchStatus patchBuffer(
     const uint8_t* delta, size_t deltaSize, const std::vector<uint8_t>& old, std::vector<uint8_t>& result);
 
-// Applies the delta `source` (".hdt" appended unless present) to `destination`
-// in place. The destination is only written once the whole new content is built.
-bool patchFile(Platform& platform, const std::u16string& source, const std::u16string& destination);
+// Builds in `result` the new version of `oldFile` from the delta `source` (".hdt"
+// appended unless present); writes nothing. The delta must have been made for a
+// file of the installed size. With `oldSha256` the old content's checksum is
+// reported too, from the bytes the patch was built on.
+bool patchFile(Platform& platform, const std::u16string& source, const std::u16string& oldFile,
+    std::vector<uint8_t>& result, std::string* oldSha256 = nullptr);
 
 } // namespace vadrix

@@ -65,22 +65,7 @@ namespace {
         return before < 0 || after < 0 ? 0 : after - before;
     }
 
-    bool readEntryData(archive* reader, archive_entry* entry, std::vector<uint8_t>& data)
-    {
-        data.clear();
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-            data.reserve(static_cast<size_t>(archive_entry_size(entry)));
-        uint8_t chunk[64 * 1024];
-        for (;;) {
-            const la_ssize_t got = archive_read_data(reader, chunk, sizeof chunk);
-            if (got < 0)
-                return false;
-            if (got == 0)
-                return true;
-            data.insert(data.end(), chunk, chunk + got);
-        }
-    }
-
+    // Streams the entry to a new file in blocks, so its size never has to fit in memory.
     bool extractFile(Platform& platform, archive* reader, archive_entry* entry, const std::u16string& root,
         const std::u16string& name)
     {
@@ -89,15 +74,34 @@ namespace {
             if (isSeparator(name[i]))
                 platform.makeFolders(root + name.substr(0, i));
         }
-        std::vector<uint8_t> data;
-        if (!readEntryData(reader, entry, data))
-            return false;
         const std::u16string path = root + name;
-        if (platform.writeWholeFile(path, data.data(), data.size()) != data.size())
+        // A name that is already there (an entry listed twice) is refused, not overwritten.
+        std::unique_ptr<std::FILE, FileCloser> out(platform.createNewFile(path));
+        if (!out)
+            return false;
+        std::vector<uint8_t> chunk(64 * 1024);
+        for (;;) {
+            const la_ssize_t got = archive_read_data(reader, chunk.data(), chunk.size());
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            if (std::fwrite(chunk.data(), 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got))
+                return false;
+        }
+        if (std::fclose(out.release()) != 0)
             return false;
         if (archive_entry_mode(entry) & 0111)
             platform.markExecutable(path);
         return true;
+    }
+
+    // True when the entry lies inside the package's one top-level folder.
+    bool isBelowTop(const std::u16string& name, const std::u16string& top)
+    {
+        if (name.size() < top.size() || name.compare(0, top.size(), top) != 0)
+            return false;
+        return name.size() == top.size() || isSeparator(name[top.size()]);
     }
 
     std::u16string entryName(archive_entry* entry)
@@ -113,11 +117,16 @@ namespace {
     }
 } // namespace
 
-bool extractArchive(Platform& platform, const std::u16string& archivePath, const std::u16string& destination)
+bool extractArchive(Platform& platform, const std::u16string& archivePath, const std::u16string& destination,
+    const std::u16string& topFolder)
 {
     std::u16string root = destination;
     if (root.empty() || !isSeparator(root.back()))
         root.push_back(u'\\');
+    // The top folder is the package's own name: it must be one plain component.
+    if (topFolder.empty() || !isContainedEntryName(topFolder) || topFolder == u"." || contains(topFolder, u"/")
+        || contains(topFolder, u"\\"))
+        return false;
 
     std::unique_ptr<std::FILE, FileCloser> file(platform.openFile(archivePath, "rb"));
     if (!file)
@@ -144,15 +153,18 @@ bool extractArchive(Platform& platform, const std::u16string& archivePath, const
         // Without a readable header (the signature, at the first entry) nothing can follow.
         if (status < ARCHIVE_WARN)
             return false;
-        const std::u16string name = entryName(entry);
-        if (name.size() > kMaxEntryName || !isContainedEntryName(name)) {
+        std::u16string name = entryName(entry);
+        while (!name.empty() && isSeparator(name.back()))
+            name.pop_back();
+        if (name.size() > kMaxEntryName || !isContainedEntryName(name) || !isBelowTop(name, topFolder)) {
             allWritten = false;
             continue;
         }
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR: {
             const std::u16string path = root + name;
-            if (platform.pathKind(path) == PathKind::Missing && !folderReady(platform.makeFolders(path)))
+            const PathKind kind = platform.entryKind(path);
+            if (kind == PathKind::Missing ? !folderReady(platform.makeFolders(path)) : kind != PathKind::Folder)
                 allWritten = false;
             break;
         }

@@ -8,7 +8,10 @@ namespace vadrix {
 class Platform;
 
 // Every entry is tried; the result is true only if every entry was written.
-// Entries whose names would leave `destination` fail without writing anything.
-bool extractArchive(Platform& platform, const std::u16string& archivePath, const std::u16string& destination);
+// `destination` is a fresh folder of the updater's own. Entries outside the
+// package's top folder `topFolder`, links, and names already written fail
+// without writing anything; files are never opened through a link.
+bool extractArchive(Platform& platform, const std::u16string& archivePath, const std::u16string& destination,
+    const std::u16string& topFolder);
 
 } // namespace vadrix

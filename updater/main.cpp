@@ -4,6 +4,7 @@
 #include "updatelog.h"
 #include "updater.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,12 @@ int main(int argc, char** argv)
 #endif
     vadrix::Platform& platform = vadrix::systemPlatform();
     vadrix::setLogFile(platform, vadrix::logFilePathFor(platform.ownExecutablePath()));
-    return vadrix::runUpdater(platform, arguments);
+    vadrix::setLogEcho(true);
+    // The run catches its own allocation failures; this is the last resort.
+    try {
+        return vadrix::runUpdater(platform, arguments);
+    } catch (const std::bad_alloc&) {
+        vadrix::logMessage("out of memory");
+        return 1;
+    }
 }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <random>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -37,31 +39,18 @@ namespace {
         return close[2] == 'Z' || close[2] == 'X';
     }
 
-    // The executable's file name; the short command name when the link is unreadable.
-    std::string executableName(const std::string& procFolder, bool& truncated)
+    // The executable's full path without the mark of a replaced file; empty when unreadable.
+    std::string executablePathOf(const std::string& procFolder)
     {
-        truncated = false;
         char target[4096];
         const ssize_t length = readlink((procFolder + "/exe").c_str(), target, sizeof target - 1);
-        if (length > 0) {
-            std::string path(target, static_cast<size_t>(length));
-            const std::string deleted = " (deleted)";
-            if (path.size() > deleted.size()
-                && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-                path.resize(path.size() - deleted.size());
-            return path.substr(path.rfind('/') + 1);
-        }
-        std::FILE* f = std::fopen((procFolder + "/comm").c_str(), "r");
-        if (!f)
+        if (length <= 0)
             return std::string();
-        char comm[64] = {};
-        const size_t got = std::fread(comm, 1, sizeof comm - 1, f);
-        std::fclose(f);
-        std::string name(comm, got);
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        truncated = true;
-        return name;
+        std::string path(target, static_cast<size_t>(length));
+        const std::string deleted = " (deleted)";
+        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            path.resize(path.size() - deleted.size());
+        return path;
     }
 
     int removeEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -69,19 +58,16 @@ namespace {
         return std::remove(path);
     }
 
-    bool writeAll(int fd, const uint8_t* bytes, uint64_t size, uint64_t& written)
+    // "<folder>/.<name>.vadrix-<tag>-XXXXXX": hidden, beside the file, and short
+    // enough for any file system's name limit.
+    std::string siblingPattern(const std::string& path, const char* tag)
     {
-        written = 0;
-        while (written < size) {
-            const ssize_t n
-                = write(fd, bytes + written, static_cast<size_t>(std::min<uint64_t>(size - written, 1 << 30)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            written += static_cast<uint64_t>(n);
-        }
-        return true;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.size() > 200)
+            name.resize(200);
+        return folder + "." + name + ".vadrix-" + tag + "-XXXXXX";
     }
 } // namespace
 
@@ -92,8 +78,15 @@ std::string PosixPlatform::nativePath(const std::u16string& path)
     return native;
 }
 
-bool PosixPlatform::checkProcess(const std::u16string& exeName, bool terminate)
+bool PosixPlatform::checkProcess(const std::u16string& executablePath, bool terminate)
 {
+    // The same file by identity, or by its full path when it has since been replaced.
+    const std::string target = nativePath(executablePath);
+    struct stat targetInfo;
+    const bool haveTarget = stat(target.c_str(), &targetInfo) == 0;
+    char resolved[PATH_MAX];
+    const std::string canonical = realpath(target.c_str(), resolved) ? std::string(resolved) : target;
+
     DIR* proc = opendir("/proc");
     if (!proc)
         return false;
@@ -112,14 +105,14 @@ bool PosixPlatform::checkProcess(const std::u16string& exeName, bool terminate)
         if (pid == self)
             continue;
         const std::string folder = "/proc/" + std::to_string(pid);
-        bool truncated = false;
-        const std::u16string name = utf8ToUtf16(executableName(folder, truncated));
-        if (name.empty())
+        // A process whose executable cannot be read (another user's) is not ours to end.
+        const std::string exe = executablePathOf(folder);
+        if (exe.empty())
             continue;
-        // The kernel keeps only 15 bytes of the command name.
-        const bool same = equalsIgnoringCase(name, exeName)
-            || (truncated && name.size() == 15 && equalsIgnoringCase(name, exeName.substr(0, 15)));
-        if (!same)
+        struct stat info;
+        const bool sameFile = haveTarget && stat((folder + "/exe").c_str(), &info) == 0
+            && info.st_dev == targetInfo.st_dev && info.st_ino == targetInfo.st_ino;
+        if (!sameFile && exe != canonical)
             continue;
         if (hasEnded(folder))
             continue;
@@ -182,7 +175,27 @@ PathKind PosixPlatform::pathKind(const std::u16string& path)
     struct stat info;
     if (stat(nativePath(path).c_str(), &info) != 0)
         return PathKind::Missing;
-    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+PathKind PosixPlatform::entryKind(const std::u16string& path)
+{
+    struct stat info;
+    if (lstat(nativePath(path).c_str(), &info) != 0)
+        return PathKind::Missing;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+std::u16string PosixPlatform::createPrivateFolder(const std::u16string& parent)
+{
+    std::string pattern = nativePath(parent);
+    if (pattern.empty() || pattern.back() != '/')
+        pattern.push_back('/');
+    pattern += "vadrixupdate-XXXXXX";
+    // mkdtemp makes the folder with mode 0700 under a name nobody could plant beforehand.
+    if (!mkdtemp(&pattern[0]))
+        return std::u16string();
+    return utf8ToUtf16(pattern + "/");
 }
 
 bool PosixPlatform::deleteTree(const std::u16string& path)
@@ -194,50 +207,14 @@ bool PosixPlatform::deleteTree(const std::u16string& path)
     return nftw(native.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool PosixPlatform::copyFile(const std::u16string& from, const std::u16string& to)
-{
-    const int in = open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info;
-    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(in);
-        return false;
-    }
-    const int out = open(nativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        uint64_t written = 0;
-        if (!writeAll(out, buffer, static_cast<uint64_t>(got), written)) {
-            ok = false;
-            break;
-        }
-    }
-    // Like a copy on Windows, the destination takes the source's attributes.
-    if (ok)
-        fchmod(out, info.st_mode & 07777);
-    ok = close(out) == 0 && ok;
-    close(in);
-    return ok;
-}
-
 bool PosixPlatform::deleteFile(const std::u16string& path)
 {
     return unlink(nativePath(path).c_str()) == 0;
+}
+
+bool PosixPlatform::removeFolder(const std::u16string& path)
+{
+    return rmdir(nativePath(path).c_str()) == 0;
 }
 
 MkdirResult PosixPlatform::makeFolders(const std::u16string& path)
@@ -264,7 +241,115 @@ MkdirResult PosixPlatform::makeFolders(const std::u16string& path)
 
 std::FILE* PosixPlatform::openFile(const std::u16string& path, const char* mode)
 {
-    return std::fopen(nativePath(path).c_str(), mode);
+    const std::string native = nativePath(path);
+    if (mode[0] != 'r')
+        return std::fopen(native.c_str(), mode);
+    const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    std::FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, mode) : nullptr;
+    if (!file)
+        close(fd);
+    return file;
+}
+
+std::FILE* PosixPlatform::createNewFile(const std::u16string& path)
+{
+    const int fd = open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+std::FILE* PosixPlatform::createFileBeside(const std::u16string& beside, std::u16string& path)
+{
+    std::string pattern = siblingPattern(nativePath(beside), "new");
+    const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    path = utf8ToUtf16(pattern);
+    return file;
+}
+
+bool PosixPlatform::closeDurably(std::FILE* file)
+{
+    bool ok = std::fflush(file) == 0;
+    ok = fsync(fileno(file)) == 0 && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+void PosixPlatform::copyPermissions(const std::u16string& from, const std::u16string& to)
+{
+    struct stat info;
+    if (stat(nativePath(from).c_str(), &info) == 0)
+        chmod(nativePath(to).c_str(), info.st_mode & 07777);
+}
+
+bool PosixPlatform::replaceFile(const std::u16string& from, const std::u16string& to)
+{
+    return rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0;
+}
+
+bool PosixPlatform::keepCopyBeside(const std::u16string& path, std::u16string& keptPath)
+{
+    const std::string native = nativePath(path);
+    // A second link costs nothing and keeps the very bytes; a new name is drawn until one is free.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = siblingPattern(native, "old");
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        if (link(native.c_str(), name.c_str()) == 0) {
+            keptPath = utf8ToUtf16(name);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // File systems without links get a copy.
+    std::FILE* in = openFile(path, "rb");
+    if (!in)
+        return false;
+    std::u16string copyPath;
+    std::FILE* out = createFileBeside(path, copyPath);
+    bool ok = out != nullptr;
+    char buffer[64 * 1024];
+    while (ok) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got == 0) {
+            ok = !std::ferror(in);
+            break;
+        }
+        ok = std::fwrite(buffer, 1, got, out) == got;
+    }
+    std::fclose(in);
+    if (out) {
+        ok = closeDurably(out) && ok;
+        if (!ok)
+            deleteFile(copyPath);
+    }
+    if (ok)
+        keptPath = copyPath;
+    return ok;
+}
+
+void PosixPlatform::syncFolder(const std::u16string& folder)
+{
+    const int fd = open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 uint64_t PosixPlatform::fileSize(const std::u16string& path)
@@ -302,18 +387,6 @@ uint64_t PosixPlatform::readWholeFile(const std::u16string& path, std::vector<ui
     close(fd);
     bytes.resize(total);
     return total;
-}
-
-uint64_t PosixPlatform::writeWholeFile(const std::u16string& path, const uint8_t* bytes, uint64_t size)
-{
-    const int fd = open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return 0;
-    uint64_t written = 0;
-    writeAll(fd, bytes, size, written);
-    if (close(fd) != 0)
-        return 0;
-    return written;
 }
 
 void PosixPlatform::markExecutable(const std::u16string& path)

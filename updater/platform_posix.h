@@ -1,5 +1,5 @@
 // The POSIX services: /proc for the process list, signals for termination,
-// posix_spawn for the relaunch. Paths are UTF-8 with '\' read as a separator.
+// posix_spawn for the relaunch, rename for replacing files in one step. Paths are UTF-8 with '\' read as a separator.
 #pragma once
 
 #include "platform.h"
@@ -9,21 +9,31 @@ namespace vadrix {
 class PosixPlatform : public Platform
 {
 public:
-    bool checkProcess(const std::u16string& exeName, bool terminate) override;
+    bool checkProcess(const std::u16string& executablePath, bool terminate) override;
     void sleepMs(unsigned milliseconds) override;
     std::u16string tempFolder() override;
     std::u16string ownExecutablePath() override;
     bool launchDetached(const std::u16string& path) override;
 
     PathKind pathKind(const std::u16string& path) override;
+    PathKind entryKind(const std::u16string& path) override;
+    std::u16string createPrivateFolder(const std::u16string& parent) override;
     bool deleteTree(const std::u16string& path) override;
-    bool copyFile(const std::u16string& from, const std::u16string& to) override;
     bool deleteFile(const std::u16string& path) override;
+    bool removeFolder(const std::u16string& path) override;
     MkdirResult makeFolders(const std::u16string& path) override;
+
     std::FILE* openFile(const std::u16string& path, const char* mode) override;
+    std::FILE* createNewFile(const std::u16string& path) override;
+    std::FILE* createFileBeside(const std::u16string& beside, std::u16string& path) override;
+    bool closeDurably(std::FILE* file) override;
+    void copyPermissions(const std::u16string& from, const std::u16string& to) override;
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override;
+    bool keepCopyBeside(const std::u16string& path, std::u16string& keptPath) override;
+    void syncFolder(const std::u16string& folder) override;
+
     uint64_t fileSize(const std::u16string& path) override;
     uint64_t readWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) override;
-    uint64_t writeWholeFile(const std::u16string& path, const uint8_t* bytes, uint64_t size) override;
     void markExecutable(const std::u16string& path) override;
     std::string toLocalText(const std::u16string& text) override;
 

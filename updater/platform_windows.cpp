@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -62,23 +65,87 @@ namespace {
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);
         return (static_cast<uint64_t>(static_cast<DWORD>(high)) << 32) | low;
     }
+
+    bool samePath(const std::u16string& a, const std::u16string& b)
+    {
+        return CompareStringOrdinal(wide(a), static_cast<int>(a.size()), wide(b), static_cast<int>(b.size()), TRUE)
+            == CSTR_EQUAL;
+    }
+
+    std::u16string fullPath(const std::u16string& path)
+    {
+        wchar_t buffer[4096] = {};
+        const DWORD length = GetFullPathNameW(wide(withBackslashes(path)), 4096, buffer, nullptr);
+        return length == 0 || length >= 4096 ? withBackslashes(path) : fromWide(buffer);
+    }
+
+    // Six letters or digits from the system's random source, for names nobody can guess.
+    std::u16string randomSuffix()
+    {
+        unsigned char bytes[6] = {};
+        BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        std::u16string suffix;
+        for (unsigned char b : bytes)
+            suffix.push_back(u"abcdefghijklmnopqrstuvwxyz0123456789"[b % 36]);
+        return suffix;
+    }
+
+    // "<folder>\.<name>.vadrix-<tag>-" followed by a random suffix.
+    std::u16string siblingName(const std::u16string& path, const char16_t* tag)
+    {
+        const std::u16string native = withBackslashes(path);
+        const size_t slash = native.rfind(u'\\');
+        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : native.substr(0, slash + 1);
+        std::u16string name = slash == std::u16string::npos ? native : native.substr(slash + 1);
+        if (name.size() > 200)
+            name.resize(200);
+        return folder + u"." + name + u".vadrix-" + tag + u"-" + randomSuffix();
+    }
+
+    // A C stream over a handle from CreateFileW; the stream owns the handle.
+    std::FILE* streamOf(HANDLE handle, int flags, const char* mode)
+    {
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+        if (fd < 0) {
+            CloseHandle(handle);
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, mode);
+        if (!file)
+            _close(fd);
+        return file;
+    }
+
+    HANDLE createExclusive(const std::u16string& path, DWORD attributes)
+    {
+        return CreateFileW(
+            wide(withBackslashes(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr);
+    }
 } // namespace
 
-bool WindowsPlatform::checkProcess(const std::u16string& exeName, bool terminate)
+bool WindowsPlatform::checkProcess(const std::u16string& executablePath, bool terminate)
 {
+    const std::u16string target = fullPath(executablePath);
+    const std::u16string name = fileNamePart(target);
     Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.valid())
         return false;
     PROCESSENTRY32W entry {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.value, &entry); more; more = Process32NextW(snapshot.value, &entry)) {
-        if (!equalsIgnoringCase(fromWide(entry.szExeFile), exeName))
+        if (!samePath(fromWide(entry.szExeFile), name))
             continue;
-        if (terminate) {
-            Handle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-            if (process.valid())
-                TerminateProcess(process.value, 0);
-        }
+        // The same name is not enough: only the program installed at the target's path counts.
+        const DWORD access = PROCESS_QUERY_LIMITED_INFORMATION | (terminate ? PROCESS_TERMINATE : 0);
+        Handle process(OpenProcess(access, FALSE, entry.th32ProcessID));
+        if (!process.valid())
+            continue;
+        wchar_t image[4096] = {};
+        DWORD length = 4096;
+        if (!QueryFullProcessImageNameW(process.value, 0, image, &length) || !samePath(fromWide(image), target))
+            continue;
+        if (terminate)
+            TerminateProcess(process.value, 0);
         return true;
     }
     return false;
@@ -121,6 +188,33 @@ PathKind WindowsPlatform::pathKind(const std::u16string& path)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
+PathKind WindowsPlatform::entryKind(const std::u16string& path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(withBackslashes(path)));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return PathKind::Other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+std::u16string WindowsPlatform::createPrivateFolder(const std::u16string& parent)
+{
+    std::u16string base = withBackslashes(parent);
+    if (base.empty() || base.back() != u'\\')
+        base.push_back(u'\\');
+    // The user's temporary folder admits only that user; a new folder inherits that.
+    // CreateDirectoryW fails on any name that exists, so nothing planted is reused.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string folder = base + u"vadrixupdate-" + randomSuffix();
+        if (CreateDirectoryW(wide(folder), nullptr))
+            return folder + u"\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return std::u16string();
+}
+
 bool WindowsPlatform::deleteTree(const std::u16string& path)
 {
     std::u16string from = withBackslashes(path);
@@ -134,23 +228,26 @@ bool WindowsPlatform::deleteTree(const std::u16string& path)
     return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
 }
 
-bool WindowsPlatform::copyFile(const std::u16string& from, const std::u16string& to)
-{
-    return CopyFileW(wide(from), wide(to), FALSE) != FALSE;
-}
-
 bool WindowsPlatform::deleteFile(const std::u16string& path)
 {
-    return DeleteFileW(wide(path)) != FALSE;
+    return DeleteFileW(wide(withBackslashes(path))) != FALSE;
+}
+
+bool WindowsPlatform::removeFolder(const std::u16string& path)
+{
+    return RemoveDirectoryW(wide(withBackslashes(path))) != FALSE;
 }
 
 MkdirResult WindowsPlatform::makeFolders(const std::u16string& path)
 {
-    switch (SHCreateDirectoryExW(nullptr, wide(withBackslashes(path)), nullptr)) {
+    // The shell call answers "exists" for a file and a folder alike.
+    const DWORD attributes = GetFileAttributesW(wide(withBackslashes(path)));
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? MkdirResult::AlreadyExists : MkdirResult::FileExists;
+    switch (SHCreateDirectoryExW(nullptr, wide(fullPath(path)), nullptr)) {
     case ERROR_SUCCESS:
         return MkdirResult::Created;
     case ERROR_FILE_EXISTS:
-        return MkdirResult::FileExists;
     case ERROR_ALREADY_EXISTS:
         return MkdirResult::AlreadyExists;
     default:
@@ -160,11 +257,81 @@ MkdirResult WindowsPlatform::makeFolders(const std::u16string& path)
 
 std::FILE* WindowsPlatform::openFile(const std::u16string& path, const char* mode)
 {
+    if (mode[0] == 'r') {
+        // Never through a link: the reparse point itself is opened and then refused.
+        HANDLE handle = CreateFileW(wide(withBackslashes(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return nullptr;
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!GetFileInformationByHandle(handle, &info)
+            || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            CloseHandle(handle);
+            return nullptr;
+        }
+        const bool binary = std::string(mode).find('b') != std::string::npos;
+        return streamOf(handle, _O_RDONLY | (binary ? _O_BINARY : _O_TEXT), mode);
+    }
     wchar_t wideMode[8] = {};
     for (size_t i = 0; mode[i] && i < 7; ++i)
         wideMode[i] = static_cast<wchar_t>(mode[i]);
     return _wfsopen(wide(path), wideMode, _SH_DENYWR);
 }
+
+std::FILE* WindowsPlatform::createNewFile(const std::u16string& path)
+{
+    HANDLE handle = createExclusive(path, FILE_ATTRIBUTE_NORMAL);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : streamOf(handle, _O_WRONLY | _O_BINARY, "wb");
+}
+
+std::FILE* WindowsPlatform::createFileBeside(const std::u16string& beside, std::u16string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string name = siblingName(beside, u"new");
+        HANDLE handle = createExclusive(name, FILE_ATTRIBUTE_NORMAL);
+        if (handle != INVALID_HANDLE_VALUE) {
+            path = name;
+            return streamOf(handle, _O_WRONLY | _O_BINARY, "wb");
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return nullptr;
+}
+
+bool WindowsPlatform::closeDurably(std::FILE* file)
+{
+    bool ok = std::fflush(file) == 0;
+    ok = _commit(_fileno(file)) == 0 && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+void WindowsPlatform::copyPermissions(const std::u16string&, const std::u16string&) { }
+
+bool WindowsPlatform::replaceFile(const std::u16string& from, const std::u16string& to)
+{
+    return MoveFileExW(wide(withBackslashes(from)), wide(withBackslashes(to)),
+               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != FALSE;
+}
+
+bool WindowsPlatform::keepCopyBeside(const std::u16string& path, std::u16string& keptPath)
+{
+    const std::u16string native = withBackslashes(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string name = siblingName(path, u"old");
+        // A second link keeps the very bytes at no cost; FAT and network shares get a copy.
+        if (CreateHardLinkW(wide(name), wide(native), nullptr) || CopyFileW(wide(native), wide(name), TRUE)) {
+            keptPath = name;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return false;
+}
+
+void WindowsPlatform::syncFolder(const std::u16string&) { }
 
 uint64_t WindowsPlatform::fileSize(const std::u16string& path)
 {
@@ -188,23 +355,6 @@ uint64_t WindowsPlatform::readWholeFile(const std::u16string& path, std::vector<
         total += got;
     }
     bytes.resize(static_cast<size_t>(total));
-    return total;
-}
-
-uint64_t WindowsPlatform::writeWholeFile(const std::u16string& path, const uint8_t* bytes, uint64_t size)
-{
-    Handle file(CreateFileW(
-        wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return 0;
-    uint64_t total = 0;
-    while (total < size) {
-        DWORD written = 0;
-        const DWORD want = static_cast<DWORD>(std::min<uint64_t>(size - total, 1u << 30));
-        if (!WriteFile(file.value, bytes + total, want, &written, nullptr) || written == 0)
-            break;
-        total += written;
-    }
     return total;
 }
 

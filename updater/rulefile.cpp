@@ -1,9 +1,12 @@
 #include "rulefile.h"
 
 #include "deltapatch.h"
+#include "manifest.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "sha256.h"
 #include "textconv.h"
+#include "transaction.h"
 #include "updatelog.h"
 
 #include <cjson/cJSON.h>
@@ -13,12 +16,14 @@
 namespace vadrix {
 
 namespace {
-    constexpr int kDeleteAttempts = 5;
-    constexpr unsigned kRetryDelayMs = 1000;
-
     struct JsonDeleter
     {
         void operator()(cJSON* tree) const { cJSON_Delete(tree); }
+    };
+
+    struct FileCloser
+    {
+        void operator()(std::FILE* f) const { std::fclose(f); }
     };
 
     const char* operationName(RuleOperation operation)
@@ -36,25 +41,224 @@ namespace {
         return "";
     }
 
-    void copyRule(
-        Platform& platform, const std::string& name, const std::u16string& source, const std::u16string& destination)
+    // Reads a small text file of the package; false when it cannot be opened.
+    bool readText(Platform& platform, const std::u16string& path, std::string& text)
     {
-        if (platform.pathKind(destination) == PathKind::File) {
-            logMessage("copy(%s): file exists, trying delete", name.c_str());
-            for (int attempt = 1;; ++attempt) {
-                if (platform.deleteFile(destination))
-                    break;
-                if (attempt == kDeleteAttempts)
-                    return;
-                logMessage("delete(%s): could not delete file (%d/%d times trying with 1000ms delay)", name.c_str(),
-                    attempt, kDeleteAttempts);
-                platform.sleepMs(kRetryDelayMs);
+        // Text mode: CR LF line ends are read as LF where the system has them.
+        std::unique_ptr<std::FILE, FileCloser> file(platform.openFile(path, "r"));
+        if (!file)
+            return false;
+        text.clear();
+        char buffer[64 * 1024];
+        for (;;) {
+            const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+            if (got == 0)
+                break;
+            text.append(buffer, got);
+        }
+        return !std::ferror(file.get());
+    }
+
+    // Writes `bytes`, or the stream `from`, into a new hidden file beside `destination`.
+    class PreparedFile
+    {
+    public:
+        PreparedFile(Platform& platform, const std::u16string& destination)
+            : m_platform(platform)
+            , m_file(platform.createFileBeside(destination, m_path))
+        {
+        }
+        ~PreparedFile()
+        {
+            if (m_file)
+                std::fclose(m_file);
+            if (!m_kept && !m_path.empty())
+                m_platform.deleteFile(m_path);
+        }
+        bool isOpen() const { return m_file != nullptr; }
+        bool write(const void* data, size_t size)
+        {
+            m_hash.add(data, size);
+            return size == 0 || std::fwrite(data, 1, size, m_file) == size;
+        }
+        bool copyFrom(std::FILE* from)
+        {
+            char buffer[64 * 1024];
+            for (;;) {
+                const size_t got = std::fread(buffer, 1, sizeof buffer, from);
+                if (got == 0)
+                    return !std::ferror(from);
+                if (!write(buffer, got))
+                    return false;
             }
         }
-        if (platform.copyFile(source, destination))
-            logMessage("copy(%s): ok", name.c_str());
-        else
-            logMessage("copy(%s): failed", name.c_str());
+        // Flushed to the disk and closed; the checksum of what was written.
+        bool finish(std::string& sha256)
+        {
+            std::FILE* file = m_file;
+            m_file = nullptr;
+            sha256 = m_hash.hexDigest();
+            return m_platform.closeDurably(file) && !sha256.empty();
+        }
+        // From here on the transaction owns the file.
+        const std::u16string& keep()
+        {
+            m_kept = true;
+            return m_path;
+        }
+
+    private:
+        Platform& m_platform;
+        std::u16string m_path;
+        std::FILE* m_file;
+        Sha256 m_hash;
+        bool m_kept = false;
+    };
+
+    class RuleRunner
+    {
+    public:
+        RuleRunner(Platform& platform, const Manifest& manifest, const std::u16string& workFolder,
+            const std::u16string& targetFolder, UpdateTransaction& transaction)
+            : m_platform(platform)
+            , m_manifest(manifest)
+            , m_work(workFolder)
+            , m_target(targetFolder)
+            , m_transaction(transaction)
+        {
+        }
+
+        // Prepares one rule; false when the update cannot go on.
+        bool prepare(const Rule& rule)
+        {
+            const std::u16string wideName = utf8ToUtf16(rule.name);
+            printLine("src dir", m_work);
+            std::u16string source = m_work;
+            std::u16string destination = m_target;
+            // Names come from a downloaded file: one that climbs out of the folders, or
+            // that does not fit a path, is refused like a failed operation.
+            const bool usable
+                = isContainedName(wideName) && joinPath(source, wideName) && joinPath(destination, wideName);
+            if (!usable) {
+                if (rule.operation == RuleOperation::Check) {
+                    m_transaction.addCheck(rule, false);
+                    return true;
+                }
+                return failed(rule);
+            }
+            printLine("src", source);
+            printLine("dst", destination);
+            switch (rule.operation) {
+            case RuleOperation::Copy:
+                return prepareCopy(rule, source, destination);
+            case RuleOperation::Patch:
+                return preparePatch(rule, source, destination);
+            case RuleOperation::Check:
+                m_transaction.addCheck(
+                    rule, m_platform.pathKind(m_transaction.currentFile(destination)) == PathKind::File);
+                return true;
+            case RuleOperation::Mkdir:
+                return prepareFolder(rule, destination);
+            }
+            return failed(rule);
+        }
+
+    private:
+        bool failed(const Rule& rule)
+        {
+            logMessage("%s(%s): failed", operationName(rule.operation), rule.name.c_str());
+            return false;
+        }
+
+        // With a manifest, every file a rule installs must be listed and match.
+        bool matchesManifest(const Rule& rule, const std::string& sha256, const std::string& oldSha256)
+        {
+            if (!m_manifest.present)
+                return true;
+            const auto entry = m_manifest.files.find(rule.name);
+            if (entry == m_manifest.files.end()) {
+                logMessage("%s(%s): not listed in the manifest", operationName(rule.operation), rule.name.c_str());
+                return false;
+            }
+            if (rule.operation == RuleOperation::Patch && entry->second.oldSha256 != oldSha256) {
+                logMessage("patch(%s): the installed file is not the one the update was made for", rule.name.c_str());
+                return false;
+            }
+            if (entry->second.sha256 != sha256) {
+                logMessage(
+                    "%s(%s): checksum differs from the manifest", operationName(rule.operation), rule.name.c_str());
+                return false;
+            }
+            return true;
+        }
+
+        bool prepareCopy(const Rule& rule, const std::u16string& source, const std::u16string& destination)
+        {
+            // Never through a link, and only a plain file replaces a plain file.
+            if (m_platform.entryKind(source) != PathKind::File) {
+                logMessage("copy(%s): not a file in the package", rule.name.c_str());
+                return failed(rule);
+            }
+            const PathKind installed = m_platform.pathKind(destination);
+            if (installed != PathKind::File && installed != PathKind::Missing)
+                return failed(rule);
+            std::unique_ptr<std::FILE, FileCloser> in(m_platform.openFile(source, "rb"));
+            PreparedFile out(m_platform, destination);
+            std::string sha256;
+            if (!in || !out.isOpen() || !out.copyFrom(in.get()) || !out.finish(sha256))
+                return failed(rule);
+            if (!matchesManifest(rule, sha256, std::string()))
+                return failed(rule);
+            const std::u16string& prepared = out.keep();
+            m_platform.copyPermissions(source, prepared);
+            m_transaction.addReplacement(rule, destination, prepared);
+            return true;
+        }
+
+        bool preparePatch(const Rule& rule, const std::u16string& source, const std::u16string& destination)
+        {
+            const std::u16string current = m_transaction.currentFile(destination);
+            std::vector<uint8_t> content;
+            std::string oldSha256;
+            if (!patchFile(m_platform, source, current, content, &oldSha256))
+                return failed(rule);
+            PreparedFile out(m_platform, destination);
+            std::string sha256;
+            if (!out.isOpen() || !out.write(content.data(), content.size()) || !out.finish(sha256))
+                return failed(rule);
+            if (!matchesManifest(rule, sha256, oldSha256))
+                return failed(rule);
+            const std::u16string& prepared = out.keep();
+            m_platform.copyPermissions(current, prepared);
+            m_transaction.addReplacement(rule, destination, prepared);
+            return true;
+        }
+
+        bool prepareFolder(const Rule& rule, const std::u16string& destination)
+        {
+            // A file in the folder's place is a failure, not a folder.
+            const MkdirResult result = m_platform.makeFolders(destination);
+            if (result == MkdirResult::Failed || result == MkdirResult::FileExists)
+                return failed(rule);
+            m_transaction.addFolder(rule, destination, result == MkdirResult::Created);
+            return true;
+        }
+
+        Platform& m_platform;
+        const Manifest& m_manifest;
+        const std::u16string& m_work;
+        const std::u16string& m_target;
+        UpdateTransaction& m_transaction;
+    };
+
+    ApplyResult rolledBack(UpdateTransaction& transaction)
+    {
+        if (!transaction.rollback()) {
+            logMessage("update failed and could not be rolled back completely");
+            return ApplyResult::RollbackFailed;
+        }
+        logMessage("update rolled back");
+        return ApplyResult::RolledBack;
     }
 } // namespace
 
@@ -88,88 +292,49 @@ RuleList parseRuleText(const char* text)
     return list;
 }
 
-void applyRule(
-    Platform& platform, const Rule& rule, const std::u16string& workFolder, const std::u16string& targetFolder)
-{
-    const std::string& name = rule.name;
-    const std::u16string wideName = utf8ToUtf16(name);
-    printLine("src dir", workFolder);
-    std::u16string source = workFolder;
-    std::u16string destination = targetFolder;
-    // Names come from a downloaded file: one that climbs out of the folders, or that
-    // does not fit a path, is refused like a failed operation.
-    const bool usable = isContainedName(wideName) && joinPath(source, wideName) && joinPath(destination, wideName);
-    if (!usable) {
-        if (rule.operation == RuleOperation::Check)
-            logMessage("check(%s): not exists", name.c_str());
-        else
-            logMessage("%s(%s): failed", operationName(rule.operation), name.c_str());
-        return;
-    }
-    printLine("src", source);
-    printLine("dst", destination);
-
-    switch (rule.operation) {
-    case RuleOperation::Copy:
-        copyRule(platform, name, source, destination);
-        break;
-    case RuleOperation::Patch:
-        if (patchFile(platform, source, destination))
-            logMessage("patch(%s): ok", name.c_str());
-        else
-            logMessage("patch(%s): failed", name.c_str());
-        break;
-    case RuleOperation::Check:
-        if (platform.pathKind(destination) != PathKind::File)
-            logMessage("check(%s): not exists", name.c_str());
-        else
-            logMessage("check(%s): ok", name.c_str());
-        break;
-    case RuleOperation::Mkdir:
-        if (platform.makeFolders(destination) == MkdirResult::Failed)
-            logMessage("mkdir(%s): failed", name.c_str());
-        else
-            logMessage("mkdir(%s): ok", name.c_str());
-        break;
-    }
-}
-
-bool applyRuleFile(Platform& platform, const std::u16string& workFolder, const std::u16string& targetPath)
+ApplyResult applyRuleFile(Platform& platform, const std::u16string& workFolder, const std::u16string& targetPath)
 {
     std::u16string rulePath = workFolder;
     joinPath(rulePath, u"update.rule");
-    if (platform.pathKind(rulePath) != PathKind::File) {
+    if (platform.entryKind(rulePath) != PathKind::File) {
         logWide(u"rule file not found: %s", rulePath.c_str());
-        return false;
+        return ApplyResult::RuleFileFailed;
     }
-    // Text mode: CR LF line ends are read as LF where the system has them.
-    std::FILE* file = platform.openFile(rulePath, "r");
-    if (!file) {
+    std::string text;
+    if (!readText(platform, rulePath, text)) {
         logWide(u"could not open rule file: %s", rulePath.c_str());
-        return false;
+        return ApplyResult::RuleFileFailed;
     }
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    const size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
-    text.resize(read);
-    std::fclose(file);
-
     const RuleList list = parseRuleText(text.c_str());
     if (list.status == RuleParseStatus::ParseError) {
         logMessage("could not parse rule");
-        return false;
+        return ApplyResult::RuleFileFailed;
     }
     if (list.status == RuleParseStatus::NotArray) {
         logMessage("invalid rule");
-        return false;
+        return ApplyResult::RuleFileFailed;
+    }
+    Manifest manifest;
+    std::u16string manifestPath = workFolder;
+    joinPath(manifestPath, kManifestFileName);
+    if (platform.entryKind(manifestPath) != PathKind::Missing) {
+        std::string manifestText;
+        if (!readText(platform, manifestPath, manifestText) || !parseManifestText(manifestText.c_str(), manifest)) {
+            logWide(u"invalid manifest: %s", manifestPath.c_str());
+            return ApplyResult::RuleFileFailed;
+        }
     }
     // A bare file name lives in the current folder; an empty prefix would mean the root.
     const std::u16string targetFolder = parentFolder(targetPath).value_or(u"./");
-    for (const Rule& rule : list.rules)
-        applyRule(platform, rule, workFolder, targetFolder);
-    return true;
+    UpdateTransaction transaction(platform);
+    RuleRunner runner(platform, manifest, workFolder, targetFolder, transaction);
+    for (const Rule& rule : list.rules) {
+        if (!runner.prepare(rule))
+            return rolledBack(transaction);
+    }
+    if (!transaction.commit())
+        return rolledBack(transaction);
+    return ApplyResult::Done;
 }
 
 } // namespace vadrix

@@ -28,13 +28,15 @@ struct RuleList
 // Pure: parses the text (up to its first NUL) and keeps the valid rules.
 RuleList parseRuleText(const char* text);
 
-// Reads W/"update.rule" and applies it to the folder of the target executable.
-// False for the failures that end the updater (file missing, unreadable, not JSON,
-// not an array); single rules that fail are logged and do not count.
-bool applyRuleFile(Platform& platform, const std::u16string& workFolder, const std::u16string& targetPath);
+enum class ApplyResult {
+    Done, // every rule succeeded and every new file is in place
+    RuleFileFailed, // missing, unreadable, not JSON, not an array: nothing was touched
+    RolledBack, // a rule failed; the installation is as it was before
+    RollbackFailed, // a rule failed and some old file could not be put back (each is logged)
+};
 
-// Runs one rule; exposed so tests can drive the operations one by one.
-void applyRule(
-    Platform& platform, const Rule& rule, const std::u16string& workFolder, const std::u16string& targetFolder);
+// Reads W/"update.rule" (and W/"update.manifest" when the package has one) and
+// applies it to the folder of the target executable, all or nothing.
+ApplyResult applyRuleFile(Platform& platform, const std::u16string& workFolder, const std::u16string& targetPath);
 
 } // namespace vadrix

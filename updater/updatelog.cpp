@@ -18,6 +18,7 @@ namespace {
     {
         Platform* platform = nullptr;
         std::u16string file;
+        bool echo = false;
     };
 
     LogTarget& logTarget()
@@ -26,9 +27,13 @@ namespace {
         return target;
     }
 
+    void echo(const std::string& message);
+
     void appendLine(const std::string& message)
     {
         LogTarget& target = logTarget();
+        if (target.echo)
+            echo(message);
         if (!target.platform || target.file.empty())
             return;
         std::FILE* f = target.platform->openFile(target.file, "ab");
@@ -47,6 +52,38 @@ namespace {
         std::fwrite(message.data(), 1, message.size(), f);
         std::fputc('\n', f);
         std::fclose(f);
+    }
+
+    // Whoever runs the updater by hand sees at once what it logs.
+    void echo(const std::string& message)
+    {
+        std::fprintf(stderr, "vadrixupdate: %s\n", message.c_str());
+        std::fflush(stderr);
+    }
+
+    // Keeps the log from growing without limit: when it has passed `limit`, only
+    // its last `keep` bytes stay, from the start of a line.
+    void capLogFile(Platform& platform, const std::u16string& file, uint64_t limit, uint64_t keep)
+    {
+        const uint64_t size = platform.fileSize(file);
+        if (size <= limit)
+            return;
+        std::FILE* in = platform.openFile(file, "rb");
+        if (!in)
+            return;
+        std::string tail(static_cast<size_t>(keep), '\0');
+        bool ok = std::fseek(in, -static_cast<long>(keep), SEEK_END) == 0;
+        ok = ok && std::fread(&tail[0], 1, tail.size(), in) == tail.size();
+        std::fclose(in);
+        const size_t lineStart = tail.find('\n');
+        if (!ok || lineStart == std::string::npos)
+            return;
+        tail.erase(0, lineStart + 1);
+        std::FILE* out = platform.openFile(file, "wb");
+        if (!out)
+            return;
+        std::fwrite(tail.data(), 1, tail.size(), out);
+        std::fclose(out);
     }
 
     void appendNumber(std::u16string& out, long long value)
@@ -105,6 +142,13 @@ void setLogFile(Platform& platform, const std::u16string& logFile)
 {
     logTarget().platform = &platform;
     logTarget().file = logFile;
+    if (!logFile.empty())
+        capLogFile(platform, logFile, kLogLimitBytes, kLogKeptBytes);
+}
+
+void setLogEcho(bool on)
+{
+    logTarget().echo = on;
 }
 
 void logMessage(const char* format, ...)

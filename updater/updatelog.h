@@ -2,6 +2,7 @@
 // beside the executable, opened and closed for every line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vadrix {
@@ -11,8 +12,15 @@ class Platform;
 // The log file for an executable path: cut at a final '.' extension, add ".txt".
 std::u16string logFilePathFor(const std::u16string& executablePath);
 
+// The log keeps its last part once it has grown past the limit.
+constexpr uint64_t kLogLimitBytes = 1024 * 1024;
+constexpr uint64_t kLogKeptBytes = 256 * 1024;
+
 // Directs every later log call to `logFile`; an empty path silences the log.
+// A log grown past kLogLimitBytes is cut to its last kLogKeptBytes first.
 void setLogFile(Platform& platform, const std::u16string& logFile);
+// Also writes every message to standard error (the program does; tests need not).
+void setLogEcho(bool on);
 
 // Narrow printf-style message.
 void logMessage(const char* format, ...)

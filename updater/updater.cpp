@@ -7,6 +7,7 @@
 #include "updatelog.h"
 
 #include <cstdio>
+#include <new>
 
 namespace vadrix {
 
@@ -39,7 +40,7 @@ bool waitForTarget(Platform& platform, const std::u16string& target)
 {
     const std::u16string name = fileNamePart(target);
     int check = 1;
-    bool running = platform.checkProcess(name, false);
+    bool running = platform.checkProcess(target, false);
     while (running) {
         if (check > kLastCheck)
             return false;
@@ -49,15 +50,64 @@ bool waitForTarget(Platform& platform, const std::u16string& target)
             logWide(u"waiting (%d-sec) for target app (%s) closing", check, name.c_str());
         ++check;
         platform.sleepMs(kCheckDelayMs);
-        running = platform.checkProcess(name, check == kTerminateCheck);
+        running = platform.checkProcess(target, check == kTerminateCheck);
     }
     return true;
 }
+
+void printUsage()
+{
+    std::printf("Usage: vadrixupdate SWITCH PACKAGE TARGET\n"
+                "       vadrixupdate -v | --version | v\n"
+                "\n"
+                "Waits for the program TARGET to end, unpacks the update PACKAGE (a 7z archive\n"
+                "with one top folder named like the package file), applies its \"update.rule\" to\n"
+                "the folder of TARGET, all or nothing, and starts TARGET again.\n"
+                "SWITCH is the calling product's: /forusevadrixebookonly, -foruselumetra or\n"
+                "-forusevadrixebook. Exit code 0 when the update is in place, 1 otherwise; the\n"
+                "log is written beside this program.\n");
+}
+
+namespace {
+    // After a failure the user keeps working with the program as it was.
+    void relaunch(Platform& platform, const std::u16string& target)
+    {
+        if (platform.launchDetached(target))
+            logMessage("target app launched!");
+        else
+            logWide(u"could not launch target app: %s", target.c_str());
+    }
+
+    // Unpacks the package into `root` and applies its rules.
+    bool installPackage(
+        Platform& platform, const std::u16string& package, const std::u16string& root, const std::u16string& target)
+    {
+        const std::u16string top = baseName(package);
+        if (!extractArchive(platform, package, root, top)) {
+            logWide(u"could not extract archive: '%s' to dir: '%s'", package.c_str(), root.c_str());
+            return false;
+        }
+        std::u16string work = root;
+        joinPath(work, top);
+        return applyRuleFile(platform, work, target) == ApplyResult::Done;
+    }
+
+    // Removes the updater's own work folder and nothing else.
+    void removeWorkFolder(Platform& platform, const std::u16string& folder)
+    {
+        if (!platform.deleteTree(folder))
+            logWide(u"remove temp (%s): failed", folder.c_str());
+    }
+} // namespace
 
 int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
 {
     if (arguments.size() == 1 && isVersionSwitch(arguments[0])) {
         std::printf("Vadrix Updater (version: %d.%d.%d.%d)\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+        return 0;
+    }
+    if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
+        printUsage();
         return 0;
     }
     if (arguments.size() != 3) {
@@ -84,22 +134,29 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
         logWide(u"target app is still running: %s", target.c_str());
         return 1;
     }
-    if (!extractArchive(platform, package, temp)) {
-        logWide(u"could not extract archive: '%s' to dir: '%s'", package.c_str(), temp.c_str());
+    // A fresh folder of our own: nothing planted beforehand can be in it, and
+    // removing it afterwards removes nothing else.
+    const std::u16string root = platform.createPrivateFolder(temp);
+    if (root.empty() || root.size() >= kMaxPath) {
+        if (!root.empty())
+            platform.deleteTree(root);
+        logWide(u"could not create a work folder in: %s", temp.c_str());
+        relaunch(platform, target);
         return 1;
     }
-    std::u16string work = temp;
-    joinPath(work, baseName(package));
-    if (!applyRuleFile(platform, work, target))
-        return 1;
-    if (!platform.deleteTree(work))
-        logWide(u"remove temp (%s): failed", work.c_str());
-    logMessage("all done!");
-    if (platform.launchDetached(target))
-        logMessage("target app launched!");
-    else
-        logWide(u"could not launch target app: %s", target.c_str());
-    return 0;
+    bool installed = false;
+    // Sizes come from a downloaded file: running out of memory fails the update
+    // like anything else (the unfinished transaction puts the old files back).
+    try {
+        installed = installPackage(platform, package, root, target);
+    } catch (const std::bad_alloc&) {
+        logMessage("out of memory; update rolled back");
+    }
+    removeWorkFolder(platform, root);
+    if (installed)
+        logMessage("all done!");
+    relaunch(platform, target);
+    return installed ? 0 : 1;
 }
 
 } // namespace vadrix

@@ -17,11 +17,16 @@ bool isKnownSwitch(const std::u16string& argument);
 // A target naming a "Vadrix eBook" folder is completed to the executable inside.
 std::u16string completeTargetPath(const std::u16string& target);
 
+// The text of -h and --help.
+void printUsage();
+
 // Waits for the target's executable to go away: a check every second, a request to
 // end it at the third, and failure when it is still there after the sixth.
 bool waitForTarget(Platform& platform, const std::u16string& target);
 
-// The whole program; `arguments` excludes the program name. Returns the exit code.
+// The whole program; `arguments` excludes the program name. Returns the exit code:
+// 0 when the update is in place, 1 for every failure. Once the target has ended,
+// a failed update leaves the installation as it was and starts the old program.
 int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments);
 
 } // namespace vadrix

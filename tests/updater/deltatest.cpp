@@ -96,14 +96,16 @@ protected:
     {
         if (delta)
             writeBytes(m_work / deltaName, *delta);
-        return patchFile(m_platform, u16(m_work / sourceName), u16(destination()));
+        return patchFile(m_platform, u16(m_work / sourceName), u16(destination()), m_result);
     }
     std::string destination() const { return m_install / "app.bin"; }
+    std::string result() const { return std::string(m_result.begin(), m_result.end()); }
 
     TempFolder m_work;
     TempFolder m_install;
     PosixPlatform m_platform;
     LogCapture m_log { m_platform };
+    Bytes m_result;
 };
 
 TEST(SignMagnitude, RoundTripsAndReadsBothZeros)
@@ -131,7 +133,8 @@ struct FailureCase
 
 TEST_F(PatchFile, EveryFailureLeavesTheDestinationAlone)
 {
-    const std::string old = "old content of the installed file";
+    // The installed file has the size the deltas below were made for, except where a case says otherwise.
+    const std::string old = "olds";
     const Bytes goodBody = compress(bodyOf({ { 0, 4, 0, bytesOf("next") } }));
     Bytes truncated = compress(bodyOf({ { 0, 5000, 0, Bytes(5000, 'x') } }));
     truncated.resize(truncated.size() / 2);
@@ -146,6 +149,10 @@ TEST_F(PatchFile, EveryFailureLeavesTheDestinationAlone)
             { "invalid old file size" } },
         { "new size zero", true, deltaOf(number(4), number(0), goodBody), true, old, { "invalid new file size" } },
         { "new size negative", true, deltaOf(number(4), number(-4), goodBody), true, old, { "invalid new file size" } },
+        { "made for a file of another size", true, deltaOf(number(999), number(4), goodBody), true, old,
+            { "invalid old file size: <DEST> has 4 bytes, the delta was made for 999" } },
+        { "made for a larger file (a cut installed file)", true, deltaOf(number(5), number(4), goodBody), true, old,
+            { "invalid old file size: <DEST> has 4 bytes, the delta was made for 5" } },
         { "destination missing", true, deltaOf(number(4), number(4), goodBody), false, "",
             { "could not get file content: <DEST>" } },
         { "destination empty", true, deltaOf(number(4), number(4), goodBody), true, "",
@@ -170,6 +177,7 @@ TEST_F(PatchFile, EveryFailureLeavesTheDestinationAlone)
         if (c.hasDestination)
             writeFile(destination(), c.destination);
         EXPECT_FALSE(patch(c.hasDelta ? &c.delta : nullptr));
+        EXPECT_TRUE(m_result.empty());
         EXPECT_EQ(exists(destination()), c.hasDestination);
         if (c.hasDestination)
             EXPECT_EQ(readFile(destination()), c.destination);
@@ -208,7 +216,7 @@ TEST_F(PatchFile, BuildsTheNewContent)
             std::string("X\x0a\x0a") + char('a' + 10) + char('b' + 10) },
         { "seek forward and back", "0123456789", deltaOf(10, 6, { { 3, 0, 4, Bytes(3, 0) }, { 3, 0, 0, Bytes(3, 0) } }),
             "012789" },
-        { "header old size is ignored", "abc", deltaOf(999, 3, { { 3, 0, 0, Bytes { 1, 1, 1 } } }), "bcd" },
+        { "diff run over the whole old file", "abc", deltaOf(3, 3, { { 3, 0, 0, Bytes { 1, 1, 1 } } }), "bcd" },
         { "data after the new content is ignored", "abc",
             deltaOf(3, 3, { { 3, 0, 0, Bytes(3, 0) }, { 0, 100, 0, Bytes(100, 'z') } }), "abc" },
         { "negative zero seek", "abc", deltaOf(number(3), number(3), compress([] {
@@ -225,7 +233,8 @@ TEST_F(PatchFile, BuildsTheNewContent)
         m_log.clear();
         writeFile(destination(), c.old);
         EXPECT_TRUE(patch(&c.delta));
-        EXPECT_EQ(readFile(destination()), c.expected);
+        EXPECT_EQ(result(), c.expected);
+        EXPECT_EQ(readFile(destination()), c.old) << "the patch builds the content, the rules install it";
         EXPECT_TRUE(m_log.lines().empty());
     }
 }
@@ -236,7 +245,7 @@ TEST_F(PatchFile, DeltaNameTakesHdtOnce)
     writeFile(destination(), "old");
     // A name already ending in ".hdt" is used as it is.
     EXPECT_TRUE(patch(&delta, "given.hdt", "given.hdt"));
-    EXPECT_EQ(readFile(destination()), "ok");
+    EXPECT_EQ(result(), "ok");
     // The check is case-sensitive: ".HDT" gets ".hdt" appended.
     writeFile(destination(), "old");
     EXPECT_FALSE(patch(&delta, "upper.HDT", "upper.HDT"));

@@ -1,6 +1,7 @@
 // Unpacking 7z packages: archives made by 7-Zip and by libarchive, names with either
 // separator or outside the destination, broken archives, and the package maker.
 #include "extract.h"
+#include "manifest.h"
 #include "packagemaker.h"
 #include "rulefile.h"
 #include "testsupport.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vadrix;
@@ -26,6 +29,14 @@ std::string randomBytes(size_t size, uint32_t seed)
     for (char& c : out)
         c = static_cast<char>(random());
     return out;
+}
+
+uint64_t fileSizeOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 struct Entry
@@ -69,7 +80,10 @@ void writeArchive(const std::string& path, const std::vector<Entry>& entries)
 class Extraction : public ::testing::Test
 {
 protected:
-    bool extract(const std::string& archive) { return extractArchive(m_platform, u16(archive), u16(m_out.path())); }
+    bool extract(const std::string& archive, const std::string& top = "pkg")
+    {
+        return extractArchive(m_platform, u16(archive), u16(m_out.path()), u16(top));
+    }
 
     TempFolder m_source;
     TempFolder m_archives;
@@ -107,7 +121,7 @@ TEST_F(Extraction, ArchivesMadeBy7zip)
         command.push_back(archive);
         command.push_back(root);
         ASSERT_EQ(run(command), 0);
-        EXPECT_TRUE(extract(archive));
+        EXPECT_TRUE(extract(archive, "ravsal-1.0.1-1.0.2"));
         EXPECT_EQ(treeOf(m_out.path()), expected);
         struct stat info
         {
@@ -134,6 +148,12 @@ TEST_F(Extraction, BothSeparatorsAndHostileNames)
         { "C:evil5-" + tag + ".txt", "evil" },
         { "pkg/link", "/etc", false, true },
         { "pkg/after.txt", "still extracted" },
+        // Outside the package's one top folder, however harmless they look.
+        { "other/file.txt", "outside the top folder" },
+        { "pkg2/file.txt", "a top folder that only starts like it" },
+        { "update.rule", "[]" },
+        // Listed twice: the first stays, the second is refused rather than written over it.
+        { "pkg/after.txt", "second copy" },
     };
     const std::string archive = m_archives / "hostile.7z";
     writeArchive(archive, entries);
@@ -146,6 +166,9 @@ TEST_F(Extraction, BothSeparatorsAndHostileNames)
              parent + "/evil3-" + tag + ".txt", "/tmp/evil4-" + tag + ".txt", m_out / "tmp/evil4-" + tag + ".txt" })
         EXPECT_FALSE(exists(outside)) << outside;
     EXPECT_FALSE(exists(m_out / "pkg/link"));
+    EXPECT_FALSE(exists(m_out / "other"));
+    EXPECT_FALSE(exists(m_out / "pkg2"));
+    EXPECT_FALSE(exists(m_out / "update.rule"));
     EXPECT_EQ(treeOf(m_out.path()).size(), 11u) << "only the four good files and their seven folders";
 }
 
@@ -179,6 +202,49 @@ TEST_F(Extraction, ArchiveWithoutEntriesSucceeds)
     EXPECT_TRUE(treeOf(m_out.path()).empty());
 }
 
+// The top folder is the package file's name without its extension: a package named
+// ".7z" or "..7z" has none that could be used.
+TEST_F(Extraction, TopFolderMustBeOnePlainName)
+{
+    const std::string archive = m_archives / "any.7z";
+    writeArchive(archive, { { "x/", "", true }, { "x/update.rule", "[]" } });
+    for (const std::string top : { "", ".", "..", "a/b", "a\\b", "C:x" })
+        EXPECT_FALSE(extract(archive, top)) << top;
+    EXPECT_TRUE(treeOf(m_out.path()).empty());
+    EXPECT_TRUE(extract(archive, "x"));
+}
+
+// An entry far larger than the package is written in blocks; the unpacker never
+// holds it whole. Run in a child under an address-space limit well below its size.
+TEST_F(Extraction, LargeEntryIsStreamedToDisk)
+{
+    const std::string root = m_source / "pkg";
+    makeFolders(root);
+    const size_t size = size_t(400) << 20;
+    {
+        std::FILE* f = std::fopen((root + "/zeros.bin").c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(size)), 0);
+        std::fclose(f);
+    }
+    const std::string archive = m_archives / "pkg.7z";
+    ASSERT_EQ(run({ "7zz", "a", "-t7z", "-mx=1", "-bso0", "-bsp0", archive, root }), 0);
+    std::remove((root + "/zeros.bin").c_str());
+    EXPECT_LT(fileSizeOf(archive), 1u << 20) << "a small package";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit { 160u << 20, 160u << 20 };
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(extract(archive) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the unpacker died (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileSizeOf(m_out / "pkg/zeros.bin"), size);
+}
+
 TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
 {
     TempFolder oldTree, newTree, out;
@@ -205,7 +271,7 @@ TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
     EXPECT_EQ(run({ "7zz", "t", "-bso0", "-bsp0", package }), 0) << "7-Zip reads the package";
 
     PosixPlatform platform;
-    ASSERT_TRUE(extractArchive(platform, u16(package), u16(out.path())));
+    ASSERT_TRUE(extractArchive(platform, u16(package), u16(out.path()), u"ravsal-1.0.1-1.0.2"));
     const std::string work = out / "ravsal-1.0.1-1.0.2";
     const RuleList rules = parseRuleText(readFile(work + "/update.rule").c_str());
     ASSERT_EQ(rules.status, RuleParseStatus::Ok);
@@ -218,10 +284,17 @@ TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
     EXPECT_TRUE(exists(work + "/ravsal.hdt"));
     EXPECT_FALSE(exists(work + "/ravsal"));
     EXPECT_FALSE(exists(work + "/same.txt"));
+    // The manifest lists what each copy and patch installs.
+    Manifest manifest;
+    ASSERT_TRUE(parseManifestText(readFile(work + "/update.manifest").c_str(), manifest));
+    ASSERT_EQ(manifest.files.size(), 3u);
+    EXPECT_EQ(manifest.files["ravsal"].oldSha256.size(), 64u);
+    EXPECT_NE(manifest.files["ravsal"].oldSha256, manifest.files["ravsal"].sha256);
+    EXPECT_TRUE(manifest.files["small.cfg"].oldSha256.empty());
 
     // The rules turn the old installation into the new one.
     LogCapture log(platform);
-    ASSERT_TRUE(applyRuleFile(platform, u16(work), u16(oldTree / "ravsal")));
+    ASSERT_EQ(applyRuleFile(platform, u16(work), u16(oldTree / "ravsal")), ApplyResult::Done);
     auto expected = treeOf(newTree.path());
     expected.emplace_back("removed.txt", "left alone");
     std::sort(expected.begin(), expected.end());

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,7 +48,7 @@ TEST(CommandLine, FormsAndSwitches)
         { "--version", { "--version" }, 0, {}, version },
         { "v", { "v" }, 0, {}, version },
         { "-V", { "-V" }, 1, { "incorrect arguments" }, "" },
-        { "other single argument", { "--help" }, 1, { "incorrect arguments" }, "" },
+        { "other single argument", { "--helpme" }, 1, { "incorrect arguments" }, "" },
         { "switch in other case", { "/ForUseVadrixEbookOnly", package, missingTarget }, 1,
             { "first argument is incorrect: /ForUseVadrixEbookOnly" }, "" },
         { "unknown switch", { "-foruseravsal", package, missingTarget }, 1,
@@ -76,6 +79,50 @@ TEST(CommandLine, FormsAndSwitches)
         EXPECT_EQ(log.lines(), c.log);
         EXPECT_TRUE(platform.launched.empty());
     }
+}
+
+TEST(CommandLine, HelpPrintsUsage)
+{
+    for (const std::u16string& option : { u"-h", u"--help" }) {
+        TestPlatform platform;
+        LogCapture log(platform);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(runUpdater(platform, { option }), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("Usage: vadrixupdate SWITCH PACKAGE TARGET\n", 0), 0u) << out;
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST(CommandLine, ErrorsAlsoGoToStandardError)
+{
+    TempFolder bin;
+    std::filesystem::copy_file(VADRIXUPDATE_PATH, bin / "vadrixupdate");
+    std::string output;
+    EXPECT_EQ(
+        run({ bin / "vadrixupdate", "/forusevadrixebookonly", bin / "none.rvq", bin / "ravsal" }, {}, &output), 1);
+    EXPECT_EQ(output, "vadrixupdate: could not find updates file: " + (bin / "none.rvq") + "\n");
+    EXPECT_EQ(logLines(bin / "vadrixupdate.txt"),
+        std::vector<std::string> { "could not find updates file: " + (bin / "none.rvq") });
+}
+
+// The log beside the program keeps its last part once it has grown past the limit.
+TEST(CommandLine, LogIsCapped)
+{
+    TempFolder bin;
+    std::filesystem::copy_file(VADRIXUPDATE_PATH, bin / "vadrixupdate");
+    std::string big;
+    for (int i = 0; big.size() <= kLogLimitBytes; ++i)
+        big += "2026.01.01 00:00:00 - old line " + std::to_string(i) + "\n";
+    writeFile(bin / "vadrixupdate.txt", big);
+    EXPECT_EQ(run({ bin / "vadrixupdate", "x" }), 1);
+    const std::string log = readFile(bin / "vadrixupdate.txt");
+    EXPECT_LE(log.size(), kLogKeptBytes + 100);
+    EXPECT_GT(log.size(), kLogKeptBytes / 2);
+    EXPECT_EQ(log.rfind("2026.01.01 00:00:00 - old line ", 0), 0u) << "cut at a line start";
+    EXPECT_NE(log.find(" - incorrect arguments\n"), std::string::npos);
+    const std::string last = " - incorrect arguments\n";
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << "the new line comes last";
 }
 
 TEST(CommandLine, TargetCompletion)
@@ -286,32 +333,228 @@ TEST_F(FullRun, FromPackageToRelaunch)
         EXPECT_TRUE(launched(program)) << "the target was started again";
         std::remove((program + ".launched").c_str());
         EXPECT_EQ(treeOf(install), treeOf(m_new.path()));
-        EXPECT_FALSE(exists(m_temp / "ravsal-1.0.1-1.0.2")) << "the work folder is removed";
+        EXPECT_TRUE(treeOf(m_temp.path()).empty()) << "the work folder is removed";
         std::remove((m_old / c.executable).c_str());
         std::remove((m_new / c.executable).c_str());
     }
 }
 
-TEST_F(FullRun, PackageFolderMustMatchItsName)
+// Installs the old tree with the helper as its program and makes the package.
+class HostileRun : public FullRun
 {
-    writeFile(m_old / "ravsal", m_program);
-    writeFile(m_new / "ravsal", m_newProgram);
-    chmod((m_old / "ravsal").c_str(), 0755);
-    const std::string made = m_packages / "ravsal-1.0.1-1.0.2.rvq";
-    ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), made }, {}, nullptr), 0);
+protected:
+    void SetUp() override
+    {
+        FullRun::SetUp();
+        writeFile(m_old / "ravsal", m_program);
+        writeFile(m_new / "ravsal", m_newProgram);
+        chmod((m_old / "ravsal").c_str(), 0755);
+        chmod((m_new / "ravsal").c_str(), 0755);
+        std::string output;
+        ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), m_package }, {}, &output), 0)
+            << output;
+        run({ "cp", "-a", m_old.path(), m_installed });
+    }
+
+    const std::string m_package = m_packages / "ravsal-1.0.1-1.0.2.rvq";
+    const std::string m_installed = m_install / "ravsal";
+};
+
+TEST_F(HostileRun, PackageFolderMustMatchItsName)
+{
     const std::string renamed = m_packages / "ravsal-update.rvq";
-    std::rename(made.c_str(), renamed.c_str());
-    run({ "cp", "-a", m_old.path(), m_install / "ravsal" });
-    const std::string program = m_install / "ravsal/ravsal";
+    std::rename(m_package.c_str(), renamed.c_str());
+    const std::string program = m_installed + "/ravsal";
+    const auto before = treeOf(m_installed);
 
     int exitCode = -1;
     const auto lines = runUpdaterProgram(renamed, program, exitCode);
     EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(
-        lines, std::vector<std::string> { "rule file not found: " + m_temp.path() + "/ravsal-update/update.rule" });
-    EXPECT_FALSE(launched(program, 30));
-    EXPECT_TRUE(exists(m_temp / "ravsal-1.0.1-1.0.2/update.rule")) << "nothing is cleaned up after a rule failure";
-    EXPECT_EQ(readFile(program), m_program);
+        lines[0].rfind("could not extract archive: '" + renamed + "' to dir: '" + m_temp.path() + "/vadrixupdate-", 0),
+        0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "target app launched!") << "the user keeps the old program";
+    EXPECT_TRUE(launched(program));
+    std::remove((program + ".launched").c_str());
+    EXPECT_EQ(treeOf(m_installed), before);
+    EXPECT_TRUE(treeOf(m_temp.path()).empty()) << "its own work folder is removed";
+}
+
+// A package named ".7z" or "..7z" once made the work folder the temporary folder
+// itself; now the updater only ever removes the fresh folder it made.
+TEST_F(HostileRun, PackageNamesThatAreNoFolderName)
+{
+    writeFile(m_temp / "someone-else.txt", "keep");
+    makeFolders(m_temp / "other-program");
+    writeFile(m_temp / "other-program/state", "keep");
+    const auto before = treeOf(m_installed);
+    for (const std::string name : { ".7z", "..7z", ".rvq" }) {
+        SCOPED_TRACE(name);
+        const std::string package = m_packages / name;
+        run({ "cp", m_package, package });
+        std::remove((m_bin / "vadrixupdate.txt").c_str());
+        int exitCode = -1;
+        runUpdaterProgram(package, m_installed + "/ravsal", exitCode);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_TRUE(launched(m_installed + "/ravsal"));
+        std::remove((m_installed + "/ravsal.launched").c_str());
+        EXPECT_EQ(readFile(m_temp / "someone-else.txt"), "keep");
+        EXPECT_EQ(readFile(m_temp / "other-program/state"), "keep");
+        EXPECT_EQ(treeOf(m_temp.path()).size(), 3u);
+        EXPECT_EQ(treeOf(m_installed), before);
+    }
+}
+
+// Whatever waits in the temporary folder under the package's name (a link into
+// another folder, or a rule file and payload planted there) is neither used nor touched.
+TEST_F(HostileRun, PlantedWorkFolderIsIgnored)
+{
+    TempFolder victim;
+    writeFile(victim / "precious.txt", "keep");
+    const std::string planted = m_temp / "ravsal-1.0.1-1.0.2";
+    struct Plant
+    {
+        const char* label;
+        std::function<void()> make;
+    };
+    const std::vector<Plant> plants = {
+        { "link to another folder", [&] { symlink(victim.path().c_str(), planted.c_str()); } },
+        { "rule file and payload",
+            [&] {
+                makeFolders(planted);
+                writeFile(planted + "/update.rule", R"([{"name": "evil.txt", "oper": 1}])");
+                writeFile(planted + "/evil.txt", "planted");
+            } },
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.label);
+        run({ "rm", "-rf", m_installed, planted });
+        run({ "cp", "-a", m_old.path(), m_installed });
+        plant.make();
+        const auto plantedBefore = treeOf(m_temp.path());
+        int exitCode = -1;
+        const auto lines = runUpdaterProgram(m_package, m_installed + "/ravsal", exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(lines.back(), "target app launched!");
+        EXPECT_TRUE(launched(m_installed + "/ravsal"));
+        std::remove((m_installed + "/ravsal.launched").c_str());
+        EXPECT_EQ(treeOf(m_installed), treeOf(m_new.path()));
+        EXPECT_EQ(
+            treeOf(victim.path()), (std::vector<std::pair<std::string, std::string>> { { "precious.txt", "keep" } }));
+        EXPECT_EQ(treeOf(m_temp.path()), plantedBefore) << "what was there stays, and nothing is added";
+    }
+}
+
+// A read-only installation folder: nothing can be prepared there, so nothing
+// changes, the run fails, and the old program comes back.
+TEST_F(HostileRun, ReadOnlyInstallationIsLeftAsItWas)
+{
+    TestPlatform platform;
+    LogCapture log(platform);
+    platform.temp = u16(m_temp.path() + "/");
+    platform.unwritableBeside = u16(m_installed + "/");
+    const std::string program = m_installed + "/ravsal";
+    const auto before = treeOf(m_installed);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runUpdater(platform, { u"/forusevadrixebookonly", u16(m_package), u16(program) }), 1);
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "update rolled back");
+    EXPECT_EQ(lines.back(), "target app launched!");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "all done!"), 0);
+    EXPECT_EQ(platform.launched, std::vector<std::u16string> { u16(program) });
+    EXPECT_EQ(treeOf(m_installed), before);
+    EXPECT_TRUE(treeOf(m_temp.path()).empty());
+}
+
+// Only the process running the target file itself is waited for and ended, not
+// one that merely has the same file name in another folder.
+TEST_F(TargetProcess, SameNameInAnotherFolderIsNotTouched)
+{
+    TempFolder elsewhere;
+    const std::string installed = elsewhere / m_name;
+    std::filesystem::copy_file(UPDATER_TARGET_HELPER, installed);
+    start({ "honour-term" });
+    EXPECT_TRUE(waitForTarget(m_platform, u16(installed)));
+    EXPECT_TRUE(m_log.lines().empty());
+    EXPECT_TRUE(m_platform.sleeps.empty());
+    EXPECT_EQ(kill(m_pid, 0), 0) << "the other program still runs";
+}
+
+// kill -9 at any moment of applying a package of large files: every installed
+// file is afterwards wholly its old or wholly its new version.
+TEST_F(HostileRun, KilledAtAnyMomentLeavesWholeFiles)
+{
+    std::mt19937 random(20261212);
+    const auto bytes = [&random](size_t size) {
+        std::string out(size, '\0');
+        for (char& c : out)
+            c = static_cast<char>(random());
+        return out;
+    };
+    // Two files patched, two copied, one new: a few megabytes each.
+    std::map<std::string, std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 2; ++i) {
+        const std::string old = bytes(3u << 20);
+        std::string next = old;
+        for (size_t at = 1000; at < next.size(); at += 65536)
+            next[at] = static_cast<char>(next[at] + 1);
+        files["data/patched" + std::to_string(i) + ".bin"] = { old, next };
+        files["data/copied" + std::to_string(i) + ".bin"] = { bytes(2u << 20), bytes(2u << 20) };
+    }
+    files["data/added.bin"] = { "", bytes(2u << 20) };
+    for (const auto& [name, contents] : files) {
+        if (!contents.first.empty())
+            writeFile(m_old / name, contents.first);
+        writeFile(m_new / name, contents.second);
+    }
+    std::string output;
+    ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), m_package }, {}, &output), 0) << output;
+
+    // One undisturbed run says how long applying takes.
+    setenv("TMPDIR", m_temp.path().c_str(), 1);
+    const auto startRun = [&] {
+        run({ "rm", "-rf", m_installed });
+        run({ "cp", "-a", m_old.path(), m_installed });
+        return spawn({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal" });
+    };
+    const auto began = std::chrono::steady_clock::now();
+    pid_t pid = startRun();
+    waitpid(pid, nullptr, 0);
+    const auto fullRunMs
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    for (const auto& [name, contents] : files)
+        EXPECT_EQ(readFile(m_installed + "/" + name), contents.second) << name;
+
+    int wholeOld = 0, wholeNew = 0, mixed = 0;
+    for (int runIndex = 0; runIndex < 30; ++runIndex) {
+        pid = startRun();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (fullRunMs + 1)));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        int asOld = 0, asNew = 0;
+        for (const auto& [name, contents] : files) {
+            const std::string path = m_installed + "/" + name;
+            const bool present = exists(path);
+            const std::string now = present ? readFile(path) : std::string();
+            const bool isOld = contents.first.empty() ? !present : now == contents.first;
+            const bool isNew = present && now == contents.second;
+            EXPECT_TRUE(isOld || isNew) << name << " is cut or mixed after a kill in run " << runIndex;
+            asOld += isOld;
+            asNew += isNew;
+        }
+        const bool programWhole
+            = readFile(m_installed + "/ravsal") == m_program || readFile(m_installed + "/ravsal") == m_newProgram;
+        EXPECT_TRUE(programWhole) << "run " << runIndex;
+        (asNew == 0 ? wholeOld : asOld == 0 ? wholeNew : mixed)++;
+    }
+    unsetenv("TMPDIR");
+    std::printf(
+        "note: after 30 kills within %lld ms: %d installations wholly old, %d wholly new, %d with some files of each\n",
+        static_cast<long long>(fullRunMs), wholeOld, wholeNew, mixed);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The rule file: what is parsed, what each operation logs, and refused names.
 #include "rulefile.h"
 #include "deltamaker.h"
+#include "sha256.h"
 #include "testsupport.h"
 #include "updatelog.h"
 
@@ -67,11 +68,18 @@ protected:
         writeFile(m_install / "ravsal", "program");
     }
     void writeRules(const std::string& text) { writeFile(m_work / "update.rule", text); }
-    bool apply() { return applyRuleFile(m_platform, u16(m_work.path()), u16(m_install / "ravsal")); }
-    void applyOne(const std::string& name, RuleOperation operation)
+    ApplyResult apply() { return applyRuleFile(m_platform, u16(m_work.path()), u16(m_install / "ravsal")); }
+    // A delta from `from` to `to`, stored in the work folder as `name`.hdt.
+    void writeDelta(const std::string& name, const std::string& from, const std::string& to)
     {
-        applyRule(m_platform, { name, operation }, u16(m_work.path()), u16(m_install.path() + "/"));
+        std::vector<uint8_t> delta;
+        std::string error;
+        ASSERT_TRUE(ravsal::package::makeDelta(
+            std::vector<uint8_t>(from.begin(), from.end()), std::vector<uint8_t>(to.begin(), to.end()), delta, error));
+        writeBytes(m_work / (name + ".hdt"), delta);
     }
+    // Every file below the installation folder, hidden ones included.
+    std::vector<std::pair<std::string, std::string>> installed() const { return treeOf(m_install.path()); }
 
     TempFolder m_work;
     TempFolder m_install;
@@ -82,17 +90,20 @@ protected:
 TEST_F(RuleFile, FailuresThatEndTheRun)
 {
     const std::string rulePath = m_work / "update.rule";
-    EXPECT_FALSE(apply());
+    EXPECT_EQ(apply(), ApplyResult::RuleFileFailed);
     makeFolders(rulePath);
-    EXPECT_FALSE(apply());
+    EXPECT_EQ(apply(), ApplyResult::RuleFileFailed);
     rmdir(rulePath.c_str());
     writeRules("[{\"name\": \"a\", ");
-    EXPECT_FALSE(apply());
+    EXPECT_EQ(apply(), ApplyResult::RuleFileFailed);
     writeRules("{\"name\": \"a\", \"oper\": 4}");
-    EXPECT_FALSE(apply());
+    EXPECT_EQ(apply(), ApplyResult::RuleFileFailed);
+    writeRules("[{\"name\": \"a\", \"oper\": 4}]");
+    writeFile(m_work / "update.manifest", "{\"format\": 1, \"files\": [{\"name\": \"a\", \"sha256\": \"12\"}]}");
+    EXPECT_EQ(apply(), ApplyResult::RuleFileFailed);
     EXPECT_EQ(m_log.lines(),
         (std::vector<std::string> { "rule file not found: " + rulePath, "rule file not found: " + rulePath,
-            "could not parse rule", "invalid rule" }));
+            "could not parse rule", "invalid rule", "invalid manifest: " + (m_work / "update.manifest") }));
     EXPECT_FALSE(exists(m_install / "a"));
 }
 
@@ -103,31 +114,20 @@ TEST_F(RuleFile, RunsEveryOperation)
     writeFile(m_work / "ravsal.cfg", "fresh");
     writeFile(m_install / "ravsal.cfg", "stale");
     writeFile(m_work / "китоб.db", "книга");
-    makeFolders(m_install / "plugins");
-    writeFile(m_work / "plugins", "a file where a folder is installed");
-    std::vector<uint8_t> delta;
-    std::string error;
-    ASSERT_TRUE(ravsal::package::makeDelta(
-        { 'p', 'r', 'o', 'g', 'r', 'a', 'm' }, { 'p', 'r', 'o', 'g', 'r', 'a', 'm', '2' }, delta, error));
-    writeBytes(m_work / "ravsal.hdt", delta);
+    writeDelta("ravsal", "program", "program2");
     writeRules(R"([
         {"name": "data", "oper": 4},
         {"name": "data", "oper": 4},
         {"name": "data\\new.txt", "oper": 1},
         {"name": "ravsal.cfg", "oper": 1},
-        {"name": "plugins", "oper": 1},
-        {"name": "missing.txt", "oper": 1},
         {"name": "ravsal", "oper": 2},
-        {"name": "ravsal.cfg", "oper": 2},
         {"name": "ravsal", "oper": 3},
-        {"name": "plugins", "oper": 3},
         {"name": "gone.dll", "oper": 3},
         {"name": "китоб.db", "oper": 1},
-        {"name": "ravsal/sub", "oper": 4},
         {"name": "skipped", "oper": 5}
     ])");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(apply());
+    EXPECT_EQ(apply(), ApplyResult::Done);
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(m_log.lines(),
@@ -137,22 +137,15 @@ TEST_F(RuleFile, RunsEveryOperation)
             "copy(data\\new.txt): ok",
             "copy(ravsal.cfg): file exists, trying delete",
             "copy(ravsal.cfg): ok",
-            "copy(plugins): failed",
-            "copy(missing.txt): failed",
             "patch(ravsal): ok",
-            "could not open delta file: " + (m_work / "ravsal.cfg.hdt"),
-            "patch(ravsal.cfg): failed",
             "check(ravsal): ok",
-            "check(plugins): not exists",
             "check(gone.dll): not exists",
             "copy(китоб.db): ok",
-            "mkdir(ravsal/sub): failed",
         }));
-    EXPECT_EQ(readFile(m_install / "data/new.txt"), "new file");
-    EXPECT_EQ(readFile(m_install / "ravsal.cfg"), "fresh");
-    EXPECT_EQ(readFile(m_install / "ravsal"), "program2");
-    EXPECT_EQ(readFile(m_install / "китоб.db"), "книга");
-    EXPECT_TRUE(isFolder(m_install / "plugins"));
+    EXPECT_EQ(installed(),
+        (std::vector<std::pair<std::string, std::string>> { { "data/", "" }, { "data/new.txt", "new file" },
+            { "ravsal", "program2" }, { "ravsal.cfg", "fresh" }, { "китоб.db", "книга" } }))
+        << "no prepared or replaced file is left behind";
     EXPECT_TRUE(m_platform.sleeps.empty());
 
     // The trace on standard output: work folder, source and destination per rule.
@@ -162,35 +155,177 @@ TEST_F(RuleFile, RunsEveryOperation)
     EXPECT_NE(out.find("src: " + (m_work / "data/new.txt") + "\n"), std::string::npos);
 }
 
-TEST_F(RuleFile, RefusesNamesThatLeaveTheFolders)
+TEST_F(RuleFile, APatchBuildsOnAnEarlierCopyOfTheSameFile)
 {
-    // A file beside the installation that a hostile package would like to replace.
+    writeFile(m_work / "ravsal", "program1");
+    writeDelta("ravsal", "program1", "program12");
+    writeRules(R"([{"name": "ravsal", "oper": 1}, {"name": "ravsal", "oper": 2}, {"name": "ravsal", "oper": 3}])");
+    EXPECT_EQ(apply(), ApplyResult::Done);
+    EXPECT_EQ(readFile(m_install / "ravsal"), "program12");
+    EXPECT_EQ(installed().size(), 1u);
+}
+
+struct BrokenRuleCase
+{
+    const char* label;
+    std::string rule; // one rule element, after two that would succeed
+    std::vector<std::string> log; // what the failing rule logs before "update rolled back"
+};
+
+// Any failing rule leaves the installation exactly as it was: earlier rules are
+// undone, no prepared file and no new folder stays.
+TEST_F(RuleFile, AFailedRuleRollsBackEverything)
+{
+    makeFolders(m_work / "folder.txt");
+    writeFile(m_work / "new.txt", "new");
+    makeFolders(m_work / "added");
+    writeFile(m_work / "added/new.txt", "new");
+    writeFile(m_work / "ravsal.cfg", "fresh");
+    writeFile(m_install / "ravsal.cfg", "stale");
+    writeFile(m_install / "ravsal.ini", "same size");
+    makeFolders(m_install / "plugins");
+    writeFile(m_install / "plugins/keep.so", "plugin");
+    writeFile(m_work / "plugins", "a file where a folder is installed");
+    writeFile(m_install / "data", "a file where a folder should be");
+    // Deltas for files that are not the ones installed.
+    writeDelta("changed.bin", "original", "original+");
+    writeFile(m_install / "changed.bin", "modified, longer than the original");
+    writeDelta("ravsal.ini", "same zise", "new ini");
+    writeFile(m_work / "climb.txt", "evil");
+    symlink((m_work / "new.txt").c_str(), (m_work / "link.txt").c_str());
     const std::string outside = m_install.path() + "-outside.txt";
     writeFile(outside, "keep");
-    writeFile(m_work / "payload.txt", "evil");
     const std::string climb = "../" + outside.substr(outside.rfind('/') + 1);
-    writeRules(R"([
-        {"name": ")"
-        + climb + R"(", "oper": 1},
-        {"name": "sub/../)"
-        + climb + R"(", "oper": 2},
-        {"name": "..\\..\\etc", "oper": 4},
-        {"name": "C:\\Windows\\system.ini", "oper": 3},
-        {"name": "\\\\server\\share", "oper": 4},
-        {"name": "payload.txt", "oper": 1}
-    ])");
-    EXPECT_TRUE(apply());
-    EXPECT_EQ(m_log.lines(),
-        (std::vector<std::string> {
-            "copy(" + climb + "): failed",
-            "patch(sub/../" + climb + "): failed",
-            "mkdir(..\\..\\etc): failed",
-            "check(C:\\Windows\\system.ini): not exists",
-            "mkdir(\\\\server\\share): failed",
-            "copy(payload.txt): ok",
-        }));
+
+    const std::vector<BrokenRuleCase> cases = {
+        { "copy of a file missing from the package", R"({"name": "missing.txt", "oper": 1})",
+            { "copy(missing.txt): not a file in the package", "copy(missing.txt): failed" } },
+        { "copy of a folder in the package", R"({"name": "folder.txt", "oper": 1})",
+            { "copy(folder.txt): not a file in the package", "copy(folder.txt): failed" } },
+        { "copy of a link in the package", R"({"name": "link.txt", "oper": 1})",
+            { "copy(link.txt): not a file in the package", "copy(link.txt): failed" } },
+        { "copy onto a folder", R"({"name": "plugins", "oper": 1})", { "copy(plugins): failed" } },
+        { "patch without its delta", R"({"name": "ravsal.cfg", "oper": 2})",
+            { "could not open delta file: " + (m_work / "ravsal.cfg.hdt"), "patch(ravsal.cfg): failed" } },
+        { "patch of a changed file", R"({"name": "changed.bin", "oper": 2})",
+            { "invalid old file size: " + (m_install / "changed.bin") + " has 34 bytes, the delta was made for 8",
+                "patch(changed.bin): failed" } },
+        { "mkdir where a file is", R"({"name": "data", "oper": 4})", { "mkdir(data): failed" } },
+        { "mkdir below a file", R"({"name": "ravsal/sub", "oper": 4})", { "mkdir(ravsal/sub): failed" } },
+        { "name that climbs out", R"({"name": ")" + climb + R"(", "oper": 1})", { "copy(" + climb + "): failed" } },
+        { "absolute Windows name", R"({"name": "C:\\Windows\\win.ini", "oper": 2})",
+            { "patch(C:\\Windows\\win.ini): failed" } },
+        { "network name", R"({"name": "\\\\server\\share", "oper": 4})", { "mkdir(\\\\server\\share): failed" } },
+    };
+    for (const BrokenRuleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_log.clear();
+        const auto before = installed();
+        writeRules(R"([{"name": "added", "oper": 4}, {"name": "added/new.txt", "oper": 1},
+            {"name": "ravsal.cfg", "oper": 1}, )"
+            + c.rule + "]");
+        EXPECT_EQ(apply(), ApplyResult::RolledBack);
+        std::vector<std::string> expected = c.log;
+        expected.push_back("update rolled back");
+        EXPECT_EQ(m_log.lines(), expected);
+        EXPECT_EQ(installed(), before);
+    }
     EXPECT_EQ(readFile(outside), "keep");
     std::remove(outside.c_str());
+}
+
+TEST_F(RuleFile, AFailureWhileMovingFilesIntoPlacePutsTheOldOnesBack)
+{
+    writeFile(m_work / "a.txt", "new a");
+    writeFile(m_work / "b.txt", "new b");
+    writeFile(m_work / "c.txt", "new c");
+    writeFile(m_install / "a.txt", "old a");
+    writeFile(m_install / "c.txt", "old c");
+    writeRules(R"([{"name": "sub", "oper": 4}, {"name": "a.txt", "oper": 1}, {"name": "b.txt", "oper": 1},
+        {"name": "c.txt", "oper": 1}])");
+    const auto before = installed();
+    m_platform.brokenPath = u16(m_install / "c.txt");
+    m_platform.sleepScale = 0;
+    EXPECT_EQ(apply(), ApplyResult::RolledBack);
+    EXPECT_EQ(installed(), before);
+    const std::vector<std::string> lines = m_log.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+        (std::vector<std::string> { "copy(c.txt): failed", "update rolled back" }));
+
+    EXPECT_TRUE(m_platform.sleeps.size() == 4u) << "the broken file was retried like a locked one";
+
+    // When even putting back fails, the old content stays beside the file under a kept name.
+    m_log.clear();
+    m_platform.unrestorablePath = u16(m_install / "a.txt");
+    writeRules(R"([{"name": "a.txt", "oper": 1}, {"name": "c.txt", "oper": 1}])");
+    EXPECT_EQ(apply(), ApplyResult::RollbackFailed);
+    EXPECT_EQ(readFile(m_install / "a.txt"), "new a");
+    EXPECT_EQ(readFile(m_install / "c.txt"), "old c");
+    std::string kept;
+    for (const auto& [name, content] : installed()) {
+        if (name.rfind(".a.txt.vadrix-old-", 0) == 0)
+            kept = content;
+    }
+    EXPECT_EQ(kept, "old a");
+    const std::vector<std::string> failedLines = m_log.lines();
+    ASSERT_GE(failedLines.size(), 2u);
+    EXPECT_EQ(failedLines[failedLines.size() - 2], "could not restore the old file: " + (m_install / "a.txt"));
+    EXPECT_EQ(failedLines.back(), "update failed and could not be rolled back completely");
+}
+
+TEST_F(RuleFile, ManifestChecksEveryInstalledFile)
+{
+    const auto sha = [](const std::string& text) {
+        vadrix::Sha256 hash;
+        hash.add(text.data(), text.size());
+        return hash.hexDigest();
+    };
+    writeFile(m_work / "new.txt", "new");
+    writeDelta("ravsal", "program", "program2");
+    writeRules(R"([{"name": "new.txt", "oper": 1}, {"name": "ravsal", "oper": 2}])");
+    struct Case
+    {
+        const char* label;
+        std::string manifest;
+        ApplyResult result;
+        std::vector<std::string> log;
+    };
+    const auto entry = [](const std::string& name, const std::string& digest, const std::string& oldDigest = {}) {
+        return R"({"name": ")" + name + R"(", "sha256": ")" + digest + "\""
+            + (oldDigest.empty() ? std::string() : R"(, "old_sha256": ")" + oldDigest + "\"") + "}";
+    };
+    const auto manifest = [](const std::string& entries) { return R"({"format": 1, "files": [)" + entries + "]}"; };
+    const std::string good = entry("new.txt", sha("new")) + ", " + entry("ravsal", sha("program2"), sha("program"));
+    const std::vector<Case> cases = {
+        { "matching", manifest(good), ApplyResult::Done, { "copy(new.txt): ok", "patch(ravsal): ok" } },
+        { "copied file damaged",
+            manifest(entry("new.txt", sha("neW")) + ", " + entry("ravsal", sha("program2"), sha("program"))),
+            ApplyResult::RolledBack,
+            { "copy(new.txt): checksum differs from the manifest", "copy(new.txt): failed", "update rolled back" } },
+        { "installed file of the same size but changed",
+            manifest(entry("new.txt", sha("new")) + ", " + entry("ravsal", sha("program2"), sha("PROGRAM"))),
+            ApplyResult::RolledBack,
+            { "patch(ravsal): the installed file is not the one the update was made for", "patch(ravsal): failed",
+                "update rolled back" } },
+        { "patched result differs",
+            manifest(entry("new.txt", sha("new")) + ", " + entry("ravsal", sha("program3"), sha("program"))),
+            ApplyResult::RolledBack,
+            { "patch(ravsal): checksum differs from the manifest", "patch(ravsal): failed", "update rolled back" } },
+        { "file not listed", manifest(entry("new.txt", sha("new"))), ApplyResult::RolledBack,
+            { "patch(ravsal): not listed in the manifest", "patch(ravsal): failed", "update rolled back" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_log.clear();
+        writeFile(m_install / "ravsal", "program");
+        std::remove((m_install / "new.txt").c_str());
+        writeFile(m_work / "update.manifest", c.manifest);
+        EXPECT_EQ(apply(), c.result);
+        EXPECT_EQ(m_log.lines(), c.log);
+        EXPECT_EQ(readFile(m_install / "ravsal"), c.result == ApplyResult::Done ? "program2" : "program");
+        EXPECT_EQ(exists(m_install / "new.txt"), c.result == ApplyResult::Done);
+    }
 }
 
 TEST_F(RuleFile, DestinationLockedForAWhileOrForGood)
@@ -203,23 +338,19 @@ TEST_F(RuleFile, DestinationLockedForAWhileOrForGood)
         uint64_t lockedMs;
         std::vector<std::string> log;
         std::string content;
+        ApplyResult result;
     };
+    const std::string retry = "delete(locked.dll): could not delete file (";
+    const std::string delay = "/5 times trying with 1000ms delay)";
     const std::vector<Case> cases = {
         { "unlocked after 2.5 s", 2500,
-            { "copy(locked.dll): file exists, trying delete",
-                "delete(locked.dll): could not delete file (1/5 times trying with 1000ms delay)",
-                "delete(locked.dll): could not delete file (2/5 times trying with 1000ms delay)",
-                "delete(locked.dll): could not delete file (3/5 times trying with 1000ms delay)",
-                "copy(locked.dll): ok", "copy(after.txt): ok" },
-            "new" },
+            { "copy(locked.dll): file exists, trying delete", retry + "1" + delay, retry + "2" + delay,
+                retry + "3" + delay, "copy(locked.dll): ok", "copy(after.txt): ok" },
+            "new", ApplyResult::Done },
         { "never unlocked", UINT64_MAX,
-            { "copy(locked.dll): file exists, trying delete",
-                "delete(locked.dll): could not delete file (1/5 times trying with 1000ms delay)",
-                "delete(locked.dll): could not delete file (2/5 times trying with 1000ms delay)",
-                "delete(locked.dll): could not delete file (3/5 times trying with 1000ms delay)",
-                "delete(locked.dll): could not delete file (4/5 times trying with 1000ms delay)",
-                "copy(after.txt): ok" },
-            "old" },
+            { "copy(locked.dll): file exists, trying delete", retry + "1" + delay, retry + "2" + delay,
+                retry + "3" + delay, retry + "4" + delay, "copy(locked.dll): failed", "update rolled back" },
+            "old", ApplyResult::RolledBack },
     };
     writeRules(R"([{"name": "locked.dll", "oper": 1}, {"name": "after.txt", "oper": 1}])");
     for (const Case& c : cases) {
@@ -227,15 +358,16 @@ TEST_F(RuleFile, DestinationLockedForAWhileOrForGood)
         m_log.clear();
         std::remove((m_install / "after.txt").c_str());
         writeFile(m_install / "locked.dll", "old");
-        // The deletes fail on a simulated clock that only the retry delays move.
+        // The replaces fail on a simulated clock that only the retry delays move.
         m_platform.virtualMs = 0;
         m_platform.sleeps.clear();
         m_platform.lockedPath = u16(m_install / "locked.dll");
         m_platform.lockedUntilMs = c.lockedMs;
-        EXPECT_TRUE(apply());
+        EXPECT_EQ(apply(), c.result);
         EXPECT_EQ(m_log.lines(), c.log);
         EXPECT_EQ(readFile(m_install / "locked.dll"), c.content);
-        EXPECT_EQ(m_platform.sleeps, std::vector<unsigned>(c.log.size() - 3 + (c.content == "old"), 1000u));
+        EXPECT_EQ(exists(m_install / "after.txt"), c.result == ApplyResult::Done) << "all or nothing";
+        EXPECT_EQ(m_platform.sleeps, std::vector<unsigned>(c.content == "new" ? 3 : 4, 1000u));
     }
 }
 
@@ -279,7 +411,8 @@ TEST_F(RuleFile, RealLockReleasedByAnotherProcess)
     }
     ASSERT_GT(helper, 0);
     m_platform.sleepScale = 1; // real seconds between the attempts
-    applyOne("locked.dll", RuleOperation::Copy);
+    writeRules(R"([{"name": "locked.dll", "oper": 1}])");
+    EXPECT_EQ(apply(), ApplyResult::Done);
     int status = 0;
     waitpid(helper, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -217,11 +217,22 @@ std::u16string TestPlatform::tempFolder()
     return temp.empty() ? PosixPlatform::tempFolder() : temp;
 }
 
-bool TestPlatform::deleteFile(const std::u16string& path)
+bool TestPlatform::replaceFile(const std::u16string& from, const std::u16string& to)
 {
-    if (path == lockedPath && (lockToken.empty() ? virtualMs < lockedUntilMs : exists(lockToken)))
+    if (to == lockedPath && (lockToken.empty() ? virtualMs < lockedUntilMs : exists(lockToken)))
         return false;
-    return PosixPlatform::deleteFile(path);
+    // Kept old files are named ".<name>.vadrix-old-…", prepared new ones ".<name>.vadrix-new-…".
+    const bool restoring = u8(from).find(".vadrix-old-") != std::string::npos;
+    if (to == (restoring ? unrestorablePath : brokenPath))
+        return false;
+    return PosixPlatform::replaceFile(from, to);
+}
+
+std::FILE* TestPlatform::createFileBeside(const std::u16string& beside, std::u16string& path)
+{
+    if (!unwritableBeside.empty() && beside.compare(0, unwritableBeside.size(), unwritableBeside) == 0)
+        return nullptr;
+    return PosixPlatform::createFileBeside(beside, path);
 }
 
 } // namespace testing_support

@@ -69,7 +69,8 @@ public:
     void sleepMs(unsigned milliseconds) override;
     bool launchDetached(const std::u16string& path) override;
     std::u16string tempFolder() override;
-    bool deleteFile(const std::u16string& path) override;
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override;
+    std::FILE* createFileBeside(const std::u16string& beside, std::u16string& path) override;
 
     // 0: sleeps only advance the virtual clock; 1: real time; in between: scaled.
     double sleepScale = 0;
@@ -78,11 +79,17 @@ public:
     std::vector<std::u16string> launched;
     bool launchSucceeds = true;
     std::u16string temp;
-    // A simulated lock: deleting this path fails until the virtual clock reaches the time.
+    // A simulated lock: replacing this path fails until the virtual clock reaches the time.
     std::u16string lockedPath;
     uint64_t lockedUntilMs = 0;
-    // Or, when set: deleting `lockedPath` fails while this file exists.
+    // Or, when set: replacing `lockedPath` fails while this file exists.
     std::string lockToken;
+    // Moving a new file over this path fails for good.
+    std::u16string brokenPath;
+    // Putting the kept old file back over this path fails (a disk that broke half-way).
+    std::u16string unrestorablePath;
+    // No new file can be made beside a path that starts with this (a read-only folder).
+    std::u16string unwritableBeside;
 };
 
 } // namespace testing_support

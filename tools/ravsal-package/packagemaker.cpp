@@ -1,6 +1,9 @@
 #include "packagemaker.h"
 
 #include "deltamaker.h"
+#include "manifest.h"
+#include "sha256.h"
+#include "textconv.h"
 #include "utf8locale.h"
 
 #include <archive.h>
@@ -84,6 +87,13 @@ namespace {
         }
     };
 
+    std::string sha256Of(const std::vector<uint8_t>& bytes)
+    {
+        vadrix::Sha256 hash;
+        hash.add(bytes.data(), bytes.size());
+        return hash.hexDigest();
+    }
+
     int permissionsOf(const fs::path& path)
     {
         std::error_code ec;
@@ -123,6 +133,9 @@ bool makePackage(const fs::path& oldFolder, const fs::path& newFolder, const fs:
     // Non-ASCII names reach the archive only through a UTF-8 locale.
     const vadrix::ScopedUtf8Locale utf8Names;
     std::vector<PlannedRule> folderRules, fileRules;
+    // Checksums of what every copy and patch installs, so the updater can refuse a
+    // damaged payload or an installed file that is not the one the delta was made for.
+    vadrix::Manifest manifest;
     std::set<std::string> archivedFolders;
     ArchiveWriter writer;
     archive_write_set_format_7zip(writer.handle);
@@ -182,12 +195,19 @@ bool makePackage(const fs::path& oldFolder, const fs::path& newFolder, const fs:
             return false;
         }
         fileRules.push_back({ name, patched ? 2 : 1 });
+        manifest.files[name] = { sha256Of(newBytes), patched ? sha256Of(oldBytes) : std::string() };
         ++(patched ? summary.patches : summary.copies);
     }
     std::vector<PlannedRule> rules = folderRules;
     rules.insert(rules.end(), fileRules.begin(), fileRules.end());
     const std::string text = ruleFileText(rules);
     if (!writer.file(top + "/update.rule", std::vector<uint8_t>(text.begin(), text.end()), 0644)) {
+        error = std::string("could not write the archive: ") + archive_error_string(writer.handle);
+        return false;
+    }
+    const std::string manifestText = vadrix::manifestText(manifest);
+    const std::string manifestName = top + "/" + vadrix::utf16ToUtf8(vadrix::kManifestFileName);
+    if (!writer.file(manifestName, std::vector<uint8_t>(manifestText.begin(), manifestText.end()), 0644)) {
         error = std::string("could not write the archive: ") + archive_error_string(writer.handle);
         return false;
     }

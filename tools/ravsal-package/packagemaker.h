@@ -1,6 +1,7 @@
 // Makes an update package from two installation folders: a 7z archive with one
 // top-level folder named like the package file, holding "update.rule", the new
-// files to copy and the ".hdt" deltas for the changed ones.
+// files to copy, the ".hdt" deltas for the changed ones and "update.manifest"
+// with the checksums the updater verifies.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzzes patchFile against the in-memory patcher: both must agree on every input,
-// and a failed patch must leave the installed file as it was.
+// the installed file is never written, and a failed patch yields nothing.
 #include "deltapatch.h"
 #include "platform_posix.h"
 #include "textconv.h"
@@ -12,15 +12,20 @@
 #include <vector>
 
 namespace {
-const std::vector<uint8_t>& installedContent()
+// Installed content of the size the header names (a delta is only applied to a
+// file of the size it was made for), so inputs reach the body.
+std::vector<uint8_t> installedContent(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> content = [] {
-        std::vector<uint8_t> bytes;
-        for (int i = 0; i < 300; ++i)
-            bytes.push_back(static_cast<uint8_t>(i * 7 + (i >> 3)));
-        return bytes;
-    }();
-    return content;
+    int64_t length = 300;
+    if (size >= vadrix::kDeltaHeaderSize) {
+        const int64_t named = vadrix::decodeSignMagnitude(data + 8);
+        if (named > 0 && named <= (1 << 16))
+            length = named;
+    }
+    std::vector<uint8_t> bytes;
+    for (int64_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<uint8_t>(i * 7 + (i >> 3)));
+    return bytes;
 }
 
 // A folder in memory-backed storage, one per process.
@@ -65,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Sizes beyond a few megabytes only measure the allocator.
     if (size >= vadrix::kDeltaHeaderSize && vadrix::decodeSignMagnitude(data + 16) > (1 << 22))
         return 0;
-    const std::vector<uint8_t>& old = installedContent();
+    const std::vector<uint8_t> old = installedContent(data, size);
     std::vector<uint8_t> inMemory;
     const bool memoryOk = vadrix::patchBuffer(data, size, old, inMemory) == vadrix::PatchStatus::Ok;
 
@@ -74,13 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string installed = folder() + "/app";
     writeAll(delta, data, size);
     writeAll(installed, old.data(), old.size());
+    std::vector<uint8_t> built;
     const bool fileOk
-        = vadrix::patchFile(platform, vadrix::utf8ToUtf16(folder() + "/app"), vadrix::utf8ToUtf16(installed));
+        = vadrix::patchFile(platform, vadrix::utf8ToUtf16(folder() + "/app"), vadrix::utf8ToUtf16(installed), built);
     const std::vector<uint8_t> after = readAll(installed);
 
-    if (memoryOk != fileOk)
+    if (memoryOk != fileOk || after != old)
         std::abort();
-    if (fileOk ? after != inMemory : after != old)
+    if (fileOk ? built != inMemory : !built.empty())
         std::abort();
     return 0;
 }

@@ -1,4 +1,6 @@
-// Fuzzes the rule parser and the name checks that guard the installation folder.
+// Fuzzes the rule and manifest parsers and the name checks that guard the
+// installation folder.
+#include "manifest.h"
 #include "pathrules.h"
 #include "rulefile.h"
 #include "textconv.h"
@@ -23,6 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // An accepted name never climbs: no ".." component survives in the joined path.
         const std::u16string joined = u"/" + path + u"/";
         if (joined.find(u"/../") != std::u16string::npos || path.find(u':') != std::u16string::npos)
+            std::abort();
+    }
+    // An accepted manifest holds only well-formed checksums and prints back to itself.
+    vadrix::Manifest manifest;
+    if (vadrix::parseManifestText(text.c_str(), manifest)) {
+        for (const auto& [name, entry] : manifest.files) {
+            if (entry.sha256.size() != 64 || (!entry.oldSha256.empty() && entry.oldSha256.size() != 64))
+                std::abort();
+        }
+        vadrix::Manifest again;
+        if (!vadrix::parseManifestText(vadrix::manifestText(manifest).c_str(), again)
+            || again.files.size() != manifest.files.size())
             std::abort();
     }
     return 0;
