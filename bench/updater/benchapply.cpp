@@ -1,6 +1,6 @@
 // Helper process of the updater benchmark.
 //   updater_bench_apply SOURCE DESTINATION
-//       applies SOURCE.hdt to DESTINATION with the updater's patchFile;
+//       applies SOURCE.hdt to DESTINATION with the updater's patchFile and writes the result over it;
 //   updater_bench_apply --measure REPORT PROGRAM ARGS...
 //       runs PROGRAM as a grandchild of the benchmark and writes "<status> <seconds>
 //       <peak KiB>" to REPORT. Started from this small process, the program's peak
@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 int measure(const char* report, char** command)
@@ -52,6 +53,11 @@ int main(int argc, char** argv)
         return measure(argv[2], argv + 3);
     if (argc != 3)
         return 2;
-    return vadrix::patchFile(vadrix::systemPlatform(), vadrix::utf8ToUtf16(argv[1]), vadrix::utf8ToUtf16(argv[2])) ? 0
-                                                                                                                   : 1;
+    // Built in memory, then written over the installed file, as bspatch writes its output.
+    std::vector<uint8_t> built;
+    if (!vadrix::patchFile(vadrix::systemPlatform(), vadrix::utf8ToUtf16(argv[1]), vadrix::utf8ToUtf16(argv[2]), built))
+        return 1;
+    std::FILE* out = std::fopen(argv[2], "wb");
+    const bool written = out && std::fwrite(built.data(), 1, built.size(), out) == built.size();
+    return out && std::fclose(out) == 0 && written ? 0 : 1;
 }
