@@ -98,6 +98,10 @@ Item {
         return String(html).replace(/<[^>]*>/g, "").trim()
     }
 
+    // A search hit was chosen: one hadith is shown without the kitaab and baab
+    // headers; the content views and the header react to it.
+    signal searchHitShown()
+
     function clearHeader() {
         currentKitaab = ""
         currentArabicKitaab = ""

@@ -34,9 +34,17 @@ Rectangle {
 
     Connections {
         target: manager
-        function onBookOpened() { topMenu.introRunning = !topMenu.introRunning }
-        function onUserLogoutRequested() { topMenu.introRunning = !topMenu.introRunning }
+        // The toggle follows what the content area shows.
+        function onBookOpened() { topMenu.introRunning = false }
+        function onUserLogoutRequested() { topMenu.introRunning = true }
+        function onIntroPageRequested() { topMenu.introRunning = true }
+        function onHadithListRequested() { topMenu.introRunning = false }
+        function onBaabClicked(baabId, hadithId) { topMenu.introRunning = false }
         function onLanguageChanged() { languageSwitch.checked = manager.getDefaultLang() === UrlConstants.LATIN }
+    }
+    Connections {
+        target: Theme
+        function onSearchHitShown() { topMenu.introRunning = false }
     }
 
     component ToolButtonText: AbstractButton {

@@ -354,6 +354,87 @@ private slots:
         QVERIFY(!copied.contains(QLatin1Char('<')));
     }
 
+    int contentView() const { return item("contentViews")->property("currentIndex").toInt(); }
+    bool introToggleActive() const { return item("introToggle")->property("active").toBool(); }
+
+    // The intro toggle shows what the content area shows: off over the
+    // hadiths, on over the intro, one click each way.
+    void introToggleFollowsTheContent()
+    {
+        QCOMPARE(contentView(), 0);
+        QVERIFY(!introToggleActive());
+        click(item("introToggle"));
+        QTRY_COMPARE(contentView(), 1);
+        QVERIFY(introToggleActive());
+        click(item("introToggle"));
+        QTRY_COMPARE(contentView(), 0);
+        QVERIFY(!introToggleActive());
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+    }
+
+    // A hit chosen while an appendix is shown brings up its hadith, without the
+    // headers of what was shown before, also after a language switch.
+    void searchHitOverAnAppendixShowsTheHadith()
+    {
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(address(0), QStringLiteral("2-китоб, 1-боб, 29-ҳадис"));
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        click(item("appendixRow"));
+        QTRY_COMPARE(contentView(), 2);
+
+        typeSearch(QStringLiteral("садақа"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QTRY_COMPARE(countOf(item("searchList")), 10);
+        clickRow("searchList", 0);
+        QTRY_COMPARE(contentView(), 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QVERIFY(!introToggleActive());
+        const QString before = address(0);
+        QVERIFY2(before.startsWith(QStringLiteral("1-китоб, 2-боб, ")), qPrintable(before));
+        QVERIFY(textOf(object("headerBaabTitle")).isEmpty());
+
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        QTRY_VERIFY2(address(0).startsWith(QStringLiteral("1-kitob, 2-bob, ")), qPrintable(address(0)));
+        QVERIFY(textOf(object("headerBaabTitle")).isEmpty());
+        QVERIFY(textOf(object("headerKitaabTitle")).isEmpty());
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("ХАТЧЎП"));
+        QCOMPARE(address(0), before);
+
+        click(item("searchClear"));
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+    }
+
+    // The last-read header leads to the stored place, not to the baab the
+    // reader has moved to since.
+    void lastReadHeaderLeadsToTheStoredPlace()
+    {
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 2);
+        click(item("bookmarkTab"));
+        QTRY_COMPARE(item("tabSwipe")->property("currentIndex").toInt(), 1);
+        QQuickItem* page = item("bookmarkPage");
+        QTRY_COMPARE(page->mapToScene(QPointF()).x(), item("tabSwipe")->mapToScene(QPointF()).x());
+        click(item("lastReadHeader"));
+        QTRY_COMPARE(item("tabSwipe")->property("currentIndex").toInt(), 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
+        QCOMPARE(bookTab(), QStringLiteral(" << ИЙМОН КИТОБИ"));
+        QCOMPARE(item("baabList")->property("currentIndex").toInt(), 1);
+        QCOMPARE(plain(textOf(object("headerBaabTitle"))), QStringLiteral("САДАҚА ҲАҚИДА"));
+
+        // Back to where the later tests expect the reader.
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 2);
+    }
+
     // A damaged book file is not opened; the message box says it must be
     // downloaded again, and the open book stays where it was.
     void aDamagedBookIsNotOpenedAndTheReaderIsTold()

@@ -89,6 +89,19 @@ Item {
         }
     }
 
+    // A search hit is shown without headers: forget the kitaab and baab whose
+    // headers were shown, so a language switch does not bring them (and their
+    // numbers) back.
+    Connections {
+        target: Theme
+        function onSearchHitShown() {
+            page.kitaabId = 0
+            page.baabId = 0
+            appendixOverlay.hide()
+            Qt.callLater(page.placeAt, 0)
+        }
+    }
+
     TextEdit {
         id: clipboardHelper
         visible: false

@@ -52,6 +52,12 @@ Rectangle {
         }
     }
 
+    // A chosen search hit is shown whatever the content area showed before.
+    Connections {
+        target: Theme
+        function onSearchHitShown() { page.show(page.hadithView, 2) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -59,6 +59,7 @@ Item {
                 Theme.setKitaabNum(model.kitaabOrder)
                 manager.updateHadithListByHadithId(model.hadithId)
                 Theme.clearHeader()
+                Theme.searchHitShown()
             }
             background: Rectangle {
                 color: hit.hovered ? Theme.fonColorLight : "white"
