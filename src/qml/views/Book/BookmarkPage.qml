@@ -14,6 +14,10 @@ Item {
     property string lastKitaabName: ""
     property int lastKitaabOrder: 0
     property int lastBaabOrder: 0
+    // The stored place as read at the start; Theme.lastBaabId and
+    // Theme.lastHadithId follow the reader from then on.
+    property int lastBaabId: 0
+    property int lastHadithId: 0
     property bool bookOpened: false
     property bool lastPositionKnown: false
     property bool lastPositionRead: false
@@ -27,8 +31,8 @@ Item {
     }
 
     function goToLastRead() {
-        if (lastKitaabId > 0 && Theme.lastBaabId > 0)
-            goTo(lastKitaabId, lastKitaabName, Theme.lastBaabId, Theme.lastHadithId, lastKitaabOrder, lastBaabOrder)
+        if (lastKitaabId > 0 && lastBaabId > 0)
+            goTo(lastKitaabId, lastKitaabName, lastBaabId, lastHadithId, lastKitaabOrder, lastBaabOrder)
     }
 
     function readLastPosition() {
@@ -39,6 +43,8 @@ Item {
         Theme.lastHadithId = manager.getLastHadith()
         if (Theme.lastBaabId <= 0)
             return
+        lastBaabId = Theme.lastBaabId
+        lastHadithId = Theme.lastHadithId
         var mark = manager.getBookmark(Theme.lastBaabId, Theme.lastHadithId)
         lastKitaabId = mark.kitaabId
         lastKitaabName = mark.kitaabName
