@@ -1,5 +1,6 @@
 // The common message box: info, warning and error close by themselves after
-// `duration`; a question waits for "Ха" or "Йўқ".
+// `duration`; a question waits for "Ха" or "Йўқ". A message that arrives while
+// another is shown is shown after it (the same message only once).
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
@@ -21,18 +22,39 @@ Popup {
     signal yesButtonClicked()
     signal noButtonClicked()
 
-    function show(message, messageKind, interval) {
+    // Messages that arrive while one is shown wait their turn, so a question
+    // keeps its kind and buttons until it is answered.
+    property var pending: []
+    property int pendingCount: 0
+
+    function show(message, messageKind, interval, asQuestion) {
+        if (visible) {
+            var same = function (m) { return m.message === message && m.kind === messageKind }
+            if (!(text === message && kind === messageKind) && !pending.some(same)) {
+                pending.push({ message: message, kind: messageKind, interval: interval, question: asQuestion })
+                pendingCount = pending.length
+            }
+            return
+        }
+        questionMode = asQuestion
         text = message
         kind = messageKind
         timer.interval = interval
-        if (!opened)
-            open()
+        open()
         timer.restart()
     }
-    function info(message) { questionMode = false; show(message, "info", duration) }
-    function warning(message) { questionMode = false; show(message, "warning", duration) }
-    function error(message) { questionMode = false; show(message, "error", duration) }
-    function question(message) { questionMode = true; show(message, "question", 3600000) }
+    function info(message) { show(message, "info", duration, false) }
+    function warning(message) { show(message, "warning", duration, false) }
+    function error(message) { show(message, "error", duration, false) }
+    function question(message) { show(message, "question", 3600000, true) }
+
+    function showNext() {
+        if (visible || pending.length === 0)
+            return
+        var next = pending.shift()
+        pendingCount = pending.length
+        show(next.message, next.kind, next.interval, next.question)
+    }
 
     modal: true
     anchors.centerIn: Overlay.overlay
@@ -44,6 +66,7 @@ Popup {
         timer.stop()
         timer.interval = duration
         questionMode = false
+        Qt.callLater(showNext)
     }
 
     Timer {

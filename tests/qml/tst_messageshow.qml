@@ -1,0 +1,85 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtTest 1.15
+import "../../src/qml/components"
+
+// The common message box: a second message waits until the first is closed,
+// and a question keeps its kind and buttons meanwhile.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    MessageShow {
+        id: box
+        duration: 60000
+        icon: ""
+    }
+
+    SignalSpy { id: yes; target: box; signalName: "yesButtonClicked" }
+    SignalSpy { id: no; target: box; signalName: "noButtonClicked" }
+
+    TestCase {
+        name: "MessageShow"
+        when: windowShown
+
+        function button(name) {
+            return findChild(box.contentItem, name)
+        }
+
+        function cleanup() {
+            box.pending = []
+            box.pendingCount = 0
+            box.close()
+            tryCompare(box, "visible", false)
+            yes.clear()
+            no.clear()
+        }
+
+        function test_questionKeepsItsButtonsWhileAWarningWaits() {
+            box.question("Ўчирилсинми?")
+            tryCompare(box, "opened", true)
+            box.warning("Интернет йўқ")
+            compare(box.kind, "question")
+            compare(box.text, "Ўчирилсинми?")
+            verify(button("messageYesButton").visible)
+            verify(button("messageNoButton").visible)
+            verify(!button("messageCloseButton").visible)
+            compare(box.pendingCount, 1)
+
+            mouseClick(button("messageNoButton"))
+            compare(no.count, 1)
+            compare(yes.count, 0)
+            // Then the warning, with its own kind and close button.
+            tryCompare(box, "opened", true)
+            tryCompare(box, "text", "Интернет йўқ")
+            compare(box.kind, "warning")
+            verify(!box.questionMode)
+            verify(button("messageCloseButton").visible)
+            compare(box.pendingCount, 0)
+        }
+
+        function test_theSameMessageWaitsOnlyOnce() {
+            box.error("Хато")
+            tryCompare(box, "opened", true)
+            box.error("Хато")
+            box.info("Бир")
+            box.info("Бир")
+            compare(box.pendingCount, 1)
+        }
+
+        function test_messagesFollowInTheOrderTheyCame() {
+            box.info("1")
+            box.question("2")
+            box.error("3")
+            var seen = []
+            for (var i = 0; i < 3; ++i) {
+                tryCompare(box, "opened", true)
+                seen.push(box.kind + ":" + box.text)
+                box.close()
+                tryCompare(box, "visible", false)
+            }
+            compare(seen, ["info:1", "question:2", "error:3"])
+        }
+    }
+}
