@@ -236,11 +236,22 @@ namespace {
 
         bool prepareFolder(const Rule& rule, const std::u16string& destination)
         {
+            // The folders that are missing now, outermost first, so a rollback can remove them all.
+            std::vector<std::u16string> missing;
+            for (std::u16string folder = destination; m_platform.entryKind(folder) == PathKind::Missing;) {
+                while (folder.size() > 1 && isSeparator(folder.back()))
+                    folder.pop_back();
+                missing.insert(missing.begin(), folder);
+                const auto parent = parentFolder(folder);
+                if (!parent || *parent == folder)
+                    break;
+                folder = *parent;
+            }
             // A file in the folder's place is a failure, not a folder.
             const MkdirResult result = m_platform.makeFolders(destination);
             if (result == MkdirResult::Failed || result == MkdirResult::FileExists)
                 return failed(rule);
-            m_transaction.addFolder(rule, destination, result == MkdirResult::Created);
+            m_transaction.addFolder(rule, missing);
             return true;
         }
 

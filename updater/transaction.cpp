@@ -63,12 +63,11 @@ void UpdateTransaction::addReplacement(
     m_steps.push_back(step);
 }
 
-void UpdateTransaction::addFolder(const Rule& rule, const std::u16string& folder, bool created)
+void UpdateTransaction::addFolder(const Rule& rule, const std::vector<std::u16string>& created)
 {
     Step step;
     step.rule = rule;
-    step.destination = folder;
-    step.created = created;
+    step.createdFolders = created;
     m_steps.push_back(step);
 }
 
@@ -170,8 +169,8 @@ bool UpdateTransaction::rollback()
                 m_platform.deleteFile(step.kept);
         }
         // Only empty folders go: the user may have put files there meanwhile.
-        if (step.rule.operation == RuleOperation::Mkdir && step.created)
-            m_platform.removeFolder(step.destination);
+        for (auto folder = step.createdFolders.rbegin(); folder != step.createdFolders.rend(); ++folder)
+            m_platform.removeFolder(*folder);
     }
     m_steps.clear();
     m_finished = true;

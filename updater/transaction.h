@@ -28,7 +28,8 @@ public:
 
     // Records a rule's prepared outcome; the log line of its success is written at commit.
     void addReplacement(const Rule& rule, const std::u16string& destination, const std::u16string& preparedFile);
-    void addFolder(const Rule& rule, const std::u16string& folder, bool created);
+    // `created` lists the folders the rule made, outermost first.
+    void addFolder(const Rule& rule, const std::vector<std::u16string>& created);
     void addCheck(const Rule& rule, bool exists);
 
     // Moves every prepared file into place, in rule order, logging each rule as it
@@ -45,7 +46,7 @@ private:
         std::u16string destination;
         std::u16string prepared; // new content, for copies and patches
         std::u16string kept; // the old content under a second name, while the run lasts
-        bool created = false; // a folder this run made
+        std::vector<std::u16string> createdFolders; // made by this run, outermost first
         bool exists = false; // for checks; for replacements, whether there was an old file
         bool superseded = false; // a later rule built on this content and lands instead
         bool moved = false; // the new content is in place

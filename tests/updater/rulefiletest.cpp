@@ -222,6 +222,7 @@ TEST_F(RuleFile, AFailedRuleRollsBackEverything)
         m_log.clear();
         const auto before = installed();
         writeRules(R"([{"name": "added", "oper": 4}, {"name": "added/new.txt", "oper": 1},
+            {"name": "deep/er/still", "oper": 4},
             {"name": "ravsal.cfg", "oper": 1}, )"
             + c.rule + "]");
         EXPECT_EQ(apply(), ApplyResult::RolledBack);
