@@ -26,21 +26,6 @@ namespace {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
 
-    const char* operationName(RuleOperation operation)
-    {
-        switch (operation) {
-        case RuleOperation::Copy:
-            return "copy";
-        case RuleOperation::Patch:
-            return "patch";
-        case RuleOperation::Check:
-            return "check";
-        case RuleOperation::Mkdir:
-            return "mkdir";
-        }
-        return "";
-    }
-
     // Reads a small text file of the package; false when it cannot be opened.
     bool readText(Platform& platform, const std::u16string& path, std::string& text)
     {
@@ -272,6 +257,21 @@ namespace {
         return ApplyResult::RolledBack;
     }
 } // namespace
+
+const char* operationName(RuleOperation operation)
+{
+    switch (operation) {
+    case RuleOperation::Copy:
+        return "copy";
+    case RuleOperation::Patch:
+        return "patch";
+    case RuleOperation::Check:
+        return "check";
+    case RuleOperation::Mkdir:
+        return "mkdir";
+    }
+    return "";
+}
 
 RuleList parseRuleText(const char* text)
 {

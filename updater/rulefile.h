@@ -11,6 +11,9 @@ class Platform;
 
 enum class RuleOperation { Copy = 1, Patch = 2, Check = 3, Mkdir = 4 };
 
+// "copy", "patch", "check" or "mkdir", as the log lines name the operations.
+const char* operationName(RuleOperation operation);
+
 struct Rule
 {
     std::string name; // UTF-8, as written in the file

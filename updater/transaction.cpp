@@ -12,21 +12,6 @@ namespace vadrix {
 namespace {
     constexpr int kReplaceAttempts = 5;
     constexpr unsigned kRetryDelayMs = 1000;
-
-    const char* operationName(RuleOperation operation)
-    {
-        switch (operation) {
-        case RuleOperation::Copy:
-            return "copy";
-        case RuleOperation::Patch:
-            return "patch";
-        case RuleOperation::Check:
-            return "check";
-        case RuleOperation::Mkdir:
-            return "mkdir";
-        }
-        return "";
-    }
 } // namespace
 
 UpdateTransaction::UpdateTransaction(Platform& platform)
