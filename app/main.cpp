@@ -1,9 +1,12 @@
 // Entry point of the reader: application identity, fonts, the object graph,
 // the log handler, the splash screen and then the main QML page.
+#include "applogging.h"
 #include "fonts.h"
 #include "logger.h"
+#include "logmacros.h"
 #include "manager.h"
 #include "qmltypes.h"
+#include "scenegraphbackend.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -29,6 +32,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/resources/images/icon.ico")));
     QCoreApplication::processEvents();
 
+    // Before the first Qt Quick window: without OpenGL the software renderer draws.
+    const bool softwareScene = SceneGraphBackend::chooseForThisMachine();
+
     registerApplicationFonts();
     registerQmlTypes();
     auto* font = new QFont(QStringLiteral("Montserrat"));
@@ -40,6 +46,8 @@ int main(int argc, char* argv[])
     engine->rootContext()->setContextProperty(QStringLiteral("manager"), manager);
 
     Logger::install(Logger::Client);
+    if (softwareScene)
+        lWarning(managerLog) << "No OpenGL context can be created here; Qt Quick draws with its software renderer";
 
     auto* splash = new QSplashScreen(QPixmap());
     auto* pixmap = new QPixmap(QPixmap(QStringLiteral(":/images/resources/images/splash_screen.png"))
