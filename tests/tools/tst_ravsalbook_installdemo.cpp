@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include "toolrunner.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,8 +68,16 @@ private slots:
             QVERIFY(reader.setDbName(expected.id, book.token()));
             const QList<Kitaab*> kitaabs = reader.getKitaabList();
             QCOMPARE(kitaabs.size(), expected.kitaabs);
+            const QList<Hadith*> hadiths = reader.getHadithListByBaab(reader.getFirstBaabId(kitaabs.first()->id()));
             qDeleteAll(kitaabs);
-            QVERIFY(reader.getSearchedHadithRows(QStringLiteral("а")) > 0);
+            QVERIFY(!hadiths.isEmpty());
+            // The first three letters of a word of the first hadith find it.
+            QString text = hadiths.first()->uzContent();
+            text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+            const QRegularExpressionMatch word = QRegularExpression(QStringLiteral("\\p{L}{3,}")).match(text);
+            qDeleteAll(hadiths);
+            QVERIFY(word.hasMatch());
+            QVERIFY(reader.getSearchedHadithRows(word.captured().left(3)) > 0);
         }
 
         QVERIFY(QFile::copy(m_install + QStringLiteral("/muqaddima.db"), booksPath() + QStringLiteral("muqaddima.db")));
