@@ -57,6 +57,17 @@ namespace {
         return !in.bad();
     }
 
+    // libarchive's Windows build has no UTF-8 locale to convert with: names go in as UTF-16.
+    void setEntryName(archive_entry* entry, const std::string& name)
+    {
+#ifdef _WIN32
+        const std::u16string wide = vadrix::utf8ToUtf16(name);
+        archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t*>(wide.c_str()));
+#else
+        archive_entry_set_pathname_utf8(entry, name.c_str());
+#endif
+    }
+
     struct ArchiveWriter
     {
         archive* handle = archive_write_new();
@@ -66,7 +77,7 @@ namespace {
         {
             std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(
                 archive_entry_new(), archive_entry_free);
-            archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+            setEntryName(entry.get(), name);
             archive_entry_set_filetype(entry.get(), AE_IFDIR);
             archive_entry_set_perm(entry.get(), 0755);
             return archive_write_header(handle, entry.get()) == ARCHIVE_OK;
@@ -76,7 +87,7 @@ namespace {
         {
             std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(
                 archive_entry_new(), archive_entry_free);
-            archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+            setEntryName(entry.get(), name);
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_perm(entry.get(), permissions);
             archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
@@ -141,8 +152,13 @@ bool makePackage(const fs::path& oldFolder, const fs::path& newFolder, const fs:
     archive_write_set_format_7zip(writer.handle);
     std::error_code ec;
     fs::remove(packageFile, ec);
-    if (archive_write_open_filename(writer.handle, packageFile.string().c_str()) != ARCHIVE_OK) {
-        error = "could not create " + packageFile.string() + ": " + archive_error_string(writer.handle);
+#ifdef _WIN32
+    const int opened = archive_write_open_filename_w(writer.handle, packageFile.c_str());
+#else
+    const int opened = archive_write_open_filename(writer.handle, packageFile.c_str());
+#endif
+    if (opened != ARCHIVE_OK) {
+        error = "could not create " + packageFile.u8string() + ": " + archive_error_string(writer.handle);
         return false;
     }
     if (!writer.folder(top + "/")) {
