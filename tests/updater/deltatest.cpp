@@ -103,7 +103,7 @@ protected:
 
     TempFolder m_work;
     TempFolder m_install;
-    PosixPlatform m_platform;
+    SystemPlatform m_platform;
     LogCapture m_log { m_platform };
     Bytes m_result;
 };

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vadrix;
 using namespace testing_support;
@@ -88,7 +90,7 @@ protected:
     TempFolder m_source;
     TempFolder m_archives;
     TempFolder m_out;
-    PosixPlatform m_platform;
+    SystemPlatform m_platform;
 };
 
 TEST_F(Extraction, ArchivesMadeBy7zip)
@@ -123,11 +125,13 @@ TEST_F(Extraction, ArchivesMadeBy7zip)
         ASSERT_EQ(run(command), 0);
         EXPECT_TRUE(extract(archive, "ravsal-1.0.1-1.0.2"));
         EXPECT_EQ(treeOf(m_out.path()), expected);
+#ifndef _WIN32 // Windows files have no executable bit
         struct stat info
         {
         };
         ASSERT_EQ(stat((m_out / "ravsal-1.0.1-1.0.2/tool").c_str(), &info), 0);
         EXPECT_TRUE(info.st_mode & S_IXUSR) << "the executable bit is kept";
+#endif
         run({ "rm", "-rf", m_out / "ravsal-1.0.1-1.0.2" });
     }
 }
@@ -214,6 +218,7 @@ TEST_F(Extraction, TopFolderMustBeOnePlainName)
     EXPECT_TRUE(extract(archive, "x"));
 }
 
+#ifndef _WIN32 // fork and an address-space limit
 // An entry far larger than the package is written in blocks; the unpacker never
 // holds it whole. Run in a child under an address-space limit well below its size.
 TEST_F(Extraction, LargeEntryIsStreamedToDisk)
@@ -245,6 +250,8 @@ TEST_F(Extraction, LargeEntryIsStreamedToDisk)
     EXPECT_EQ(fileSizeOf(m_out / "pkg/zeros.bin"), size);
 }
 
+#endif
+
 TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
 {
     TempFolder oldTree, newTree, out;
@@ -270,7 +277,7 @@ TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
     EXPECT_EQ(summary.folders, 1);
     EXPECT_EQ(run({ "7zz", "t", "-bso0", "-bsp0", package }), 0) << "7-Zip reads the package";
 
-    PosixPlatform platform;
+    SystemPlatform platform;
     ASSERT_TRUE(extractArchive(platform, u16(package), u16(out.path()), u"ravsal-1.0.1-1.0.2"));
     const std::string work = out / "ravsal-1.0.1-1.0.2";
     const RuleList rules = parseRuleText(readFile(work + "/update.rule").c_str());

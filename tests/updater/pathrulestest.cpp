@@ -122,14 +122,20 @@ TEST(UpdateLog, FileBesideExecutable)
 
 TEST(UpdateLog, StampedLinesAccumulate)
 {
-    PosixPlatform platform;
+    SystemPlatform platform;
     LogCapture log(platform);
     logMessage("all done!");
     logWide(u"waiting (%d-sec) for target app (%s) closing", 2, u"ravsal.exe");
     logWide(u"could not get file content (%s) size: %u <> %u", u"китоб.db", 10u, 7u);
+#ifdef _WIN32
+    // The log is written in the ANSI code page there, which may lack these letters.
+    const std::string name = platform.toLocalText(u"китоб.db");
+#else
+    const std::string name = "китоб.db";
+#endif
     EXPECT_EQ(log.lines(),
         (std::vector<std::string> { "all done!", "waiting (2-sec) for target app (ravsal.exe) closing",
-            "could not get file content (китоб.db) size: 10 <> 7" }));
+            "could not get file content (" + name + ") size: 10 <> 7" }));
 }
 
 TEST(UpdateLog, WideMessagesAreCut)
@@ -142,7 +148,7 @@ TEST(UpdateLog, WideMessagesAreCut)
 
 TEST(UpdateLog, UnwritableLogIsIgnored)
 {
-    PosixPlatform platform;
+    SystemPlatform platform;
     setLogFile(platform, u"/nonexistent-folder/vadrixupdate.txt");
     logMessage("incorrect arguments"); // must neither crash nor create anything
     EXPECT_FALSE(exists("/nonexistent-folder"));

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vadrix;
 using namespace testing_support;
@@ -192,7 +194,9 @@ TEST_F(RuleFile, AFailedRuleRollsBackEverything)
     writeFile(m_install / "changed.bin", "modified, longer than the original");
     writeDelta("ravsal.ini", "same zise", "new ini");
     writeFile(m_work / "climb.txt", "evil");
+#ifndef _WIN32 // links need a privilege there; a missing name takes the same way
     symlink((m_work / "new.txt").c_str(), (m_work / "link.txt").c_str());
+#endif
     const std::string outside = m_install.path() + "-outside.txt";
     writeFile(outside, "keep");
     const std::string climb = "../" + outside.substr(outside.rfind('/') + 1);
@@ -372,6 +376,7 @@ TEST_F(RuleFile, DestinationLockedForAWhileOrForGood)
     }
 }
 
+#ifndef _WIN32
 // Root ignores permissions, but not the immutable attribute: unlink fails with EPERM
 // until it is cleared (ext4, xfs, btrfs and tmpfs have it; setting it needs CAP_LINUX_IMMUTABLE).
 bool setImmutable(const std::string& path, bool on)
@@ -429,5 +434,7 @@ TEST_F(RuleFile, RealLockReleasedByAnotherProcess)
         }));
     EXPECT_EQ(readFile(target), "new");
 }
+
+#endif
 
 } // namespace

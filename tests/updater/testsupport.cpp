@@ -5,16 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -30,12 +32,15 @@ std::string u8(const std::u16string& utf16)
     return vadrix::utf16ToUtf8(utf16);
 }
 
+// On Windows TempFolder(), run() and spawn() are in windows/testsupport_windows.cpp.
+#ifndef _WIN32
 TempFolder::TempFolder()
 {
     std::string pattern = (fs::temp_directory_path() / "updater-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     m_path = made ? made : "";
 }
+#endif
 
 TempFolder::~TempFolder()
 {
@@ -112,6 +117,7 @@ std::vector<std::pair<std::string, std::string>> treeOf(const std::string& root)
     return tree;
 }
 
+#ifndef _WIN32
 namespace {
     std::vector<char*> argv(const std::vector<std::string>& arguments)
     {
@@ -161,6 +167,7 @@ pid_t spawn(const std::vector<std::string>& arguments)
         return -1;
     return pid;
 }
+#endif
 
 std::vector<std::string> logLines(const std::string& file)
 {
@@ -203,7 +210,7 @@ void TestPlatform::sleepMs(unsigned milliseconds)
     sleeps.push_back(milliseconds);
     virtualMs += milliseconds;
     if (sleepScale > 0)
-        PosixPlatform::sleepMs(static_cast<unsigned>(milliseconds * sleepScale));
+        SystemPlatform::sleepMs(static_cast<unsigned>(milliseconds * sleepScale));
 }
 
 bool TestPlatform::launchDetached(const std::u16string& path)
@@ -214,7 +221,7 @@ bool TestPlatform::launchDetached(const std::u16string& path)
 
 std::u16string TestPlatform::tempFolder()
 {
-    return temp.empty() ? PosixPlatform::tempFolder() : temp;
+    return temp.empty() ? SystemPlatform::tempFolder() : temp;
 }
 
 bool TestPlatform::replaceFile(const std::u16string& from, const std::u16string& to)
@@ -225,14 +232,14 @@ bool TestPlatform::replaceFile(const std::u16string& from, const std::u16string&
     const bool restoring = u8(from).find(".vadrix-old-") != std::string::npos;
     if (to == (restoring ? unrestorablePath : brokenPath))
         return false;
-    return PosixPlatform::replaceFile(from, to);
+    return SystemPlatform::replaceFile(from, to);
 }
 
 std::FILE* TestPlatform::createFileBeside(const std::u16string& beside, std::u16string& path)
 {
     if (!unwritableBeside.empty() && beside.compare(0, unwritableBeside.size(), unwritableBeside) == 0)
         return nullptr;
-    return PosixPlatform::createFileBeside(beside, path);
+    return SystemPlatform::createFileBeside(beside, path);
 }
 
 } // namespace testing_support

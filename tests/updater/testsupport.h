@@ -2,8 +2,12 @@
 // platform whose sleeping, launching and deleting can be steered.
 #pragma once
 
-#include "platform_posix.h"
 #include "textconv.h"
+#ifdef _WIN32
+#include "platform_windows.h"
+#else
+#include "platform_posix.h"
+#endif
 
 #include <cstdint>
 #include <string>
@@ -11,6 +15,12 @@
 #include <vector>
 
 namespace testing_support {
+
+#ifdef _WIN32
+using SystemPlatform = vadrix::WindowsPlatform;
+#else
+using SystemPlatform = vadrix::PosixPlatform;
+#endif
 
 std::u16string u16(const std::string& utf8);
 std::string u8(const std::u16string& utf16);
@@ -63,7 +73,7 @@ private:
 // Reads messages of a log file written by the program itself.
 std::vector<std::string> logLines(const std::string& file);
 
-class TestPlatform : public vadrix::PosixPlatform
+class TestPlatform : public SystemPlatform
 {
 public:
     void sleepMs(unsigned milliseconds) override;
