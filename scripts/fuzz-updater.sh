@@ -30,7 +30,7 @@ for target in patch rules extract; do
     echo "== updater_fuzz_$target for $seconds s"
     "$build/tests/updater/fuzz/updater_fuzz_$target" "$work/$target" -max_total_time="$seconds" \
         -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 2>"$work/$target.log" || {
-        tail -50 "$work/$target.log"
+        grep -v "^    #[0-9]* 0x.* in fuzzer::" "$work/$target.log" | head -60
         exit 1
     }
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$work/$target.log" | tail -3

@@ -18,7 +18,9 @@ namespace {
 // and, while an input runs, the work folder.
 const std::string& folder()
 {
-    static const std::string path = [] {
+    // Never destroyed: the clean-up registered below runs at exit, after the
+    // destructors of statics made later than it would already have run.
+    static const std::string& path = *new std::string([] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = base + "/updater-extract-fuzz-XXXXXX";
         std::string made = mkdtemp(pattern.data());
@@ -27,7 +29,7 @@ const std::string& folder()
             rmdir(folder().c_str());
         });
         return made;
-    }();
+    }());
     return path;
 }
 

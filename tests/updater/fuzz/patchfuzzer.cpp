@@ -31,7 +31,9 @@ std::vector<uint8_t> installedContent(const uint8_t* data, size_t size)
 // A folder in memory-backed storage, one per process.
 const std::string& folder()
 {
-    static const std::string path = [] {
+    // Never destroyed: the clean-up registered below runs at exit, after the
+    // destructors of statics made later than it would already have run.
+    static const std::string& path = *new std::string([] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = base + "/updater-fuzz-XXXXXX";
         std::string made = mkdtemp(pattern.data());
@@ -41,7 +43,7 @@ const std::string& folder()
             rmdir(folder().c_str());
         });
         return made;
-    }();
+    }());
     return path;
 }
 
