@@ -344,15 +344,19 @@ QString DbBookManager::ftsQuery(const QString& word)
     const QStringList words = word.left(maxSearchCharacters).split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     QStringList terms;
     QSet<QString> seen;
+    bool shortPrefixTaken = false;
     for (QString term : words) {
         if (terms.size() == maxSearchWords)
             break;
         if (seen.contains(term.toLower()))
             continue;
         seen.insert(term.toLower());
-        // A prefix of one or two letters stands for most of the vocabulary and
-        // narrows nothing; such a word matches as a whole word.
-        const bool prefix = term.size() >= minPrefixLength;
+        // A prefix of one or two letters stands for thousands of terms: the first
+        // one (what a reader types as a search begins) stays a prefix, any
+        // further one matches as a whole word.
+        const bool isShort = term.size() < minPrefixLength;
+        const bool prefix = !isShort || !shortPrefixTaken;
+        shortPrefixTaken = shortPrefixTaken || isShort;
         term.replace(QLatin1Char('"'), QLatin1String("\"\""));
         terms << QLatin1Char('"') + term + (prefix ? QLatin1String("\"*") : QLatin1String("\""));
     }

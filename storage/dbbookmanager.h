@@ -25,7 +25,7 @@ public:
     // characters of the typed text.
     static constexpr int maxSearchWords = 10;
     static constexpr int maxSearchCharacters = 200;
-    // Shorter words match whole words only, not as prefixes.
+    // Of the words shorter than this only the first is a prefix; the others match whole words.
     static constexpr int minPrefixLength = 3;
 
     explicit DbBookManager(QObject* parent = nullptr);
@@ -55,8 +55,8 @@ public:
     int getSearchedHadithRows(const QString& word);
     QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page);
     // The FTS5 expression for what the reader typed: every word a quoted prefix
-    // term (a whole word below minPrefixLength), joined by AND, each word once, at most maxSearchWords of them from
-    // the first maxSearchCharacters characters; empty when there is no word.
+    // term (short words after the first one whole words, see minPrefixLength), joined by AND, each word once, at most
+    // maxSearchWords of them from the first maxSearchCharacters characters; empty when there is no word.
     static QString ftsQuery(const QString& word);
 
     QList<Bookmark*> getBookmarkList(const QString& ids);

@@ -99,9 +99,10 @@ QList<SearchCase> searchCases(const BookSource& book)
             rare = it->second;
     }
     // The heaviest inputs a reader can type. Repeated words count once, a
-    // search keeps at most DbBookManager::maxSearchWords words, and words
-    // shorter than DbBookManager::minPrefixLength match whole words only: so
-    // the worst accepted input is that many distinct frequent shortest prefixes.
+    // search keeps at most DbBookManager::maxSearchWords words, and of the
+    // words shorter than DbBookManager::minPrefixLength only the first is a
+    // prefix: so the worst accepted input is the most frequent letter followed
+    // by the most frequent shortest full prefixes.
     QHash<QString, int> letters, shortest;
     for (auto it = words.cbegin(); it != words.cend(); ++it) {
         if (!it.key().at(0).isLetter())
@@ -125,14 +126,20 @@ QList<SearchCase> searchCases(const BookSource& book)
     const QStringList frequentPrefixes = mostFrequent(shortest);
     const QString repeated = QString(frequentLetters.value(0) + QLatin1Char(' ')).repeated(200).trimmed();
 
-    return { { QStringLiteral("two-letter word (whole word only)"), prefix }, { QStringLiteral("rare word"), rare },
+    const QString worst
+        = (QStringList { frequentLetters.value(0) } + frequentPrefixes.mid(0, DbBookManager::maxSearchWords - 1))
+              .join(QLatin1Char(' '));
+    return { { QStringLiteral("frequent two-letter prefix"), prefix }, { QStringLiteral("rare word"), rare },
         { QStringLiteral("two words"), byFrequency.value(0).second + QLatin1Char(' ') + byFrequency.value(1).second },
         { QStringLiteral("frequent three-letter prefix"), frequentPrefixes.value(0) },
         { QStringLiteral("one letter typed 200 times"), repeated },
-        { QStringLiteral("%1 distinct one-letter words").arg(frequentLetters.size()),
+        { QStringLiteral("%1 distinct one-letter words (the first a prefix)").arg(frequentLetters.size()),
             frequentLetters.join(QLatin1Char(' ')) },
-        { QStringLiteral("worst accepted: %1 frequent three-letter prefixes").arg(frequentPrefixes.size()),
-            frequentPrefixes.join(QLatin1Char(' ')) } };
+        { QStringLiteral("%1 frequent three-letter prefixes").arg(frequentPrefixes.size()),
+            frequentPrefixes.join(QLatin1Char(' ')) },
+        { QStringLiteral("worst accepted: a frequent letter and %1 frequent three-letter prefixes")
+                .arg(DbBookManager::maxSearchWords - 1),
+            worst } };
 }
 
 bool copyFresh(const QString& from, const QString& to)

@@ -189,8 +189,11 @@ private slots:
         // Bounds that keep a search quick whatever is typed.
         QTest::addRow("a repeated word counts once")
             << QStringLiteral("ота она ОТА ота") << QStringLiteral("\"ота\"* \"она\"*");
-        QTest::addRow("200 repeated one-letter words") << QStringLiteral("а ").repeated(200) << QStringLiteral("\"а\"");
-        QTest::addRow("short words match whole words") << QStringLiteral("ов а") << QStringLiteral("\"ов\" \"а\"");
+        QTest::addRow("200 repeated one-letter words")
+            << QStringLiteral("а ").repeated(200) << QStringLiteral("\"а\"*");
+        QTest::addRow("a short word is a prefix") << QStringLiteral("ма") << QStringLiteral("\"ма\"*");
+        QTest::addRow("only the first short word is a prefix")
+            << QStringLiteral("ов китоб а") << QStringLiteral("\"ов\"* \"китоб\"* \"а\"");
         QStringList twelve;
         for (int i = 0; i < 12; ++i)
             twelve << QStringLiteral("сўз%1").arg(QChar(0x0430 + i));
