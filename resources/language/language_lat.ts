@@ -145,7 +145,7 @@
     </message>
     <message>
         <source>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</source>
-        <translation>© “Vadriks” nashriyoti, &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+        <translation>© “Vadriks” nashriyoti, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -253,7 +253,7 @@
     </message>
     <message>
         <source>коммент</source>
-        <translation>* Noshirning saytidagi profilingiz bilan ham kirishingiz mumkin: &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+        <translation>* Noshirning saytidagi profilingiz bilan ham kirishingiz mumkin: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -397,7 +397,7 @@
     </message>
     <message>
         <source>коммент</source>
-        <translation>* Ro‘yxatdan o‘tganingizdan so‘ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href=“https://vadrix.uz”&gt;vadrix.uz&lt;/a&gt;</translation>
+        <translation>* Ro‘yxatdan o‘tganingizdan so‘ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
 </context>
 <context>

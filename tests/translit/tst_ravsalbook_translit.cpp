@@ -51,6 +51,9 @@ void TestRavsalBookTranslit::converts_data()
                                          << QByteArray("\xE2\x80\x9C"
                                                        "bir\nikki\xE2\x80\x9D");
     QTest::addRow("empty input") << QStringLiteral("--to-latin") << QByteArray() << QByteArray();
+    QTest::addRow("tags are left alone") << QStringLiteral(
+        "--to-latin") << QByteArray("\xD1\x81\xD0\xB0\xD0\xB9\xD1\x82: <a href=\"https://vadrix.uz\">vadrix.uz</a>\n")
+                                         << QByteArray("sayt: <a href=\"https://vadrix.uz\">vadrix.uz</a>\n");
     QTest::addRow("byte-order mark kept") << QStringLiteral("--to-cyrillic") << QByteArray("\xEF\xBB\xBFkitob")
                                           << QByteArray("\xEF\xBB\xBF") + QByteArray("китоб");
 }

@@ -1,6 +1,7 @@
 #include "translitcommand.h"
 
 #include "console.h"
+#include "markuptranslit.h"
 #include "uzcyr2lat.h"
 #include "uzlat2cyr.h"
 
@@ -27,6 +28,7 @@ QString usage()
     return tr("Usage: ravsal-book translit --to-latin|--to-cyrillic\n"
               "Reads UTF-8 text from standard input and writes it converted to standard output.\n"
               "The whole input is converted as one text, as the reader converts a stored text.\n"
+              "Markup tags such as <a href=\"...\"> and <br> are left exactly as they are.\n"
               "  --to-latin      Cyrillic to Latin\n"
               "  --to-cyrillic   Latin to Cyrillic\n");
 }
@@ -55,8 +57,10 @@ int run(const QStringList& arguments)
         return 1;
     }
 
-    const QString converted = arguments.first() == QLatin1String("--to-latin") ? UzCyr2Lat().transliterate(text)
-                                                                               : UzLat2Cyr().transliterate(text);
+    // Catalogue texts carry links: a converted attribute value would break them.
+    const QString converted = arguments.first() == QLatin1String("--to-latin")
+        ? transliterateOutsideTags(UzCyr2Lat(), text)
+        : transliterateOutsideTags(UzLat2Cyr(), text);
     if (!console::writeOutput(converted.toUtf8())) {
         console::error(tr("cannot write standard output"));
         return 1;
