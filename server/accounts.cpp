@@ -1,0 +1,413 @@
+#include "accounts.h"
+
+#include "clock.h"
+#include "messages.h"
+#include "random.h"
+#include "text.h"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+namespace {
+
+const char* registrationPurpose = "register";
+const char* recoveryPurpose = "recover";
+const char* emailResetPurpose = "email-reset";
+
+Outcome answer(int code, std::string msg)
+{
+    return { code, std::move(msg), false };
+}
+
+Outcome storageFailure()
+{
+    return { errcode::ok, "Serverda xatolik yuz berdi", true };
+}
+
+bool sameSecret(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
+Accounts::Accounts(
+    Storage& storage, const Clock& clock, MessageGateway& gateway, PasswordCost cost, AccountPolicy policy)
+    : m_storage(storage)
+    , m_clock(clock)
+    , m_gateway(gateway)
+    , m_hasher(cost)
+    , m_policy(policy)
+{
+}
+
+Outcome Accounts::checkNewAccount(const Registration& form, logins::Kind expected, int existsCode, int differCode,
+    logins::Login& login, std::string& hash)
+{
+    if (form.username.empty() || form.password.empty() || form.firstName.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    for (const std::string* field : { &form.username, &form.password, &form.confirmPassword, &form.firstName,
+             &form.lastName, &form.city, &form.phone }) {
+        if (field->size() > m_policy.maxFieldLength)
+            return answer(errcode::missingFields, "Maydon juda uzun");
+    }
+    login = logins::normalise(form.username);
+    if (login.kind != expected)
+        return answer(errcode::badLogin, "Login noto'g'ri");
+    if (form.password != form.confirmPassword)
+        return answer(differCode, "Parollar mos emas");
+    if (form.password.size() < m_policy.minPasswordLength)
+        return answer(errcode::weakPassword, "Parol kamida 6 ta belgidan iborat bo'lishi kerak");
+    UserRecord existing;
+    const StoreStatus found = m_storage.findUserByLogin(login.value, existing);
+    if (found == StoreStatus::Ok)
+        return answer(existsCode, "Bunday foydalanuvchi tarmoqda mavjud");
+    if (found != StoreStatus::NotFound)
+        return storageFailure();
+    if (!m_hasher.hash(form.password, hash))
+        return storageFailure();
+    return answer(errcode::ok, "");
+}
+
+Outcome Accounts::registerByEmail(const Registration& form)
+{
+    logins::Login login;
+    std::string hash;
+    Outcome checked = checkNewAccount(
+        form, logins::Kind::Email, errcode::emailUserExists, errcode::emailPasswordsDiffer, login, hash);
+    if (checked.errcode != errcode::ok || checked.storageFailed)
+        return checked;
+    const logins::Login phone = logins::normalise(form.phone);
+    UserRecord user { 0, login.value, hash, form.firstName, form.lastName, form.city,
+        phone.kind == logins::Kind::Phone ? phone.value : std::string(), m_clock.now() };
+    const StoreStatus inserted = m_storage.insertUser(user);
+    if (inserted == StoreStatus::Conflict)
+        return answer(errcode::emailUserExists, "Bunday foydalanuvchi tarmoqda mavjud");
+    if (inserted != StoreStatus::Ok)
+        return storageFailure();
+    m_gateway.sendEmail(login.value, "Ravsal: ro'yxatdan o'tdingiz. Login: " + login.value);
+    return answer(errcode::ok, "Ro'yxatdan o'tdingiz");
+}
+
+Outcome Accounts::registerByPhone(const Registration& form)
+{
+    logins::Login login;
+    std::string hash;
+    Outcome checked = checkNewAccount(
+        form, logins::Kind::Phone, errcode::phoneUserExists, errcode::phonePasswordsDiffer, login, hash);
+    if (checked.errcode != errcode::ok || checked.storageFailed)
+        return checked;
+    // The account exists only once the code is confirmed; until then it waits with the code.
+    const nlohmann::json pending
+        = { { "hash", hash }, { "first_name", form.firstName }, { "last_name", form.lastName }, { "city", form.city } };
+    return sendCode(
+        login.value, registrationPurpose, pending.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Outcome Accounts::sendCode(const std::string& phone, const std::string& purpose, const std::string& payload)
+{
+    const int64_t now = m_clock.now();
+    CodeRecord previous;
+    const StoreStatus found = m_storage.findCode(phone, purpose, previous);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    int sends = 1;
+    if (found == StoreStatus::Ok) {
+        if (now - previous.sentAt < m_policy.resendInterval)
+            return answer(errcode::tooManyMessages, "SMS yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring");
+        // The hourly count starts again once the first SMS of the hour is an hour old.
+        const bool sameHour = now - previous.sentAt < 3600;
+        sends = sameHour ? previous.sendCount + 1 : 1;
+        if (sends > m_policy.maxSendsPerHour)
+            return answer(errcode::tooManyMessages, "Juda ko'p SMS so'raldi, keyinroq urinib ko'ring");
+    }
+    CodeRecord record { phone, purpose, secrets::smsCode(), payload, now + m_policy.codeLifetime, 0, false, now,
+        sends };
+    if (m_storage.putCode(record) != StoreStatus::Ok)
+        return storageFailure();
+    if (!m_gateway.sendSms(phone, "Ravsal tasdiqlash kodi: " + record.code))
+        return storageFailure();
+    return answer(errcode::ok, "SMS yuborildi");
+}
+
+Outcome Accounts::checkCode(
+    const std::string& login, const std::string& purpose, const std::string& code, CodeRecord& record)
+{
+    const StoreStatus found = m_storage.findCode(login, purpose, record);
+    if (found == StoreStatus::NotFound)
+        return answer(errcode::nothingToConfirm, "Tasdiqlanadigan so'rov yo'q");
+    if (found != StoreStatus::Ok)
+        return storageFailure();
+    if (record.expiresAt <= m_clock.now())
+        return answer(errcode::wrongCode, "SMS kodning muddati o'tgan");
+    if (record.attempts >= m_policy.codeAttempts)
+        return answer(errcode::wrongCode, "Urinishlar soni tugadi, yangi kod so'rang");
+    if (!sameSecret(record.code, code)) {
+        ++record.attempts;
+        if (m_storage.putCode(record) != StoreStatus::Ok)
+            return storageFailure();
+        return answer(errcode::wrongCode, "SMS kod xato");
+    }
+    return answer(errcode::ok, "");
+}
+
+Outcome Accounts::confirmRegistration(const std::string& username, const std::string& code)
+{
+    if (username.empty() || code.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const logins::Login login = logins::normalise(username);
+    if (login.kind != logins::Kind::Phone)
+        return answer(errcode::badLogin, "Login noto'g'ri");
+    CodeRecord record;
+    Outcome checked = checkCode(login.value, registrationPurpose, code, record);
+    if (checked.errcode != errcode::ok || checked.storageFailed)
+        return checked;
+    const nlohmann::json pending = nlohmann::json::parse(record.payload, nullptr, false);
+    if (!pending.is_object())
+        return storageFailure();
+    UserRecord user { 0, login.value, pending.value("hash", ""), pending.value("first_name", ""),
+        pending.value("last_name", ""), pending.value("city", ""), login.value, m_clock.now() };
+    const StoreStatus inserted = m_storage.insertUser(user);
+    if (inserted == StoreStatus::Conflict)
+        return answer(errcode::phoneUserExists, "Bunday foydalanuvchi tarmoqda mavjud");
+    if (inserted != StoreStatus::Ok)
+        return storageFailure();
+    m_storage.deleteCode(login.value, registrationPurpose);
+    return answer(errcode::ok, "Telefon raqami tasdiqlandi");
+}
+
+Outcome Accounts::recoverByEmail(const std::string& email, const std::string& resetPageUrl)
+{
+    if (email.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const logins::Login login = logins::normalise(email);
+    UserRecord user;
+    const StoreStatus found
+        = login.kind == logins::Kind::Email ? m_storage.findUserByLogin(login.value, user) : StoreStatus::NotFound;
+    if (found == StoreStatus::NotFound)
+        return answer(errcode::unknownUser, "Bunday emailli foydalanuvchi topilmadi");
+    if (found != StoreStatus::Ok)
+        return storageFailure();
+    const int64_t now = m_clock.now();
+    CodeRecord previous;
+    if (m_storage.findCode(login.value, emailResetPurpose, previous) == StoreStatus::Ok
+        && now - previous.sentAt < m_policy.resendInterval)
+        return answer(errcode::tooManyMessages, "Xat yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring");
+    CodeRecord record { login.value, emailResetPurpose, secrets::hexToken(16), "", now + m_policy.emailResetLifetime, 0,
+        false, now, 1 };
+    if (m_storage.putCode(record) != StoreStatus::Ok)
+        return storageFailure();
+    const std::string link
+        = resetPageUrl + "?login=" + text::urlEncode(login.value) + "&token=" + text::urlEncode(record.code);
+    if (!m_gateway.sendEmail(login.value, "Ravsal: parolni tiklash uchun havola: " + link))
+        return storageFailure();
+    return answer(errcode::ok, "Parolni tiklash haqidagi ma'lumot emailingizga yuborildi");
+}
+
+Outcome Accounts::recoverByPhone(const std::string& username)
+{
+    if (username.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const logins::Login login = logins::normalise(username);
+    if (login.kind != logins::Kind::Phone)
+        return answer(errcode::badLogin, "Login noto'g'ri");
+    UserRecord user;
+    const StoreStatus found = m_storage.findUserByLogin(login.value, user);
+    if (found == StoreStatus::NotFound)
+        return answer(errcode::unknownUser, "Bunday foydalanuvchi topilmadi");
+    if (found != StoreStatus::Ok)
+        return storageFailure();
+    return sendCode(login.value, recoveryPurpose, "");
+}
+
+Outcome Accounts::confirmRecovery(const std::string& username, const std::string& code)
+{
+    if (username.empty() || code.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const logins::Login login = logins::normalise(username);
+    CodeRecord record;
+    Outcome checked = checkCode(login.value, recoveryPurpose, code, record);
+    if (checked.errcode != errcode::ok || checked.storageFailed)
+        return checked;
+    // The next request sets the password without the code: remember that this number proved itself.
+    record.confirmed = true;
+    record.expiresAt = m_clock.now() + m_policy.resetWindow;
+    if (m_storage.putCode(record) != StoreStatus::Ok)
+        return storageFailure();
+    return answer(errcode::ok, "Kod tasdiqlandi");
+}
+
+Outcome Accounts::resetByPhone(const std::string& username, const std::string& password, const std::string& confirm)
+{
+    if (username.empty() || password.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    if (password.size() > m_policy.maxFieldLength)
+        return answer(errcode::missingFields, "Maydon juda uzun");
+    if (password != confirm)
+        return answer(errcode::passwordsDiffer, "Parollar mos emas");
+    if (password.size() < m_policy.minPasswordLength)
+        return answer(errcode::weakPassword, "Parol kamida 6 ta belgidan iborat bo'lishi kerak");
+    const logins::Login login = logins::normalise(username);
+    CodeRecord record;
+    const StoreStatus found = m_storage.findCode(login.value, recoveryPurpose, record);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    if (found == StoreStatus::NotFound || !record.confirmed || record.expiresAt <= m_clock.now())
+        return answer(errcode::nothingToConfirm, "Avval SMS kodni tasdiqlang");
+    UserRecord user;
+    const StoreStatus userFound = m_storage.findUserByLogin(login.value, user);
+    if (userFound != StoreStatus::Ok)
+        return userFound == StoreStatus::NotFound ? answer(errcode::unknownUser, "Bunday foydalanuvchi topilmadi")
+                                                  : storageFailure();
+    std::string hash;
+    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok)
+        return storageFailure();
+    m_storage.deleteCode(login.value, recoveryPurpose);
+    m_storage.clearFailures("login:" + login.value);
+    return answer(errcode::ok, "Parol o'zgartirildi");
+}
+
+Outcome Accounts::resetByEmailToken(
+    const std::string& email, const std::string& token, const std::string& password, const std::string& confirm)
+{
+    if (password != confirm)
+        return answer(errcode::passwordsDiffer, "Parollar mos emas");
+    if (password.size() < m_policy.minPasswordLength || password.size() > m_policy.maxFieldLength)
+        return answer(errcode::weakPassword, "Parol kamida 6 ta belgidan iborat bo'lishi kerak");
+    const logins::Login login = logins::normalise(email);
+    CodeRecord record;
+    const StoreStatus found = m_storage.findCode(login.value, emailResetPurpose, record);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    if (found == StoreStatus::NotFound || record.expiresAt <= m_clock.now() || !sameSecret(record.code, token))
+        return answer(errcode::nothingToConfirm, "Havola eskirgan yoki noto'g'ri");
+    UserRecord user;
+    if (m_storage.findUserByLogin(login.value, user) != StoreStatus::Ok)
+        return storageFailure();
+    std::string hash;
+    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok)
+        return storageFailure();
+    m_storage.deleteCode(login.value, emailResetPurpose);
+    m_storage.clearFailures("login:" + login.value);
+    return answer(errcode::ok, "Parol o'zgartirildi");
+}
+
+bool Accounts::throttled(const std::string& key, int limit)
+{
+    int64_t count = 0;
+    return m_storage.countFailures(key, m_clock.now() - m_policy.throttleWindow, count) == StoreStatus::Ok
+        && count >= limit;
+}
+
+bool Accounts::openSession(int64_t userId, std::string& sessionId)
+{
+    SessionRecord session { secrets::hexToken(32), userId, m_clock.now() + m_policy.sessionLifetime };
+    if (m_storage.insertSession(session) != StoreStatus::Ok)
+        return false;
+    sessionId = session.token;
+    return true;
+}
+
+SignIn Accounts::login(const std::string& username, const std::string& password, const std::string& address)
+{
+    SignIn result;
+    const logins::Login login = logins::normalise(username);
+    const std::string loginKey = "login:" + login.value;
+    const std::string addressKey = "address:" + address;
+    if ((login.kind != logins::Kind::Invalid && throttled(loginKey, m_policy.maxFailuresPerLogin))
+        || throttled(addressKey, m_policy.maxFailuresPerAddress)) {
+        result.result = LoginResult::Throttled;
+        return result;
+    }
+    UserRecord user;
+    const StoreStatus found = login.kind == logins::Kind::Invalid || password.size() > m_policy.maxFieldLength
+        ? StoreStatus::NotFound
+        : m_storage.findUserByLogin(login.value, user);
+    if (found == StoreStatus::Failed)
+        return result;
+    bool good = false;
+    if (found == StoreStatus::Ok)
+        good = m_hasher.verify(user.passwordHash, password);
+    else
+        m_hasher.verifyNothing(password);
+    if (!good) {
+        if (login.kind != logins::Kind::Invalid)
+            m_storage.recordFailure(loginKey, m_clock.now());
+        m_storage.recordFailure(addressKey, m_clock.now());
+        result.result = LoginResult::WrongCredentials;
+        return result;
+    }
+    m_storage.clearFailures(loginKey);
+    if (!openSession(user.id, result.sessionId))
+        return result;
+    result.result = LoginResult::Ok;
+    result.userId = user.id;
+    result.userName = user.login;
+    return result;
+}
+
+SignIn Accounts::signInWithIdentity(
+    const std::string& provider, const std::string& subject, const std::string& name, const std::string& email)
+{
+    SignIn result;
+    int64_t userId = 0;
+    const StoreStatus known = m_storage.findIdentity(provider, subject, userId);
+    if (known == StoreStatus::Failed)
+        return result;
+    UserRecord user;
+    if (known == StoreStatus::NotFound) {
+        // A provider's user becomes an account of ours; an e-mail address that is not taken becomes its login.
+        const logins::Login mail = logins::normalise(email);
+        const bool mailFree
+            = mail.kind == logins::Kind::Email && m_storage.findUserByLogin(mail.value, user) == StoreStatus::NotFound;
+        const auto space = name.find(' ');
+        user = UserRecord { 0, mailFree ? mail.value : provider + ":" + subject, "", name.substr(0, space),
+            space == std::string::npos ? std::string() : name.substr(space + 1), "", "", m_clock.now() };
+        if (m_storage.insertUser(user) != StoreStatus::Ok
+            || m_storage.insertIdentity(provider, subject, user.id) != StoreStatus::Ok)
+            return result;
+        userId = user.id;
+    } else if (m_storage.findUserById(userId, user) != StoreStatus::Ok) {
+        return result;
+    }
+    if (!openSession(userId, result.sessionId))
+        return result;
+    result.result = LoginResult::Ok;
+    result.userId = userId;
+    result.userName = user.login;
+    return result;
+}
+
+StoreStatus Accounts::sessionUser(const std::string& sessionId, int64_t& userId)
+{
+    if (sessionId.empty() || sessionId.size() > 128)
+        return StoreStatus::NotFound;
+    SessionRecord session;
+    const StoreStatus found = m_storage.findSession(sessionId, session);
+    if (found != StoreStatus::Ok)
+        return found;
+    if (session.expiresAt <= m_clock.now())
+        return StoreStatus::NotFound;
+    userId = session.userId;
+    return StoreStatus::Ok;
+}
+
+Outcome Accounts::addUser(const Registration& form)
+{
+    const logins::Login probe = logins::normalise(form.username);
+    logins::Login login;
+    std::string hash;
+    Outcome checked
+        = checkNewAccount(form, probe.kind == logins::Kind::Phone ? logins::Kind::Phone : logins::Kind::Email,
+            errcode::emailUserExists, errcode::emailPasswordsDiffer, login, hash);
+    if (checked.errcode != errcode::ok || checked.storageFailed)
+        return checked;
+    UserRecord user { 0, login.value, hash, form.firstName, form.lastName, form.city,
+        login.kind == logins::Kind::Phone ? login.value : form.phone, m_clock.now() };
+    const StoreStatus inserted = m_storage.insertUser(user);
+    if (inserted == StoreStatus::Conflict)
+        return answer(errcode::emailUserExists, "Bunday foydalanuvchi tarmoqda mavjud");
+    if (inserted != StoreStatus::Ok)
+        return storageFailure();
+    return answer(errcode::ok, std::to_string(user.id));
+}

@@ -1,0 +1,30 @@
+#include "messages.h"
+
+#include "clock.h"
+#include "serverlog.h"
+#include "storage.h"
+
+OutboxGateway::OutboxGateway(Storage& storage, const Clock& clock)
+    : m_storage(storage)
+    , m_clock(clock)
+{
+}
+
+bool OutboxGateway::sendSms(const std::string& phone, const std::string& text)
+{
+    return keep("sms", phone, text);
+}
+
+bool OutboxGateway::sendEmail(const std::string& address, const std::string& text)
+{
+    return keep("email", address, text);
+}
+
+bool OutboxGateway::keep(const char* channel, const std::string& recipient, const std::string& text)
+{
+    OutboxRecord message { 0, channel, recipient, text, m_clock.now() };
+    if (m_storage.insertMessage(message) != StoreStatus::Ok)
+        return false;
+    serverlog::info("outbox", std::string(channel) + " to " + recipient + ": " + text);
+    return true;
+}

@@ -1,0 +1,135 @@
+#include "pageroutes.h"
+
+#include "accounts.h"
+#include "clock.h"
+#include "pages.h"
+#include "payments.h"
+#include "servercontext.h"
+#include "serverlog.h"
+#include "storage.h"
+#include "text.h"
+
+#include <cstdint>
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+void serverError(Response& response)
+{
+    http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
+}
+
+// The book and the buyer of a purchase request, or an error page already written.
+bool purchaseSubject(
+    ServerContext& context, const Request& request, Response& response, BookRecord& book, int64_t& userId, bool& bought)
+{
+    int64_t bookId = 0;
+    const StoreStatus found = text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)
+        ? context.storage.findBook(bookId, book)
+        : StoreStatus::NotFound;
+    if (found == StoreStatus::Failed) {
+        serverError(response);
+        return false;
+    }
+    if (found == StoreStatus::NotFound) {
+        http::html(response, 404, pages::message("Китоб топилмади", "Бундай китоб йўқ. Дастурдаги рўйхатдан танланг."));
+        return false;
+    }
+    const StoreStatus session = context.accounts.sessionUser(http::field(request, "sessionID"), userId);
+    if (session == StoreStatus::Failed) {
+        serverError(response);
+        return false;
+    }
+    if (session != StoreStatus::Ok) {
+        http::html(
+            response, 401, pages::message("Сессия топилмади", "Дастурда тизимга қайта киринг ва харидни яна бошланг."));
+        return false;
+    }
+    std::set<int64_t> purchased;
+    if (context.storage.purchasedBooks(userId, purchased) != StoreStatus::Ok) {
+        serverError(response);
+        return false;
+    }
+    bought = book.price == 0 || purchased.count(book.id) > 0;
+    return true;
+}
+
+void showPurchase(ServerContext& context, const Request& request, Response& response)
+{
+    BookRecord book;
+    int64_t userId = 0;
+    bool bought = false;
+    if (!purchaseSubject(context, request, response, book, userId, bought))
+        return;
+    pages::Purchase page { book.id, book.title, book.description, book.price, http::field(request, "sessionID"),
+        bought };
+    http::html(response, 200, pages::purchase(page));
+}
+
+void pay(ServerContext& context, const Request& request, Response& response)
+{
+    BookRecord book;
+    int64_t userId = 0;
+    bool bought = false;
+    if (!purchaseSubject(context, request, response, book, userId, bought))
+        return;
+    if (bought) {
+        http::html(response, 200, pages::message("Китоб сотиб олинган", "Бу китоб аллақачон сизники."));
+        return;
+    }
+    const PaymentResult payment = context.payments.charge({ userId, book.id, book.price });
+    if (!payment.paid) {
+        http::html(response, 402, pages::message("Тўлов амалга ошмади", payment.error));
+        return;
+    }
+    const StoreStatus stored = context.storage.insertPurchase(
+        { userId, book.id, book.price, context.payments.name(), payment.reference, context.clock.now() });
+    if (stored == StoreStatus::Conflict) {
+        http::html(response, 200, pages::message("Китоб сотиб олинган", "Бу китоб аллақачон сизники."));
+        return;
+    }
+    if (stored != StoreStatus::Ok) {
+        serverlog::error("payments", "payment " + payment.reference + " taken but not recorded");
+        serverError(response);
+        return;
+    }
+    serverlog::info("payments",
+        "user " + std::to_string(userId) + " bought book " + std::to_string(book.id) + " (" + payment.reference + ")");
+    http::html(response, 200, pages::paid(book.title, book.price, payment.reference));
+}
+
+void resetPage(ServerContext&, const Request& request, Response& response)
+{
+    http::html(response, 200, pages::passwordReset(http::field(request, "login"), http::field(request, "token"), ""));
+}
+
+void resetPassword(ServerContext& context, const Request& request, Response& response)
+{
+    const std::string login = http::field(request, "login");
+    const std::string token = http::field(request, "token");
+    const Outcome outcome = context.accounts.resetByEmailToken(
+        login, token, http::field(request, "password"), http::field(request, "confirm_password"));
+    if (outcome.storageFailed) {
+        serverError(response);
+        return;
+    }
+    if (outcome.errcode != errcode::ok) {
+        http::html(response, 400, pages::passwordReset(login, token, outcome.msg));
+        return;
+    }
+    http::html(response, 200, pages::message("Парол ўзгартирилди", "Энди дастурда янги парол билан киринг."));
+}
+
+} // namespace
+
+void addPageRoutes(httplib::Server& server, ServerContext& context)
+{
+    ServerContext* c = &context;
+    http::get(server, "/newapi/site/payment", [c](const Request& q, Response& r) { showPurchase(*c, q, r); });
+    http::post(server, "/newapi/site/payment", [c](const Request& q, Response& r) { pay(*c, q, r); });
+    http::get(server, "/newapi/site/terms", [](const Request&, Response& r) { http::html(r, 200, pages::terms()); });
+    http::get(server, "/newapi/site/resetpassword", [c](const Request& q, Response& r) { resetPage(*c, q, r); });
+    http::post(server, "/newapi/site/resetpassword", [c](const Request& q, Response& r) { resetPassword(*c, q, r); });
+}

@@ -1,0 +1,170 @@
+#include "publisherserver.h"
+
+#include "apiroutes.h"
+#include "clock.h"
+#include "envelopes.h"
+#include "messages.h"
+#include "openstorage.h"
+#include "pageroutes.h"
+#include "payments.h"
+#include "random.h"
+#include "servercontext.h"
+#include "serverlog.h"
+#include "socialroutes.h"
+#include "storage.h"
+#include "text.h"
+#include "updateroutes.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <httplib.h>
+#include <thread>
+
+struct PublisherServer::Parts
+{
+    SystemClock systemClock;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<OutboxGateway> gateway;
+    std::unique_ptr<Accounts> accounts;
+    DemoPaymentProvider payments;
+    std::unique_ptr<DemoSocialProvider> demoProvider;
+    std::unique_ptr<ServerContext> context;
+    std::unique_ptr<httplib::SSLServer> http;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> runEntered { false };
+    std::atomic<bool> runEnded { false };
+};
+
+namespace {
+
+const char* statusText(int status)
+{
+    switch (status) {
+    case 400:
+        return "Noto'g'ri so'rov";
+    case 404:
+        return "Topilmadi";
+    case 405:
+        return "Bu usul qo'llanmaydi";
+    case 413:
+        return "So'rov juda katta";
+    case 414:
+        return "Manzil juda uzun";
+    default:
+        return status >= 500 ? "Serverda xatolik yuz berdi" : "Xatolik yuz berdi";
+    }
+}
+
+} // namespace
+
+PublisherServer::PublisherServer(ServerOptions options)
+    : m_options(std::move(options))
+    , m_parts(std::make_unique<Parts>())
+{
+}
+
+PublisherServer::~PublisherServer() = default;
+
+bool PublisherServer::open(std::string& error)
+{
+    if (!secrets::initialise()) {
+        error = "the random number generator cannot start";
+        return false;
+    }
+    // A client that hangs up mid-answer must not end the process: writes then fail with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    Parts& p = *m_parts;
+    const Clock& clock = m_options.clock ? *m_options.clock : p.systemClock;
+    const DataDir dir { m_options.dataDir };
+    if (!files::exists(dir.caCertificate()) || !files::exists(dir.serverCertificate())) {
+        error = dir.root + " holds no TLS certificate (tls/server.crt); run init-demo or put one there";
+        return false;
+    }
+    p.storage = openStorage(dir, m_options.databaseUrl, error);
+    if (!p.storage)
+        return false;
+    p.gateway = std::make_unique<OutboxGateway>(*p.storage, clock);
+    p.accounts = std::make_unique<Accounts>(*p.storage, clock, *p.gateway, m_options.passwordCost, m_options.policy);
+
+    SocialProviders providers;
+    if (!loadOAuthProviders(dir.providers(), providers, error))
+        return false;
+    std::string demo;
+    if (p.storage->getSetting("demo", demo) == StoreStatus::Ok && demo == "1") {
+        // The demo stands in for every provider that has no real configuration.
+        p.demoProvider = std::make_unique<DemoSocialProvider>(*p.storage, clock);
+        std::shared_ptr<SocialProvider> shared(p.demoProvider.get(), [](SocialProvider*) {});
+        for (const char* name : { "demo", "facebook", "google", "yandex" })
+            providers.emplace(name, shared);
+    }
+    p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, p.payments, dir, providers,
+        p.demoProvider.get(), m_options.publicUrl, "127.0.0.1" });
+
+    p.http = std::make_unique<httplib::SSLServer>(dir.serverCertificate().c_str(), dir.serverKey().c_str());
+    if (!p.http->is_valid()) {
+        error = "cannot load the TLS certificate and key of " + dir.tls();
+        return false;
+    }
+    httplib::SSLServer& http = *p.http;
+    const int threads = m_options.threads;
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    http.set_payload_max_length(m_options.maxRequestBytes);
+    http.set_read_timeout(30);
+    http.set_write_timeout(60);
+    http.set_keep_alive_max_count(1000);
+    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty())
+            http::json(response, response.status, envelope::error(statusText(response.status)));
+    });
+    http.set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
+        serverlog::error("http", "a handler failed on " + request.path);
+        http::json(response, 500, envelope::error(statusText(500)));
+    });
+    http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        serverlog::info("http",
+            request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
+    });
+    addApiRoutes(http, *p.context);
+    addPageRoutes(http, *p.context);
+    addSocialRoutes(http, *p.context);
+    addUpdateRoutes(http, *p.context);
+    return true;
+}
+
+int PublisherServer::bind(const std::string& host, int port, std::string& error)
+{
+    const int bound
+        = port == 0 ? m_parts->http->bind_to_any_port(host) : (m_parts->http->bind_to_port(host, port) ? port : -1);
+    if (bound < 0)
+        error = "cannot listen on " + host + ":" + std::to_string(port);
+    else
+        m_parts->context->fallbackHost = host + ":" + std::to_string(bound);
+    return bound;
+}
+
+bool PublisherServer::run()
+{
+    // Expired sessions, codes and states are cleared at start; lookups check expiry anyway.
+    m_parts->storage->deleteExpired((m_options.clock ? *m_options.clock : m_parts->systemClock).now());
+    m_parts->runEntered = true;
+    if (m_parts->stopRequested) {
+        m_parts->runEnded = true;
+        return true;
+    }
+    const bool ok = m_parts->http->listen_after_bind();
+    m_parts->runEnded = true;
+    return ok;
+}
+
+void PublisherServer::stop()
+{
+    Parts& p = *m_parts;
+    p.stopRequested = true;
+    if (!p.http || !p.runEntered)
+        return; // run() sees the request when it starts
+    // The listener ignores a stop that comes before its loop has started: wait for the loop.
+    while (!p.http->is_running() && !p.runEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    p.http->stop();
+}

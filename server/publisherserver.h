@@ -1,0 +1,44 @@
+// The publisher's HTTPS server: storage, accounts, providers and every route, on one
+// TLS listener (there is no plaintext one).
+#pragma once
+
+#include "accounts.h"
+#include "datadir.h"
+#include "passwords.h"
+
+#include <memory>
+#include <string>
+
+class Clock;
+
+struct ServerOptions
+{
+    std::string dataDir;
+    std::string databaseUrl; // empty: SQLite in the data folder
+    PasswordCost passwordCost = PasswordCost::Interactive;
+    AccountPolicy policy;
+    size_t maxRequestBytes = 64 * 1024; // larger bodies are answered with 413
+    int threads = 96; // one per open connection: keep-alive holds a thread
+    const Clock* clock = nullptr; // nullptr: the system clock
+    std::string publicUrl; // "https://host:port" used in addresses; empty: the Host header
+};
+
+class PublisherServer
+{
+public:
+    explicit PublisherServer(ServerOptions options);
+    ~PublisherServer();
+
+    // Opens the storage and the TLS material and sets up the routes.
+    bool open(std::string& error);
+    // Binds HOST:PORT (port 0 picks a free one); the bound port, or -1.
+    int bind(const std::string& host, int port, std::string& error);
+    // Serves until stop(); requests in flight finish before it returns.
+    bool run();
+    void stop();
+
+private:
+    struct Parts;
+    ServerOptions m_options;
+    std::unique_ptr<Parts> m_parts;
+};

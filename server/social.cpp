@@ -1,0 +1,163 @@
+#include "social.h"
+
+#include "clock.h"
+#include "random.h"
+#include "storage.h"
+#include "text.h"
+
+#include <fstream>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+const char* demoPurpose = "demo-signin";
+constexpr int64_t demoCodeLifetime = 5 * 60;
+
+bool splitUrl(const std::string& url, std::string& origin, std::string& path)
+{
+    const std::string scheme = "https://";
+    if (url.compare(0, scheme.size(), scheme) != 0)
+        return false;
+    const auto slash = url.find('/', scheme.size());
+    origin = url.substr(0, slash);
+    path = slash == std::string::npos ? "/" : url.substr(slash);
+    return true;
+}
+
+std::string fieldText(const nlohmann::json& object, const std::string& name)
+{
+    const auto found = object.find(name);
+    if (found == object.end())
+        return {};
+    if (found->is_string())
+        return found->get<std::string>();
+    if (found->is_number_integer())
+        return std::to_string(found->get<int64_t>());
+    return {};
+}
+
+} // namespace
+
+OAuthProvider::OAuthProvider(std::string name, OAuthSettings settings)
+    : m_name(std::move(name))
+    , m_settings(std::move(settings))
+{
+}
+
+bool OAuthProvider::exchange(const std::string& code, const std::string& redirectUri, Identity& out, std::string& error)
+{
+    std::string origin, path;
+    if (!splitUrl(m_settings.tokenUrl, origin, path)) {
+        error = "token_url must be an https address";
+        return false;
+    }
+    httplib::Client tokenClient(origin);
+    tokenClient.set_connection_timeout(10);
+    tokenClient.set_read_timeout(20);
+    const httplib::Params form { { "grant_type", "authorization_code" }, { "code", code },
+        { "redirect_uri", redirectUri }, { "client_id", m_settings.clientId },
+        { "client_secret", m_settings.clientSecret } };
+    auto tokenAnswer = tokenClient.Post(path.c_str(), form);
+    if (!tokenAnswer || tokenAnswer->status != 200) {
+        error = "the provider refused the code";
+        return false;
+    }
+    const auto token = nlohmann::json::parse(tokenAnswer->body, nullptr, false);
+    const std::string accessToken = token.is_object() ? fieldText(token, "access_token") : std::string();
+    if (accessToken.empty()) {
+        error = "the provider's answer holds no access token";
+        return false;
+    }
+    if (!splitUrl(m_settings.userInfoUrl, origin, path)) {
+        error = "userinfo_url must be an https address";
+        return false;
+    }
+    httplib::Client infoClient(origin);
+    infoClient.set_connection_timeout(10);
+    infoClient.set_read_timeout(20);
+    auto infoAnswer = infoClient.Get(path.c_str(), { { "Authorization", "Bearer " + accessToken } });
+    if (!infoAnswer || infoAnswer->status != 200) {
+        error = "the provider did not tell who signed in";
+        return false;
+    }
+    const auto info = nlohmann::json::parse(infoAnswer->body, nullptr, false);
+    if (!info.is_object()) {
+        error = "the provider's user is not JSON";
+        return false;
+    }
+    out.subject = fieldText(info, m_settings.subjectField);
+    out.name = fieldText(info, m_settings.nameField);
+    out.email = fieldText(info, m_settings.emailField);
+    if (out.subject.empty()) {
+        error = "the provider's user has no id";
+        return false;
+    }
+    return true;
+}
+
+DemoSocialProvider::DemoSocialProvider(Storage& storage, const Clock& clock)
+    : m_storage(storage)
+    , m_clock(clock)
+{
+}
+
+bool DemoSocialProvider::issueCode(const std::string& userName, std::string& code)
+{
+    const int64_t now = m_clock.now();
+    code = secrets::hexToken(16);
+    return m_storage.putCode({ code, demoPurpose, code, userName, now + demoCodeLifetime, 0, false, now, 1 })
+        == StoreStatus::Ok;
+}
+
+bool DemoSocialProvider::exchange(const std::string& code, const std::string&, Identity& out, std::string& error)
+{
+    CodeRecord record;
+    if (code.empty() || code.size() > 64 || m_storage.findCode(code, demoPurpose, record) != StoreStatus::Ok
+        || record.expiresAt <= m_clock.now()) {
+        error = "unknown or expired sign-in code";
+        return false;
+    }
+    m_storage.deleteCode(code, demoPurpose);
+    // The same name always signs in as the same demo user.
+    out.subject = record.payload;
+    out.name = record.payload;
+    out.email.clear();
+    return true;
+}
+
+bool loadOAuthProviders(const std::string& path, SocialProviders& providers, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+        return true;
+    std::stringstream content;
+    content << file.rdbuf();
+    const auto config = nlohmann::json::parse(content.str(), nullptr, false);
+    if (!config.is_object()) {
+        error = path + " is not a JSON object";
+        return false;
+    }
+    for (const auto& entry : config.items()) {
+        const auto& value = entry.value();
+        if (!value.is_object()) {
+            error = path + ": " + entry.key() + " is not an object";
+            return false;
+        }
+        OAuthSettings settings;
+        settings.clientId = value.value("client_id", "");
+        settings.clientSecret = value.value("client_secret", "");
+        settings.tokenUrl = value.value("token_url", "");
+        settings.userInfoUrl = value.value("userinfo_url", "");
+        settings.subjectField = value.value("subject_field", "id");
+        settings.nameField = value.value("name_field", "name");
+        settings.emailField = value.value("email_field", "email");
+        if (settings.clientId.empty() || settings.tokenUrl.empty() || settings.userInfoUrl.empty()) {
+            error = path + ": " + entry.key() + " needs client_id, token_url and userinfo_url";
+            return false;
+        }
+        providers[entry.key()] = std::make_shared<OAuthProvider>(entry.key(), settings);
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+// What the server keeps, behind one small interface: SQLite in the data folder by
+// default, PostgreSQL when several instances share their state.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class StoreStatus { Ok, NotFound, Conflict, Failed };
+
+struct UserRecord
+{
+    int64_t id = 0;
+    std::string login; // normalised: digits of a phone number or a lower-case e-mail address
+    std::string passwordHash; // Argon2id string; empty for accounts made by social sign-in
+    std::string firstName;
+    std::string lastName;
+    std::string city;
+    std::string phone;
+    int64_t createdAt = 0;
+};
+
+struct SessionRecord
+{
+    std::string token;
+    int64_t userId = 0;
+    int64_t expiresAt = 0;
+};
+
+// A one-time code: SMS codes of registration and recovery, and the demo provider's
+// sign-in codes. "payload" carries what the code unlocks (a pending registration).
+struct CodeRecord
+{
+    std::string login;
+    std::string purpose;
+    std::string code;
+    std::string payload;
+    int64_t expiresAt = 0;
+    int attempts = 0;
+    bool confirmed = false;
+    int64_t sentAt = 0;
+    int sendCount = 0;
+};
+
+struct BookRecord
+{
+    int64_t id = 0;
+    std::string title;
+    std::string description;
+    std::string contents;
+    int64_t price = 0; // so'm; 0 = free
+    int64_t version = 1;
+    bool ready = true;
+    std::string fileName; // under DIR/books
+    std::string key; // 64 hexadecimal digits
+    std::string coverFile; // under DIR/covers, may be empty
+};
+
+struct NewsRecord
+{
+    int64_t id = 0;
+    std::string title;
+    std::string content;
+    int64_t addedOn = 0;
+    int64_t expireOn = 0; // 0 = never
+};
+
+enum class ReleaseKind { Program = 0, Updater = 1 };
+
+struct ReleaseRecord
+{
+    ReleaseKind kind = ReleaseKind::Program;
+    int64_t version = 0;
+    std::string fileName; // under DIR/releases
+    std::string sha256;
+    int64_t size = 0;
+};
+
+struct PurchaseRecord
+{
+    int64_t userId = 0;
+    int64_t bookId = 0;
+    int64_t amount = 0;
+    std::string provider;
+    std::string reference;
+    int64_t paidAt = 0;
+};
+
+struct SocialStateRecord
+{
+    std::string state;
+    int64_t userId = 0;
+    std::string sessionId;
+    std::string userName;
+    int64_t expiresAt = 0;
+};
+
+struct OutboxRecord
+{
+    int64_t id = 0;
+    std::string channel; // "sms" or "email"
+    std::string recipient;
+    std::string text;
+    int64_t createdAt = 0;
+};
+
+class Storage
+{
+public:
+    virtual ~Storage() = default;
+
+    // Accounts
+    virtual StoreStatus insertUser(UserRecord& user) = 0; // Conflict when the login is taken; sets id
+    virtual StoreStatus findUserByLogin(const std::string& login, UserRecord& out) = 0;
+    virtual StoreStatus findUserById(int64_t id, UserRecord& out) = 0;
+    virtual StoreStatus setPasswordHash(int64_t userId, const std::string& hash) = 0;
+    virtual StoreStatus findIdentity(const std::string& provider, const std::string& subject, int64_t& userId) = 0;
+    virtual StoreStatus insertIdentity(const std::string& provider, const std::string& subject, int64_t userId) = 0;
+
+    virtual StoreStatus insertSession(const SessionRecord& session) = 0;
+    virtual StoreStatus findSession(const std::string& token, SessionRecord& out) = 0;
+    virtual StoreStatus deleteExpired(int64_t now) = 0;
+
+    virtual StoreStatus putCode(const CodeRecord& code) = 0; // replaces the code of (login, purpose)
+    virtual StoreStatus findCode(const std::string& login, const std::string& purpose, CodeRecord& out) = 0;
+    virtual StoreStatus deleteCode(const std::string& login, const std::string& purpose) = 0;
+
+    // Throttling: failures per key (a login or an address) in a time window.
+    virtual StoreStatus recordFailure(const std::string& key, int64_t at) = 0;
+    virtual StoreStatus countFailures(const std::string& key, int64_t since, int64_t& count) = 0;
+    virtual StoreStatus clearFailures(const std::string& key) = 0;
+
+    // Catalogue
+    virtual StoreStatus putBook(const BookRecord& book) = 0; // insert or replace by id
+    virtual StoreStatus findBook(int64_t id, BookRecord& out) = 0;
+    virtual StoreStatus listBooks(std::vector<BookRecord>& out) = 0;
+    virtual StoreStatus insertNews(NewsRecord& news) = 0; // sets id
+    virtual StoreStatus listNews(int64_t now, std::vector<NewsRecord>& out) = 0;
+    virtual StoreStatus putRelease(const ReleaseRecord& release) = 0;
+    virtual StoreStatus latestRelease(ReleaseKind kind, ReleaseRecord& out) = 0;
+
+    // Purchases
+    virtual StoreStatus insertPurchase(const PurchaseRecord& purchase) = 0; // Conflict when already bought
+    virtual StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) = 0;
+
+    // Social sign-in states completed by a provider's callback
+    virtual StoreStatus putSocialState(const SocialStateRecord& state) = 0;
+    virtual StoreStatus takeSocialState(const std::string& state, int64_t now, SocialStateRecord& out) = 0;
+
+    // Messages that a gateway would send
+    virtual StoreStatus insertMessage(OutboxRecord& message) = 0;
+    virtual StoreStatus listMessages(std::vector<OutboxRecord>& out) = 0;
+
+    // Small settings of the installation ("demo-initialised", ...)
+    virtual StoreStatus getSetting(const std::string& name, std::string& value) = 0;
+    virtual StoreStatus putSetting(const std::string& name, const std::string& value) = 0;
+};

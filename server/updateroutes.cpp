@@ -1,0 +1,90 @@
+#include "updateroutes.h"
+
+#include "servercontext.h"
+#include "storage.h"
+#include "text.h"
+
+#include <cstdint>
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+// The version the client sent in the path ("/update/checks=100001").
+bool clientVersion(const Request& request, int64_t& version)
+{
+    return text::parseInteger(request.matches[1], 0, 0xFFFFFFFFLL, version);
+}
+
+// Answers with the newest release; false when the answer has been written already.
+bool newest(ServerContext& context, ReleaseKind kind, const Request& request, Response& response,
+    ReleaseRecord& release, int64_t& asked)
+{
+    if (!clientVersion(request, asked)) {
+        http::text(response, 400, "bad version\n");
+        return false;
+    }
+    const StoreStatus found = context.storage.latestRelease(kind, release);
+    if (found == StoreStatus::Failed) {
+        http::text(response, 500, "server error\n");
+        return false;
+    }
+    if (found == StoreStatus::NotFound)
+        release = {};
+    return true;
+}
+
+void check(ServerContext& context, ReleaseKind kind, const Request& request, Response& response)
+{
+    ReleaseRecord release;
+    int64_t asked = 0;
+    if (!newest(context, kind, request, response, release, asked))
+        return;
+    // With no release at all the client's own version is the newest there is.
+    const int64_t version = release.version > 0 ? release.version : asked;
+    http::text(response, 200, std::to_string(version));
+}
+
+void checksum(ServerContext& context, const Request& request, Response& response)
+{
+    ReleaseRecord release;
+    int64_t asked = 0;
+    if (!newest(context, ReleaseKind::Program, request, response, release, asked))
+        return;
+    if (release.version == 0) {
+        http::text(response, 404, "no release\n");
+        return;
+    }
+    http::text(response, 200, std::to_string(release.version) + "-" + release.sha256);
+}
+
+void package(ServerContext& context, ReleaseKind kind, const Request& request, Response& response)
+{
+    ReleaseRecord release;
+    int64_t asked = 0;
+    if (!newest(context, kind, request, response, release, asked))
+        return;
+    if (release.version == 0) {
+        http::text(response, 404, "no release\n");
+        return;
+    }
+    if (!http::streamFile(response, context.dir.releases() + "/" + release.fileName, "application/octet-stream"))
+        http::text(response, 500, "release file missing\n");
+}
+
+} // namespace
+
+void addUpdateRoutes(httplib::Server& server, ServerContext& context)
+{
+    ServerContext* c = &context;
+    http::get(server, R"(/update/checks=([^/]*))",
+        [c](const Request& q, Response& r) { check(*c, ReleaseKind::Program, q, r); });
+    http::get(server, R"(/update/gets=([^/]*))", [c](const Request& q, Response& r) { checksum(*c, q, r); });
+    http::get(server, R"(/update/versions=([^/]*))",
+        [c](const Request& q, Response& r) { package(*c, ReleaseKind::Program, q, r); });
+    http::get(server, R"(/update/checkp=([^/]*))",
+        [c](const Request& q, Response& r) { check(*c, ReleaseKind::Updater, q, r); });
+    http::get(server, R"(/update/versionp=([^/]*))",
+        [c](const Request& q, Response& r) { package(*c, ReleaseKind::Updater, q, r); });
+}

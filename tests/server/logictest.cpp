@@ -1,0 +1,99 @@
+// Pure logic of the server: logins, untrusted text, the answer envelopes and the pages.
+#include "envelopes.h"
+#include "logins.h"
+#include "pages.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LoginCase
+{
+    const char* raw;
+    logins::Kind kind;
+    const char* value;
+};
+
+class LoginNormalisation : public ::testing::TestWithParam<LoginCase>
+{
+};
+
+TEST_P(LoginNormalisation, namesOneAccount)
+{
+    const auto login = logins::normalise(GetParam().raw);
+    EXPECT_EQ(login.kind, GetParam().kind) << GetParam().raw;
+    EXPECT_EQ(login.value, GetParam().value) << GetParam().raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, LoginNormalisation,
+    ::testing::Values(LoginCase { "998901234567", logins::Kind::Phone, "998901234567" },
+        LoginCase { "+998901234567", logins::Kind::Phone, "998901234567" },
+        // a literal "+" in a form body decodes as a blank
+        LoginCase { " 998901234567", logins::Kind::Phone, "998901234567" },
+        LoginCase { "901234567", logins::Kind::Phone, "998901234567" },
+        LoginCase { "+998 90 123-45-67", logins::Kind::Phone, "998901234567" },
+        LoginCase { "Ali.Valiyev@Example.UZ", logins::Kind::Email, "ali.valiyev@example.uz" },
+        LoginCase { "  ali@example.uz ", logins::Kind::Email, "ali@example.uz" },
+        LoginCase { "12345", logins::Kind::Invalid, "" }, LoginCase { "", logins::Kind::Invalid, "" },
+        LoginCase { "ali@", logins::Kind::Invalid, "" }, LoginCase { "ali@example", logins::Kind::Invalid, "" },
+        LoginCase { "a b@example.uz", logins::Kind::Invalid, "" },
+        LoginCase { "' OR 1=1 --@x.uz", logins::Kind::Invalid, "" },
+        LoginCase { "ali@@example.uz", logins::Kind::Invalid, "" }));
+
+TEST(Utf8, acceptsUnicodeAndRejectsBrokenSequences)
+{
+    EXPECT_TRUE(text::isValidUtf8("Ҳадислар тўплами"));
+    EXPECT_TRUE(text::isValidUtf8("\xF0\x9F\x93\x96"));
+    EXPECT_TRUE(text::isValidUtf8(""));
+    const char* broken[] = { "\xC3", "\xC3\x28", "\xE2\x82", "\xF0\x9F\x93", "\xC0\xAF", "\xED\xA0\x80",
+        "\xF4\x90\x80\x80", "\xFF", "abc\x80" };
+    for (const char* bytes : broken)
+        EXPECT_FALSE(text::isValidUtf8(bytes)) << testing::PrintToString(std::string(bytes));
+}
+
+TEST(Integers, acceptOnlyWholeNumbersInRange)
+{
+    int64_t value = 0;
+    EXPECT_TRUE(text::parseInteger("100001", 0, 1000000, value));
+    EXPECT_EQ(value, 100001);
+    for (const char* bad : { "", "12a", " 1", "1 ", "0x10", "99999999999999999999", "-", "1e3", "-5" })
+        EXPECT_FALSE(text::parseInteger(bad, 0, INT64_MAX, value)) << bad;
+}
+
+TEST(Envelopes, haveTheShapesTheReaderReads)
+{
+    const auto status = nlohmann::json::parse(envelope::statusList(3, "bor"));
+    EXPECT_EQ(status["data"]["status"][0]["errcode"], 3);
+    EXPECT_EQ(status["data"]["status"][0]["msg"], "bor");
+    const auto refusal = nlohmann::json::parse(envelope::downloadRefusal(402, "x"));
+    EXPECT_EQ(refusal["data"]["status"][0]["status"], "fail");
+    const auto recovery = nlohmann::json::parse(envelope::statusListFlag(0, "", true));
+    EXPECT_EQ(recovery["data"]["status"][0]["status"], true);
+    const auto flag = nlohmann::json::parse(envelope::flag(false, "m", nlohmann::json::object()));
+    EXPECT_EQ(flag["status"], false);
+    EXPECT_TRUE(flag["data"].is_object());
+    const auto login = nlohmann::json::parse(envelope::login("abc", 42));
+    EXPECT_EQ(login["data"]["sessionID"], "abc");
+    EXPECT_EQ(login["data"]["userID"], 42);
+}
+
+TEST(Envelopes, neverThrowOnBrokenStoredText)
+{
+    const std::string answer = envelope::error("bad \xC3 text");
+    EXPECT_TRUE(text::isValidUtf8(answer));
+    EXPECT_TRUE(nlohmann::json::parse(answer, nullptr, false).is_object());
+}
+
+TEST(Pages, escapeWhatTheyShow)
+{
+    pages::Purchase book { 7, "<script>alert(1)</script>", "a & b", 45000, "\"><b>", false };
+    const std::string page = pages::purchase(book);
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("45 000 сўм"), std::string::npos);
+    EXPECT_NE(page.find("value=\"&quot;&gt;&lt;b&gt;\""), std::string::npos);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+} // namespace

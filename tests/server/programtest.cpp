@@ -1,0 +1,302 @@
+// The ravsal-server program: init-demo, serve with its "listening on" line, SIGTERM,
+// admin commands while it runs, restart with the same folder, and a read-only folder.
+#include "serverfixture.h"
+
+#include "datadir.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::removeTree;
+
+// A child process with its standard output on a pipe.
+class Program
+{
+public:
+    explicit Program(std::vector<std::string> arguments, bool unprivileged = false)
+    {
+        // As root, the read-only test must run the server as somebody the folder's modes bind.
+        if (unprivileged && ::geteuid() == 0)
+            arguments.insert(arguments.begin(), { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
+        int pipeEnds[2];
+        EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        m_output = pipeEnds[0];
+    }
+    ~Program()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+        ::close(m_output);
+    }
+    // Everything the program writes until it ends (or until a line arrives, with untilLine).
+    std::string read(bool untilLine = false, int timeoutMs = 20000)
+    {
+        std::string text;
+        pollfd waiting { m_output, POLLIN, 0 };
+        while (::poll(&waiting, 1, timeoutMs) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            text.append(buffer, size_t(got));
+            if (untilLine && text.find('\n') != std::string::npos)
+                break;
+        }
+        return text;
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+std::string run(const std::vector<std::string>& arguments, int* exitCode)
+{
+    Program program(arguments);
+    const std::string output = program.read();
+    *exitCode = program.wait();
+    return output;
+}
+
+// A server process and an HTTPS client for it.
+class ServedFolder
+{
+public:
+    ServedFolder(const std::string& dir, bool unprivileged = false)
+        : m_dir(dir)
+        , m_program({ RAVSAL_SERVER_PATH, "serve", "--data", dir, "--listen", "127.0.0.1:0", "--password-cost",
+                        "minimum", "--threads", "8" },
+              unprivileged)
+    {
+        const std::string line = m_program.read(true);
+        const std::string prefix = "listening on https://127.0.0.1:";
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+        if (line.rfind(prefix, 0) == 0)
+            m_port = std::stoi(line.substr(prefix.size()));
+        EXPECT_EQ(line.substr(line.size() - 2), "/\n");
+    }
+    std::unique_ptr<httplib::SSLClient> client() const
+    {
+        auto https = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
+        https->set_ca_cert_path(DataDir { m_dir }.caCertificate().c_str());
+        https->enable_server_certificate_verification(true);
+        return https;
+    }
+    httplib::Result post(const std::string& path, const httplib::Params& form) const
+    {
+        return client()->Post(path.c_str(), form);
+    }
+    nlohmann::json getJson(const std::string& path) const
+    {
+        const auto result = client()->Get(path.c_str());
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    }
+    int stop()
+    {
+        m_program.signal(SIGTERM);
+        return m_program.wait();
+    }
+
+private:
+    std::string m_dir;
+    Program m_program;
+    int m_port = 0;
+};
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_parent = testing_support::makeTempDir();
+        ::chmod(m_parent.c_str(), 0755);
+        m_dir = m_parent + "/data";
+        int code = -1;
+        m_initOutput = run({ RAVSAL_SERVER_PATH, "init-demo", "--data", m_dir }, &code);
+        ASSERT_EQ(code, 0) << m_initOutput;
+    }
+    void TearDown() override
+    {
+        std::system(("chmod -R u+w " + m_parent).c_str());
+        removeTree(m_parent);
+    }
+    std::string m_parent, m_dir, m_initOutput;
+};
+
+TEST_F(ProgramTest, initDemoMakesTheFolderOnceAndSaysSoTheSecondTime)
+{
+    const DataDir dir { m_dir };
+    for (const std::string& path : { dir.caCertificate(), dir.serverCertificate(), dir.serverKey(), dir.database() })
+        EXPECT_TRUE(files::exists(path)) << path;
+    EXPECT_EQ(readFile(dir.caCertificate()).rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+    struct stat key;
+    ::stat(dir.serverKey().c_str(), &key);
+    EXPECT_EQ(key.st_mode & 077, 0u) << "the key is the owner's alone";
+    const std::string database = readFile(dir.database());
+
+    int code = -1;
+    const std::string again = run({ RAVSAL_SERVER_PATH, "init-demo", "--data", m_dir }, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(again.find("nothing changed"), std::string::npos) << again;
+    EXPECT_TRUE(readFile(dir.database()) == database);
+
+    // The demo catalogue, served: the hand-made book free, the others priced with covers.
+    ServedFolder served(m_dir);
+    const auto books = served.getJson("/newapi/ravsal")["data"];
+    ASSERT_EQ(books.size(), 4u);
+    EXPECT_EQ(books[0]["price"], 0);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_GT(books[i]["price"].get<int64_t>(), 0);
+        EXPECT_EQ(books[i]["purchased"], 0);
+        EXPECT_FALSE(books[i]["image"].get<std::string>().empty());
+    }
+    EXPECT_EQ(served.stop(), 0);
+}
+
+TEST_F(ProgramTest, everyCommandHasHelp)
+{
+    for (const char* command : { "init-demo", "serve", "add-book", "add-news", "add-release", "add-user", "outbox" }) {
+        int code = -1;
+        const std::string help = run({ RAVSAL_SERVER_PATH, command, "--help" }, &code);
+        EXPECT_EQ(code, 0) << command;
+        EXPECT_EQ(help.rfind(std::string("Usage: ravsal-server ") + command, 0), 0u) << help;
+    }
+    int code = -1;
+    run({ RAVSAL_SERVER_PATH, "serve", "--data" }, &code);
+    EXPECT_EQ(code, 2);
+    run({ RAVSAL_SERVER_PATH, "frobnicate" }, &code);
+    EXPECT_EQ(code, 2);
+}
+
+TEST_F(ProgramTest, adminCommandsWorkWhileTheServerRunsAndSigtermStopsIt)
+{
+    ServedFolder served(m_dir);
+    int code = -1;
+    run({ RAVSAL_SERVER_PATH, "add-user", "--data", m_dir, "--login", "+998 90 111 22 33", "--password", "secret1",
+            "--name", "Ali Valiyev" },
+        &code);
+    ASSERT_EQ(code, 0);
+    const auto login = served.post("/newapi/site/login", { { "username", "998901112233" }, { "password", "secret1" } });
+    ASSERT_EQ(login->status, 200) << login->body;
+    const std::string session = nlohmann::json::parse(login->body)["data"]["sessionID"];
+
+    run({ RAVSAL_SERVER_PATH, "add-news", "--data", m_dir, "--title", "Yangi nashr", "--content", "<p>1.0.2</p>" },
+        &code);
+    ASSERT_EQ(code, 0);
+    const auto news = served.getJson("/newapi/news/latest?sessionID=" + session + "&app=4")["data"]["news"];
+    ASSERT_EQ(news.size(), 4u);
+    EXPECT_EQ(news[0]["title"], "Yangi nashr");
+
+    std::string error;
+    ASSERT_TRUE(files::writeFile(m_parent + "/package.rvq", std::string(5000, 'p'), error));
+    const std::string release = run({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002",
+                                        "--package", m_parent + "/package.rvq" },
+        &code);
+    ASSERT_EQ(code, 0) << release;
+    EXPECT_EQ(served.client()->Get("/update/checks=100001")->body, "100002");
+
+    served.post("/newapi/site/registerphone",
+        { { "username", "998907654321" }, { "password", "secret1" }, { "first_name", "Vali" } });
+    const std::string outbox = run({ RAVSAL_SERVER_PATH, "outbox", "--data", m_dir }, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(outbox.find("998907654321\tRavsal tasdiqlash kodi: "), std::string::npos) << outbox;
+    EXPECT_EQ(served.stop(), 0) << "SIGTERM ends the server cleanly";
+}
+
+TEST_F(ProgramTest, aReadOnlyFolderFailsWritesWith5xxAndLosesNothing)
+{
+    std::system(("chown -R 65534:65534 " + m_dir).c_str());
+    std::string session;
+    {
+        ServedFolder served(m_dir, true);
+        ASSERT_EQ(served
+                      .post("/newapi/site/register",
+                          { { "username", "ali@example.uz" }, { "password", "secret1" }, { "first_name", "Ali" } })
+                      ->status,
+            200);
+        session = nlohmann::json::parse(
+            served.post("/newapi/site/login", { { "username", "ali@example.uz" }, { "password", "secret1" } })
+                ->body)["data"]["sessionID"];
+        ASSERT_EQ(served.post("/newapi/site/payment", { { "id", "2" }, { "sessionID", session } })->status, 200);
+        EXPECT_EQ(served.stop(), 0);
+    }
+    ASSERT_EQ(std::system(("chmod -R a-w " + m_dir).c_str()), 0);
+    {
+        ServedFolder served(m_dir, true);
+        EXPECT_EQ(served.getJson("/newapi/ravsal?sessionID=" + session)["data"][1]["purchased"], 1)
+            << "reads still work";
+        EXPECT_GE(
+            served.post("/newapi/site/login", { { "username", "ali@example.uz" }, { "password", "secret1" } })->status,
+            500);
+        EXPECT_GE(served
+                      .post("/newapi/site/register",
+                          { { "username", "vali@example.uz" }, { "password", "secret1" }, { "first_name", "V" } })
+                      ->status,
+            500);
+        EXPECT_GE(served.post("/newapi/site/payment", { { "id", "3" }, { "sessionID", session } })->status, 500);
+        EXPECT_EQ(served.stop(), 0);
+    }
+    ASSERT_EQ(std::system(("chmod -R u+w " + m_dir).c_str()), 0);
+    ServedFolder served(m_dir, true);
+    const auto login
+        = served.post("/newapi/site/login", { { "username", "ali@example.uz" }, { "password", "secret1" } });
+    EXPECT_EQ(login->status, 200);
+    const auto books = served.getJson("/newapi/ravsal?sessionID=" + session)["data"];
+    EXPECT_EQ(books[1]["purchased"], 1);
+    EXPECT_EQ(books[2]["purchased"], 0);
+    EXPECT_EQ(served.stop(), 0);
+}
+
+class Restart : public ServerTest
+{
+};
+
+TEST_F(Restart, theSameFolderKeepsEverything)
+{
+    const int64_t book = addBook("Kitob", 9000);
+    int64_t userId = 0;
+    const std::string session = registerEmail("ali@example.uz", "secret1");
+    login("ali@example.uz", "secret1", &userId);
+    buy(session, book);
+    const size_t messages = outbox().size();
+    restartServer();
+    EXPECT_EQ(json(get("/newapi/ravsal?sessionID=" + session))["data"][0]["purchased"], 1) << "the session lives on";
+    int64_t again = 0;
+    EXPECT_FALSE(login("ali@example.uz", "secret1", &again).empty());
+    EXPECT_EQ(again, userId);
+    EXPECT_EQ(outbox().size(), messages);
+    const auto download = post("/newapi/site/downloadmedia", "sessionID=" + session + "&id=" + std::to_string(book));
+    EXPECT_TRUE(download->body == bookBytes(book));
+}
+
+} // namespace
