@@ -19,6 +19,7 @@ packages=(
     libcpp-httplib-dev libsodium-dev libsqlite3-dev nlohmann-json3-dev
     hunspell-uz fonts-hosny-amiri fonts-sil-scheherazade
     xvfb xauth imagemagick xdotool 7zip bsdiff
+    chromium
 )
 
 missing=()
@@ -35,3 +36,9 @@ if ((${#missing[@]})); then
 fi
 
 "$here/build-sqlcipher.sh" "$cache"
+
+# The server's browser test drives Debian's chromium with puppeteer-core from npm.
+if [ ! -d "$cache/puppeteer/node_modules/puppeteer-core" ]; then
+    mkdir -p "$cache/puppeteer"
+    npm install --prefix "$cache/puppeteer" --no-audit --no-fund --silent puppeteer-core@22.15.0
+fi

@@ -103,7 +103,7 @@ DemoSocialProvider::DemoSocialProvider(Storage& storage, const Clock& clock)
 {
 }
 
-bool DemoSocialProvider::issueCode(const std::string& userName, std::string& code)
+bool DemoSocialProvider::grantCode(const std::string& userName, std::string& code)
 {
     const int64_t now = m_clock.now();
     code = secrets::hexToken(16);

@@ -57,7 +57,7 @@ public:
     std::string name() const override { return "demo"; }
     bool exchange(const std::string& code, const std::string& redirectUri, Identity& out, std::string& error) override;
     // The page's "Sign in as NAME" button: a code that exchange() accepts once.
-    bool issueCode(const std::string& userName, std::string& code);
+    bool grantCode(const std::string& userName, std::string& code);
 
 private:
     Storage& m_storage;

@@ -128,7 +128,7 @@ void demoSignIn(ServerContext& context, const Request& request, Response& respon
         return;
     }
     std::string code;
-    if (!context.demoProvider->issueCode(name, code)) {
+    if (!context.demoProvider->grantCode(name, code)) {
         http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
         return;
     }
