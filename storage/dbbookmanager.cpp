@@ -63,8 +63,12 @@ DbBookManager::~DbBookManager()
 
 bool DbBookManager::setDbName(quint32 bookId, const QByteArray& key)
 {
-    const QString path
-        = QStringLiteral("%1%2/%3").arg(dataPath(), QStringLiteral("books"), QStringLiteral("%1.db").arg(bookId));
+    return openFile(
+        QStringLiteral("%1%2/%3").arg(dataPath(), QStringLiteral("books"), QStringLiteral("%1.db").arg(bookId)), key);
+}
+
+bool DbBookManager::openFile(const QString& path, const QByteArray& key)
+{
     if (!QFile::exists(path)) {
         lWarning(dbBookManagerLog) << "db not exsit:" << path;
         m_openState = OpenState::Missing;

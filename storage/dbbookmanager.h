@@ -38,6 +38,8 @@ public:
     // be read (wrong key, not a database) or fails the quick check before its
     // index is written is not opened, and the open book stays open.
     bool setDbName(quint32 bookId, const QByteArray& key);
+    // The same for a book file at any path (a download before it is installed).
+    bool openFile(const QString& path, const QByteArray& key);
     bool openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key);
     bool isOpen() const;
     void close();

@@ -477,6 +477,7 @@ Profile DbManager::getProfile(bool& ok)
         profile.setRegionId(query.value(QStringLiteral("region_id")).toInt());
         profile.setCityId(query.value(QStringLiteral("city_id")).toInt());
         profile.setSessionId(query.value(QStringLiteral("session_id")).toString());
+        profile.setPassword(query.value(QStringLiteral("password")).toString());
     });
     return profile;
 }

@@ -1,0 +1,40 @@
+#include "errorclass.h"
+
+ErrorClass classifyError(const QVariant& httpStatus, QNetworkReply::NetworkError error, bool timedOut)
+{
+    if (!httpStatus.isValid()) {
+        switch (error) {
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+            return ErrorClass::Internet;
+        default:
+            break;
+        }
+        if (timedOut)
+            return ErrorClass::Timeout;
+        switch (error) {
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::ConnectionRefusedError:
+        // A certificate that cannot be verified fails the request: to the
+        // reader it looks like no connection to the publisher.
+        case QNetworkReply::SslHandshakeFailedError:
+        // An address that is no https address at all.
+        case QNetworkReply::ProtocolUnknownError:
+            return ErrorClass::Internet;
+        default:
+            return ErrorClass::None;
+        }
+    }
+    const int status = httpStatus.toInt();
+    if (status == 200)
+        return ErrorClass::None;
+    if (status == 401)
+        return ErrorClass::AuthenticationRequired;
+    if (status == 403)
+        return ErrorClass::UserBlocked;
+    if (status >= 400 && status <= 499)
+        return ErrorClass::Client;
+    if (status >= 500 && status <= 511)
+        return ErrorClass::Server;
+    return ErrorClass::Unknown;
+}

@@ -1,0 +1,240 @@
+// The request recipe, the error classifier, the certificate policy and abort.
+// The requests themselves are in accountrequests.cpp, socialrequests.cpp,
+// shelfrequests.cpp and newsrequests.cpp.
+#include "networkmanager.h"
+#include "errorclass.h"
+#include "logmacros.h"
+#include "networklogging.h"
+#include "serverconfig.h"
+#include "timeout.h"
+#include "urlconstants.h"
+#include "usermessage.h"
+
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSysInfo>
+
+namespace {
+// A JSON answer larger than this is no answer of ours; it is not held in memory.
+constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
+}
+
+NetworkManager::NetworkManager(QObject* parent)
+    : QObject(parent)
+    , m_accessManager(new QNetworkAccessManager(this))
+{
+    connect(&m_imageDownloader, &ImageDownloader::downloadImageFinished, this, &NetworkManager::downloadImageFinished);
+}
+
+NetworkManager::~NetworkManager()
+{
+    m_accessManager->deleteLater();
+}
+
+void NetworkManager::setSocialLoginPolling(int firstDelayMs, int retryDelayMs, int maxAttempts)
+{
+    m_socialFirstDelay = firstDelayMs;
+    m_socialRetryDelay = retryDelayMs;
+    m_socialMaxAttempts = maxAttempts;
+}
+
+QString NetworkManager::url(const QString& path) const
+{
+    return QStringLiteral("%1%2").arg(ServerConfig::current().apiBase(), path);
+}
+
+void NetworkManager::addClientFields(QUrlQuery& fields) const
+{
+    fields.addQueryItem(
+        QStringLiteral("os"), QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion()));
+    fields.addQueryItem(QStringLiteral("ver"), QStringLiteral("1.0.1"));
+    fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
+}
+
+QNetworkReply* NetworkManager::post(
+    const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler, bool withTimeout)
+{
+    QNetworkRequest request(url);
+    request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QString body = fields.query(QUrl::FullyEncoded);
+    if (plusEscaped)
+        body.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    QNetworkReply* reply = m_accessManager->post(request, body.toUtf8());
+    connectReply(reply, handler, withTimeout);
+    return reply;
+}
+
+QNetworkReply* NetworkManager::get(QUrl url, const QUrlQuery& query, Handler handler)
+{
+    if (!query.isEmpty())
+        url.setQuery(query.query());
+    QNetworkRequest request(url);
+    request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = m_accessManager->get(request);
+    connectReply(reply, handler, true);
+    return reply;
+}
+
+void NetworkManager::connectReply(QNetworkReply* reply, Handler handler, bool withTimeout)
+{
+    connect(reply, &QNetworkReply::finished, this, handler);
+    connect(reply, &QNetworkReply::sslErrors, this, &NetworkManager::onSslErrors);
+    connect(reply, &QNetworkReply::errorOccurred, this, &NetworkManager::onError);
+    if (withTimeout) {
+        new Timeout(m_requestTimeout, reply);
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > maxAnswerBytes && reply->isRunning()) {
+                lWarning(networkManagerLog)
+                    << "Answer larger than" << maxAnswerBytes << "bytes, aborted:" << reply->url().path();
+                reply->abort();
+            }
+        });
+    }
+}
+
+bool NetworkManager::parse(const QByteArray& body, QJsonDocument& document) const
+{
+    if (body.size() > maxAnswerBytes) {
+        lCritical(networkManagerLog) << "Answer larger than" << maxAnswerBytes << "bytes is not read:" << body.size();
+        return false;
+    }
+    QJsonParseError error;
+    document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        lCritical(networkManagerLog) << QStringLiteral("JSON parse error: %1").arg(error.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool NetworkManager::readStatus(
+    QNetworkReply* reply, const QByteArray& body, QJsonObject& status, void (NetworkManager::*failed)(const QString&))
+{
+    if (!reply || reply->error() != QNetworkReply::NoError)
+        return false;
+    QJsonDocument document;
+    if (!parse(body, document)) {
+        emit(this->*failed)(UserMessage().clientError());
+        return false;
+    }
+    const QJsonArray list
+        = document.object().value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
+    status = list.isEmpty() ? QJsonObject() : list.first().toObject();
+    return true;
+}
+
+int NetworkManager::errcode(const QJsonObject& status)
+{
+    // An answer without the code is no success.
+    return status.contains(QLatin1String("errcode")) ? status.value(QLatin1String("errcode")).toInt(0) : -1;
+}
+
+void NetworkManager::release(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    for (auto it = m_activeRequests.begin(); it != m_activeRequests.end();) {
+        if (it.value() == reply)
+            it = m_activeRequests.erase(it);
+        else
+            ++it;
+    }
+    reply->deleteLater();
+}
+
+bool NetworkManager::storeSignedInProfile()
+{
+    // Rows are replaced by user id; another user's row would otherwise stay first.
+    bool ok = false;
+    if (m_dbManager.getProfile(ok).id() != m_profile.id() && ok)
+        m_dbManager.deleteProfile();
+    return m_dbManager.saveProfile(m_profile);
+}
+
+void NetworkManager::onError(QNetworkReply::NetworkError errorCode)
+{
+    lWarning(networkManagerLog) << "Error";
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        lWarning(networkManagerLog) << QStringLiteral("Status code not valid; Error code: %2; Error: %3")
+                                           .arg(int(errorCode))
+                                           .arg(reply->errorString());
+    } else {
+        if (status.toInt() == 200)
+            return;
+        lWarning(networkManagerLog) << QStringLiteral("Status code: %1; Error code: %2; Error: %3")
+                                           .arg(status.toInt())
+                                           .arg(int(errorCode))
+                                           .arg(reply->errorString());
+    }
+    const bool timedOut = !reply->property("timeout").toString().isEmpty();
+    switch (classifyError(status, errorCode, timedOut)) {
+    case ErrorClass::AuthenticationRequired:
+        emit authenticationRequired();
+        break;
+    case ErrorClass::UserBlocked:
+        emit userBlocked();
+        break;
+    case ErrorClass::Client:
+        emit clientError();
+        break;
+    case ErrorClass::Server:
+        emit serverError();
+        break;
+    case ErrorClass::Unknown:
+        emit unknownError();
+        break;
+    case ErrorClass::Timeout:
+        emit timeoutError();
+        break;
+    case ErrorClass::Internet:
+        emit internetError();
+        break;
+    case ErrorClass::None:
+        break;
+    }
+    if (status.isValid())
+        lInfo(networkManagerLog) << "Server response: " << reply->errorString();
+}
+
+// Certificates are verified: an error is logged and the request fails (Qt
+// aborts the handshake because the errors are not ignored).
+void NetworkManager::onSslErrors(const QList<QSslError>& errors)
+{
+    lCritical(networkManagerLog) << "SSL errors:" << errors;
+}
+
+void NetworkManager::networkAbort(int urlName)
+{
+    lDebug(networkManagerLog) << "== 4 ==";
+    for (auto it = m_activeRequests.cbegin(); it != m_activeRequests.cend(); ++it)
+        lDebug(networkManagerLog) << QStringLiteral("request %1: %2").arg(it.key()).arg(it.value()->url().toString());
+    if (urlName != 0) {
+        QNetworkReply* reply = m_activeRequests.value(urlName);
+        if (!reply)
+            return;
+        lDebug(networkManagerLog) << QStringLiteral("stopping network request: %1").arg(reply->url().toString());
+        m_socialStop = true;
+        reply->abort();
+        return;
+    }
+    if (m_activeRequests.isEmpty()) {
+        lDebug(networkManagerLog) << "All network requests have already stopped";
+        return;
+    }
+    lDebug(networkManagerLog) << "stopping all network requests ...";
+    m_socialStop = true;
+    // The handlers of aborted replies edit the table: abort a copy.
+    const QHash<int, QNetworkReply*> running = m_activeRequests;
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        lDebug(networkManagerLog) << "url: " << it.value()->url();
+        it.value()->abort();
+        lDebug(networkManagerLog) << QStringLiteral("stopping network request: %1").arg(it.key());
+    }
+}

@@ -1,0 +1,154 @@
+// Builds every request to the publisher's API, classifies transport and HTTP
+// errors, reads the JSON answers and writes the results into the worker
+// thread's own connection to the application database. Lives on the network
+// thread; results leave as the signals below.
+#pragma once
+
+#include "dbmanager.h"
+#include "imagedownloader.h"
+#include "profile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QObject>
+#include <QSslError>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+class QNetworkAccessManager;
+
+class NetworkManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NetworkManager(QObject* parent = nullptr);
+    ~NetworkManager() override;
+
+    // How long an API request may take before it is aborted (30 s).
+    void setRequestTimeout(int ms) { m_requestTimeout = ms; }
+    // The social sign-in poll: first check, the wait between checks and the number of checks.
+    void setSocialLoginPolling(int firstDelayMs, int retryDelayMs, int maxAttempts);
+    // The state token of the running social sign-in.
+    QString socialLoginState() const { return m_socialState; }
+    int activeRequestCount() const { return m_activeRequests.size(); }
+
+public slots:
+    void requestUserLogin(const QString& login, const QString& password);
+    void requestUserRegistrationByEmail(const QVariantMap& params);
+    void requestUserRegistrationByPhone(const QVariantMap& params);
+    void requestConfirmCode(const QString& phoneNumber, const QString& code);
+    void requestRecoverEPass(const QString& login);
+    void requestRecoverMPass(const QString& login);
+    void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
+    void requestResetMPass(const QString& phoneNumber, const QString& password);
+    void requestBookList();
+    void requestMediaDownload(uint mediaId);
+    void requestNews();
+    void requestSocialLogin(int socialType);
+    void checkSocialLoginState();
+    // A UrlParams value, or 0 for every registered request.
+    void networkAbort(int urlName);
+
+signals:
+    void userLoginFinished(bool success);
+    void userLoginFailed(const QString& error);
+    void userRegistrationFinished(bool success);
+    void userRegistrationFailed(const QString& error);
+    void confirmSmsSentFinished(bool success);
+    void confirmSmsSentFailed(const QString& error);
+    void confirmCodeRequestFinished(bool success);
+    void confirmCodeRequestFailed(const QString& error);
+    void bookListFinished(bool success);
+    void bookListFailed(const QString& error);
+    void downloadImageFinished(uint bookId);
+    void mediaDownloadRequestFinished(bool success);
+    void mediaDownloadRequestFailed(const QString& error);
+    // 0..100, or -1 while the size of the book is not known.
+    void mediaDownloadProgress(int percent);
+    void recoverEPassRequestFinished(bool success);
+    void recoverEPassRequestFailed(const QString& error);
+    void recoverMPassRequestFinished(bool success);
+    void recoverMPassRequestFailed(const QString& error);
+    void confirmMpassRequestFinished(bool success);
+    void confirmMpassRequestFailed(const QString& error);
+    void resetMPassRequestFinished(bool success);
+    void resetMPassRequestFailed(const QString& error);
+    void newsRequestFinished(bool success);
+    void newsRequestFailed(const QString& error);
+    void socialLoginStateRequestFinished(bool success);
+    void socialLoginStateRequestFailed(const QString& error);
+
+    void authenticationRequired();
+    void userBlocked();
+    void clientError();
+    void serverError();
+    void unknownError();
+    void timeoutError();
+    void internetError();
+
+private slots:
+    void onSslErrors(const QList<QSslError>& errors);
+    void onError(QNetworkReply::NetworkError errorCode);
+
+    void onUserLoginFinished();
+    void onUserRegistrationFinished();
+    void onConfirmSmsFinished();
+    void onConfirmCodeFinished();
+    void onRecoverEPassFinished();
+    void onRecoverMPassFinished();
+    void onConfirmCode2RecoverMpassFinished();
+    void onResetMPassRequested();
+    void onSocialLoginStateRequestFinished();
+    void onBookListRequestFinished();
+    void onNewsRequestFinished();
+    void onReadyRead();
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void onDownloadMediaFinished();
+
+private:
+    using Handler = void (NetworkManager::*)();
+    QString url(const QString& path) const;
+    // The request recipe: form-encoded POST or GET with "Accept: application/json",
+    // the handler and the error slots connected, a Timeout unless withTimeout is false.
+    QNetworkReply* post(
+        const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler, bool withTimeout = true);
+    QNetworkReply* get(QUrl url, const QUrlQuery& query, Handler handler);
+    void connectReply(QNetworkReply* reply, Handler handler, bool withTimeout);
+
+    // Parses the body; on a parse error logs it and returns false.
+    bool parse(const QByteArray& body, QJsonDocument& document) const;
+    // The reply skeleton of a status-list answer: false after a transport
+    // error or when the body is no JSON (then failed gets the client-error
+    // text); else the first element of data.status, empty when there is none.
+    bool readStatus(QNetworkReply* reply, const QByteArray& body, QJsonObject& status,
+        void (NetworkManager::*failed)(const QString&));
+    // errcode of a status element; -1 when the element has none.
+    static int errcode(const QJsonObject& status);
+    // Releases the reply and forgets it in the active-request table.
+    void release(QNetworkReply* reply);
+    void addClientFields(QUrlQuery& fields) const;
+
+    // The signed-in user replaces whoever was stored: one profile row.
+    bool storeSignedInProfile();
+    void retrySocialLoginCheck();
+    void finishSocialLogin(bool success);
+    bool installBook(uint bookId, const QByteArray& key, quint32 version);
+
+    QNetworkAccessManager* m_accessManager;
+    ImageDownloader m_imageDownloader;
+    DbManager m_dbManager;
+    Profile m_profile;
+    QFile m_downloadFile;
+    QHash<int, QNetworkReply*> m_activeRequests;
+    int m_socialAttempts = 0;
+    bool m_socialStop = false;
+    QString m_socialState;
+
+    int m_requestTimeout = 30000;
+    int m_socialFirstDelay = 5000;
+    int m_socialRetryDelay = 2000;
+    int m_socialMaxAttempts = 60;
+};

@@ -1,0 +1,185 @@
+// The book list with its covers, and the book download streamed into
+// "<id>.dbtmp" and installed.
+#include "bookinstall.h"
+#include "logmacros.h"
+#include "networklogging.h"
+#include "networkmanager.h"
+#include "paths.h"
+#include "urlconstants.h"
+#include "usermessage.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkRequest>
+
+// ---------------------------------------------------------- book list ---
+
+void NetworkManager::requestBookList()
+{
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    if (!ok)
+        return;
+    QUrl address(url(QStringLiteral("ravsal")));
+    QUrlQuery query;
+    if (!profile.sessionId().isEmpty()) {
+        query.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
+        lDebug(networkManagerLog) << "session id: " << profile.sessionId();
+    }
+    lDebug(networkManagerLog) << "requesting book list: " << address.path(QUrl::FullyDecoded);
+    get(address, query, &NetworkManager::onBookListRequestFinished);
+}
+
+void NetworkManager::onBookListRequestFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    lDebug(networkManagerLog) << QStringLiteral("book List request finished: %1")
+                                     .arg(reply ? reply->url().path(QUrl::FullyDecoded) : QString());
+    // After a transport error the shelf shows the stored list.
+    if (!reply || reply->error() != QNetworkReply::NoError) {
+        emit bookListFinished(true);
+        release(reply);
+        return;
+    }
+    QJsonDocument document;
+    const QJsonValue data
+        = parse(reply->readAll(), document) ? document.object().value(QLatin1String("data")) : QJsonValue();
+    if (!data.isArray()) {
+        if (!document.isNull())
+            lCritical(networkManagerLog) << "json not contains key: data";
+        emit bookListFailed(UserMessage().clientError());
+        emit bookListFinished(false);
+        release(reply);
+        return;
+    }
+    for (const QJsonValue& value : data.toArray()) {
+        const QVariantMap element = value.toObject().toVariantMap();
+        const uint id = element.value(QStringLiteral("ID")).toUInt();
+        if (id == 0) {
+            lWarning(networkManagerLog) << "book without an id skipped";
+            continue;
+        }
+        Book book = m_dbManager.getBook(id);
+        book.setId(id);
+        book.setName(element.value(QStringLiteral("title")).toString());
+        book.setPurchased(element.value(QStringLiteral("purchased")).toInt() == 1);
+        book.setDescription(element.value(QStringLiteral("description")).toString());
+        book.setPrice(element.value(QStringLiteral("price")).toUInt());
+        book.setIsReady(element.value(QStringLiteral("isready")).toInt() != 0);
+        book.setContent(element.value(QStringLiteral("contents")).toString());
+        book.setLastDbVersion(element.value(QStringLiteral("db_version")).toUInt());
+        if (book.currentDbVersion() == 0)
+            book.setCurrentDbVersion(book.lastDbVersion());
+        m_dbManager.saveBook(book);
+        if (QFile::exists(bookImagePath() + QString::number(id)))
+            lDebug(networkManagerLog) << "book image is exist";
+        else
+            m_imageDownloader.requestFileDownload(QUrl(element.value(QStringLiteral("image")).toString()), id);
+    }
+    emit bookListFinished(true);
+    release(reply);
+}
+
+// ------------------------------------------------------ book download ---
+
+void NetworkManager::requestMediaDownload(uint mediaId)
+{
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    if (!ok) {
+        lCritical(networkManagerLog) << "Error on getting session id";
+        return;
+    }
+    const Book book = m_dbManager.getBook(mediaId);
+    QUrlQuery fields;
+    fields.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
+    fields.addQueryItem(QStringLiteral("id"), QString::number(mediaId));
+    fields.addQueryItem(QStringLiteral("dbVersion"), QString::number(book.lastDbVersion()));
+    networkAbort(UrlConstants::URL_DOWNLOADMEDIA);
+
+    QUrl address(url(QStringLiteral("site/downloadmedia")));
+    address.setQuery(fields);
+    lInfo(networkManagerLog) << "requesting download request: " << address.path(QUrl::FullyDecoded);
+    lInfo(networkManagerLog) << "sessionId: " << profile.sessionId();
+    lInfo(networkManagerLog) << "bookId: " << mediaId;
+    lInfo(networkManagerLog) << "dbVersion: " << book.lastDbVersion();
+
+    if (m_downloadFile.isOpen())
+        m_downloadFile.close();
+    m_downloadFile.setFileName(QStringLiteral("%1%2.dbtmp").arg(booksPath()).arg(mediaId));
+    if (!m_downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
+        return;
+    }
+    QNetworkReply* reply = post(address, fields, false, &NetworkManager::onDownloadMediaFinished, false);
+    reply->setProperty("id", mediaId);
+    reply->setProperty("lastDbVersion", book.lastDbVersion());
+    lDebug(networkManagerLog) << "url: " << reply->url();
+    connect(reply, &QNetworkReply::readyRead, this, &NetworkManager::onReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &NetworkManager::onDownloadProgress);
+    m_activeRequests.insert(UrlConstants::URL_DOWNLOADMEDIA, reply);
+}
+
+void NetworkManager::onReadyRead()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply) {
+        lCritical(networkManagerLog) << "void NetworkManager::onReadyRead()"
+                                     << "reply is null";
+        return;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (reply->error() == QNetworkReply::NoError) {
+        // A refusal arrives as a small JSON answer instead of the book.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(chunk, &error);
+        if (error.error == QJsonParseError::NoError) {
+            const QJsonArray list
+                = document.object().value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
+            const QJsonObject status = list.isEmpty() ? QJsonObject() : list.first().toObject();
+            if (status.value(QLatin1String("status")).toString() == QLatin1String("fail")) {
+                lWarning(networkManagerLog) << "msg from server: " << chunk;
+                emit mediaDownloadRequestFailed(status.value(QLatin1String("msg")).toString());
+                return;
+            }
+        }
+    }
+    if (m_downloadFile.isOpen() && m_downloadFile.write(chunk) != chunk.size()) {
+        lCritical(networkManagerLog) << "Writing the downloaded book failed:" << m_downloadFile.errorString();
+        emit mediaDownloadRequestFailed(UserMessage().clientError());
+        m_downloadFile.close();
+        reply->abort();
+    }
+}
+
+void NetworkManager::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    // Until the size is known the progress is indeterminate.
+    const int percent = bytesTotal > 0 ? int(bytesReceived * 100 / bytesTotal) : -1;
+    lInfo(networkManagerLog) << "downloading:" << percent << " %";
+    emit mediaDownloadProgress(percent);
+}
+
+void NetworkManager::onDownloadMediaFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    lDebug(networkManagerLog) << "downloading finished:";
+    if (m_downloadFile.isOpen()) {
+        m_downloadFile.flush();
+        m_downloadFile.close();
+    }
+    bool outcome = false;
+    if (reply && reply->error() == QNetworkReply::NoError && reply->hasRawHeader("DBToken")) {
+        const uint bookId = reply->property("id").toUInt();
+        const quint32 version = reply->property("lastDbVersion").toUInt();
+        const QByteArray key = reply->rawHeader("DBToken");
+        QString error;
+        outcome = BookInstall::install(m_dbManager, bookId, key, version, error);
+        if (!outcome) {
+            lCritical(networkManagerLog) << error;
+            emit mediaDownloadRequestFailed(UserMessage().clientError());
+        }
+    }
+    emit mediaDownloadRequestFinished(outcome);
+    release(reply);
+}
