@@ -7,6 +7,7 @@
 #include "manager.h"
 #include "qmltypes.h"
 #include "scenegraphbackend.h"
+#include "serverconfig.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QSettings>
 #include <QSplashScreen>
 #include <QTimer>
 
@@ -28,6 +30,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vadrix.uz"));
     QCoreApplication::setApplicationName(QStringLiteral("Ravsal"));
+
+    // "--server URL" and "--ca-file FILE", or the same keys in the configuration
+    // file, point the reader at another server and trust one more authority.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+        QCoreApplication::applicationName());
+    ServerConfig::setCurrent(ServerConfig::fromSettingsAndArguments(settings, QCoreApplication::arguments()));
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/resources/images/icon.ico")));
     QCoreApplication::processEvents();

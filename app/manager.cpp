@@ -12,6 +12,7 @@
 #include "uilanguage.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -541,6 +542,74 @@ QString Manager::getUserName()
         return QString();
     bool ok = false;
     return m_dbManager.getProfile(ok).login();
+}
+
+void Manager::requestUserLogin(const QString& login, const QString& password)
+{
+    m_worker->requestUserLogin(login, password);
+}
+
+void Manager::requestUserRegistration(const QVariantMap& profile)
+{
+    m_worker->requestUserRegistration(profile);
+}
+
+void Manager::requestConfirmCode(const QString& phoneNumber, const QString& code)
+{
+    m_worker->requestConfirmCode(phoneNumber, code);
+}
+
+void Manager::requestRecoverEPass(const QString& login)
+{
+    m_worker->requestRecoverEPass(login);
+}
+
+void Manager::requestRecoverMPass(const QString& login)
+{
+    m_worker->requestRecoverMPass(login);
+}
+
+void Manager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
+{
+    m_worker->requestConfirmRecoverMPass(phoneNumber, code);
+}
+
+void Manager::requestResetMPass(const QString& phoneNumber, const QString& password)
+{
+    // The default category, as the account pages' other lines.
+    QMessageLogger(nullptr, 0, "requestResetMPass").debug() << "phoneNumber: " << phoneNumber;
+    m_worker->requestResetMPass(phoneNumber, password);
+}
+
+void Manager::requestSocialLogin(int socialType)
+{
+    m_worker->requestSocialLogin(socialType);
+}
+
+void Manager::requestBookList()
+{
+    m_worker->requestBookList();
+}
+
+// The download may replace the file of the open book: its connection is closed first.
+void Manager::requestMediaDownload(uint mediaId)
+{
+    if (m_dbBookManager.isOpen())
+        m_dbBookManager.close();
+    m_worker->requestMediaDownload(mediaId);
+}
+
+void Manager::stopRequest(int urlName)
+{
+    lDebug(managerLog) << "== 1 ==";
+    m_worker->requestNetworkAbort(urlName);
+}
+
+void Manager::requestNews()
+{
+    refreshNewsModel();
+    m_worker->requestNews();
+    emit newsWindowRequested();
 }
 
 void Manager::requestUserLogout()

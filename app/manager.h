@@ -18,6 +18,7 @@
 #include "uzlat2cyr.h"
 
 #include <QObject>
+#include <QVariantMap>
 
 class BaabQML;
 class BookQml;
@@ -99,16 +100,31 @@ public:
     Q_INVOKABLE QString getSoftInfo() const;
     Q_INVOKABLE QString getRevisionNumber() const;
 
-    // ---- Account and shelf (local steps; requests arrive with the network services)
+    // ---- Account: local steps, and requests handed to the network worker
     Q_INVOKABLE bool isUserRegistered();
     Q_INVOKABLE QString getSessionId();
     Q_INVOKABLE QString getUserName();
+    Q_INVOKABLE void requestUserLogin(const QString& login, const QString& password);
+    Q_INVOKABLE void requestUserRegistration(const QVariantMap& profile);
+    Q_INVOKABLE void requestConfirmCode(const QString& phoneNumber, const QString& code);
+    Q_INVOKABLE void requestRecoverEPass(const QString& login);
+    Q_INVOKABLE void requestRecoverMPass(const QString& login);
+    Q_INVOKABLE void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
+    Q_INVOKABLE void requestResetMPass(const QString& phoneNumber, const QString& password);
+    Q_INVOKABLE void requestSocialLogin(int socialType);
     Q_INVOKABLE void requestUserLogout();
+
+    // ---- Shelf, downloads and news
+    Q_INVOKABLE void requestBookList();
     Q_INVOKABLE void updateBookListModel();
     Q_INVOKABLE void requestBookInfo(uint bookId);
     Q_INVOKABLE void updateBookInfo(uint bookId);
     Q_INVOKABLE void requestPopupBookList();
+    Q_INVOKABLE void requestMediaDownload(uint mediaId);
     Q_INVOKABLE bool setBookDownloaded(uint bookId);
+    // A UrlConstants::UrlParams value, or 0 for every running request.
+    Q_INVOKABLE void stopRequest(int urlName);
+    Q_INVOKABLE void requestNews();
     Q_INVOKABLE QString requestNewsContent(uint newsId);
 
     // For tests and the start-up: the models as QML sees them.
@@ -122,6 +138,7 @@ public:
     BookMuqaddimaListModel& bookMuqaddimaModel() { return m_bookMuqaddimaModel; }
     NewsListModel& newsModel() { return m_newsModel; }
     BookListModel& bookModel() { return m_bookModel; }
+    NetworkTaskWorker* networkWorker() const { return m_worker; }
 
 signals:
     void bookOpened();

@@ -33,7 +33,7 @@ Drawer {
             manager.requestUserLogout()
         else if (menu === 2)
             drawer.aboutRequested()
-        else if (menu === 3 && typeof manager.requestNews === "function")
+        else if (menu === 3)
             manager.requestNews()
     }
 

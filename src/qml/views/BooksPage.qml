@@ -18,13 +18,8 @@ Rectangle {
     property bool loading: false
 
     function loadBooks() {
-        if (typeof manager.requestBookList === "function") {
-            loading = true
-            manager.requestBookList()
-        } else {
-            manager.updateBookListModel()
-            noConnection.visible = grid.count === 0
-        }
+        loading = true
+        manager.requestBookList()
     }
 
     Connections {

@@ -1,0 +1,372 @@
+// The reader against the publisher's own server over HTTPS on 127.0.0.1:
+// accounts, SMS codes, recovery, the shelf with covers, downloads, news,
+// social sign-in through the demo provider, certificates, and Manager relaying
+// all of it from the network thread.
+#include "booklistmodel.h"
+#include "dbbookmanager.h"
+#include "manager.h"
+#include "networktaskworker.h"
+#include "networktesthelpers.h"
+#include "paths.h"
+#include "publisherfixture.h"
+#include "qmltypes.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+#include "urlconstants.h"
+#include "usermessage.h"
+
+#include <QAbstractItemModelTester>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+using TestSupport::LogCapture;
+
+namespace {
+const QString phone = QLatin1String(PublisherServer::phoneUser);
+const QString email = QLatin1String(PublisherServer::emailUser);
+const QString password = QLatin1String(PublisherServer::password);
+}
+
+class TestPublisher : public QObject
+{
+    Q_OBJECT
+
+    PublisherServer m_server;
+    std::unique_ptr<NetworkManager> m_manager;
+
+    bool finishes(QSignalSpy& spy, bool expected, int timeout = 15000)
+    {
+        if (spy.isEmpty() && !spy.wait(timeout))
+            return false;
+        return spy.takeFirst().at(0).toBool() == expected;
+    }
+
+    void signIn(const QString& login = phone)
+    {
+        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
+        m_manager->requestUserLogin(login, password);
+        QVERIFY(finishes(finished, true));
+    }
+
+    static QStringList texts(const QSignalSpy& spy)
+    {
+        QStringList list;
+        for (const QList<QVariant>& arguments : spy)
+            list << arguments.at(0).toString();
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerQmlTypes();
+        TestSupport::freshAppDataLocation();
+        DbManager().initDb();
+        QString error;
+        QVERIFY2(m_server.start(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+    }
+
+    void init()
+    {
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        m_manager = std::make_unique<NetworkManager>();
+    }
+
+    void cleanup() { m_manager.reset(); }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("success");
+        QTest::addRow("phone") << phone << password << true;
+        QTest::addRow("e-mail") << email << password << true;
+        QTest::addRow("wrong password") << phone << "typo" << false;
+        QTest::addRow("unknown user") << "nobody@example.uz" << password << false;
+    }
+
+    void login()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, secret);
+        QFETCH(bool, success);
+        DbManager db;
+        bool ok = false;
+        const Profile before = db.getProfile(ok);
+        ErrorClassSpies classes(m_manager.get());
+        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
+        m_manager->requestUserLogin(login, secret);
+        QVERIFY(finishes(finished, success));
+        const Profile after = db.getProfile(ok);
+        QVERIFY(ok);
+        if (success) {
+            QCOMPARE(after.login(), login);
+            QCOMPARE(after.sessionId().size(), 64);
+            QVERIFY(after.id() > 0);
+            QCOMPARE(classes.raised(), QStringList());
+        } else {
+            // A typo never signs the signed-in reader out.
+            QCOMPARE(after.sessionId(), before.sessionId());
+            QCOMPARE(after.login(), before.login());
+            QCOMPARE(after.password(), before.password());
+            QCOMPARE(classes.raised(), QStringList { QStringLiteral("authenticationRequired") });
+        }
+    }
+
+    void phoneAccountFromRegistrationToNewPassword()
+    {
+        const QString newPhone = QStringLiteral("+998907776655");
+        UserMessage messages;
+        QSignalSpy smsSent(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
+        QSignalSpy exists(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        const QVariantMap form { { QStringLiteral("username"), newPhone }, { QStringLiteral("password"), password },
+            { QStringLiteral("first_name"), QStringLiteral("Али") },
+            { QStringLiteral("last_name"), QStringLiteral("Валиев") },
+            { QStringLiteral("city"), QStringLiteral("Тошкент") }, { QStringLiteral("is_email"), false } };
+        m_manager->requestUserRegistrationByPhone(form);
+        QVERIFY(finishes(smsSent, true));
+        const QString code = m_server.lastCode(newPhone);
+        QCOMPARE(code.size(), 5);
+
+        QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
+        QSignalSpy wrongCode(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
+        m_manager->requestConfirmCode(
+            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
+        QVERIFY(finishes(confirmed, false));
+        QCOMPARE(texts(wrongCode), QStringList { messages.smsCodeError() });
+        m_manager->requestConfirmCode(newPhone, code);
+        QVERIFY(finishes(confirmed, true));
+
+        m_manager->requestUserRegistrationByPhone(form);
+        QVERIFY(finishes(smsSent, false));
+        QCOMPARE(texts(exists), QStringList { messages.userExistsError() });
+
+        // Recovery by phone: a code, its confirmation, the new password.
+        QSignalSpy recover(m_manager.get(), &NetworkManager::recoverMPassRequestFinished);
+        m_manager->requestRecoverMPass(newPhone);
+        QVERIFY(finishes(recover, true));
+        const QString recoveryCode = m_server.lastCode(newPhone);
+        QVERIFY(!recoveryCode.isEmpty());
+        QSignalSpy confirmRecovery(m_manager.get(), &NetworkManager::confirmMpassRequestFinished);
+        m_manager->requestConfirmRecoverMPass(newPhone, recoveryCode);
+        QVERIFY(finishes(confirmRecovery, true));
+        QSignalSpy reset(m_manager.get(), &NetworkManager::resetMPassRequestFinished);
+        const QString newPassword = QStringLiteral("Yangi+parol-2027");
+        m_manager->requestResetMPass(newPhone, newPassword);
+        QVERIFY(finishes(reset, true));
+
+        QSignalSpy login(m_manager.get(), &NetworkManager::userLoginFinished);
+        m_manager->requestUserLogin(newPhone, newPassword);
+        QVERIFY(finishes(login, true));
+    }
+
+    void emailRegistration()
+    {
+        QSignalSpy finished(m_manager.get(), &NetworkManager::userRegistrationFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        const QVariantMap form { { QStringLiteral("username"), QStringLiteral("new@example.uz") },
+            { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
+            { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } };
+        m_manager->requestUserRegistrationByEmail(form);
+        QVERIFY(finishes(finished, true));
+        QCOMPARE(failed.count(), 0);
+        m_manager->requestUserRegistrationByEmail(form);
+        QVERIFY(finishes(finished, false));
+        QCOMPARE(texts(failed), QStringList { UserMessage().userExistsError() });
+    }
+
+    void emailRecovery_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("success");
+        QTest::addRow("known") << email << true;
+        QTest::addRow("unknown") << "nobody@example.uz" << false;
+    }
+
+    void emailRecovery()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, success);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::recoverEPassRequestFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::recoverEPassRequestFailed);
+        m_manager->requestRecoverEPass(login);
+        QVERIFY(finishes(finished, success));
+        QCOMPARE(texts(failed), success ? QStringList() : QStringList { UserMessage().userNotFound() });
+    }
+
+    void shelfWithCovers()
+    {
+        signIn();
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookListFinished);
+        QSignalSpy covers(m_manager.get(), &NetworkManager::downloadImageFinished);
+        m_manager->requestBookList();
+        QVERIFY(finishes(finished, true));
+        QTRY_COMPARE_WITH_TIMEOUT(covers.count(), 4, 15000);
+
+        DbManager db;
+        BookListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setItems(db.getBookList());
+        QCOMPARE(model.rowCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex index = model.index(row);
+            const uint id = model.data(index, BookListModel::BookIdRole).toUInt();
+            QVERIFY(model.data(index, BookListModel::ImagePathRole).toUrl().isLocalFile());
+            QCOMPARE(model.data(index, BookListModel::IsBoughtRole).toBool(), id == 1); // only the free one
+            QCOMPARE(model.data(index, BookListModel::PriceRole).toUInt() == 0, id == 1);
+            QVERIFY(!model.data(index, BookListModel::NameRole).toString().isEmpty());
+        }
+        changed.clear();
+        QVERIFY(model.refreshImage(covers.first().at(0).toUInt()));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void freeBookDownloadsOpensAndIsIndexed()
+    {
+        signIn();
+        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
+        m_manager->requestBookList();
+        QVERIFY(finishes(list, true));
+        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        QSignalSpy progress(m_manager.get(), &NetworkManager::mediaDownloadProgress);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+        m_manager->requestMediaDownload(1);
+        QVERIFY(finishes(finished, true, 60000));
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QVERIFY(QFile::exists(booksPath() + QStringLiteral("1.db")));
+        DbManager db;
+        DbBookManager book;
+        QVERIFY(book.setDbName(1, db.getBook(1).token()));
+        QVERIFY(book.tableExists(QStringLiteral("fts_hadith")).second);
+        const QList<Kitaab*> kitaabs = book.getKitaabList();
+        QVERIFY(!kitaabs.isEmpty());
+        qDeleteAll(kitaabs);
+    }
+
+    void unboughtBookIsRefusedWithTheServersMessage()
+    {
+        signIn();
+        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+        m_manager->requestMediaDownload(2);
+        QVERIFY(finishes(finished, false));
+        QCOMPARE(texts(failed), QStringList { QStringLiteral("Kitob sotib olinmagan") });
+        QVERIFY(!QFile::exists(booksPath() + QStringLiteral("2.db")));
+    }
+
+    void newsAreStored()
+    {
+        signIn();
+        QSignalSpy finished(m_manager.get(), &NetworkManager::newsRequestFinished);
+        m_manager->requestNews();
+        QVERIFY(finishes(finished, true));
+        DbManager db;
+        const QList<NewsItem*> news = db.getNewsList();
+        QCOMPARE(news.size(), 3);
+        for (const NewsItem* item : news)
+            QVERIFY(!item->title().isEmpty() && !db.getNewsContent(item->id()).isEmpty());
+        qDeleteAll(news);
+    }
+
+    void untrustedCertificateIsAnInternetError()
+    {
+        // Only the system store: the demo authority is unknown.
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), QString()));
+        LogCapture log;
+        ErrorClassSpies classes(m_manager.get());
+        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
+        m_manager->requestUserLogin(phone, password);
+        QVERIFY(finishes(finished, false));
+        QCOMPARE(classes.raised(), QStringList { QStringLiteral("internetError") });
+        bool logged = false;
+        for (const QString& text : log.criticalTexts())
+            logged = logged || text.startsWith(QLatin1String("SSL errors:"));
+        QVERIFY(logged);
+    }
+
+    void socialSignInThroughTheDemoProvider()
+    {
+        BrowserCatcher browser;
+        m_manager->setSocialLoginPolling(50, 100, 100);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::socialLoginStateRequestFinished);
+        m_manager->requestSocialLogin(UrlConstants::LOGIN_GOOGLE);
+        QCOMPARE(browser.opened.size(), 1);
+        const QUrl page = browser.opened.first();
+        QCOMPARE(page.host(), m_server.url().host());
+        QCOMPARE(page.path(), QStringLiteral("/o/oauth2/auth"));
+        const QUrlQuery query(page);
+        const QString state = query.queryItemValue(QStringLiteral("state"));
+        const QUrl callback(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QCOMPARE(callback.path(), QStringLiteral("/tarmix/newapi/google"));
+        QTest::qWait(400); // a few checks find nothing yet
+
+        // What the reader does in the browser: sign in on the provider's page.
+        QNetworkAccessManager browserAccess;
+        QNetworkRequest request(m_server.url().resolved(QUrl(QStringLiteral("/tarmix/newapi/demo/authorize"))));
+        request.setSslConfiguration(ServerConfig(m_server.url(), m_server.caFile()).sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("state"), state);
+        form.addQueryItem(QStringLiteral("name"), QStringLiteral("Demo"));
+        form.addQueryItem(QStringLiteral("redirect_uri"), callback.path());
+        QNetworkReply* reply = browserAccess.post(request, form.query(QUrl::FullyEncoded).toUtf8());
+        QSignalSpy signedIn(reply, &QNetworkReply::finished);
+        QVERIFY(signedIn.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+
+        QVERIFY(finishes(finished, true));
+        DbManager db;
+        bool ok = false;
+        const Profile profile = db.getProfile(ok);
+        QVERIFY(profile.id() > 0);
+        QVERIFY(!profile.sessionId().isEmpty());
+        QVERIFY(!profile.login().isEmpty());
+    }
+
+    void managerRelaysFromTheNetworkThread()
+    {
+        m_manager.reset();
+        Manager manager;
+        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
+        manager.requestUserLogin(phone, password);
+        QVERIFY(finishes(login, true));
+        QVERIFY(manager.isUserRegistered());
+        QCOMPARE(manager.getUserName(), phone);
+
+        QSignalSpy list(&manager, &Manager::bookListRequestFinished);
+        manager.requestBookList();
+        QVERIFY(finishes(list, true));
+        manager.updateBookListModel();
+        QCOMPARE(manager.bookModel().rowCount(), 4);
+
+        QSignalSpy download(&manager, &Manager::mediaDownloadRequestFinished);
+        manager.requestMediaDownload(1);
+        QVERIFY(finishes(download, true, 60000));
+        QVERIFY(manager.setBookDownloaded(1));
+        QVERIFY(manager.updateBookModel(1));
+        QVERIFY(manager.kitaabModel().rowCount() > 0);
+
+        QSignalSpy newsWindow(&manager, &Manager::newsWindowRequested);
+        QSignalSpy news(&manager, &Manager::newsRequestFinished);
+        manager.requestNews();
+        QCOMPARE(newsWindow.count(), 1);
+        QVERIFY(finishes(news, true));
+        QCOMPARE(manager.newsModel().rowCount(), 3);
+
+        LogCapture log;
+        manager.stopRequest(0);
+        QTRY_VERIFY(log.texts().contains(QStringLiteral("All network requests have already stopped")));
+        QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("== 1 ==")));
+    }
+};
+
+QTEST_MAIN(TestPublisher)
+#include "tst_publisher.moc"
