@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     vadrix::Platform& platform = vadrix::systemPlatform();
     vadrix::setLogFile(platform, vadrix::logFilePathFor(platform.ownExecutablePath()));
     vadrix::setLogEcho(true);
+    platform.limitMemory(vadrix::kMemoryLimitBytes);
     // The run catches its own allocation failures; this is the last resort.
     try {
         return vadrix::runUpdater(platform, arguments);

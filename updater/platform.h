@@ -74,6 +74,9 @@ public:
     virtual void markExecutable(const std::u16string& path) = 0;
     // Text for the log file and standard output: UTF-8, or the ANSI code page on Windows.
     virtual std::string toLocalText(const std::u16string& text) = 0;
+    // Caps the memory this process may take, so sizes claimed by a hostile package
+    // fail an allocation instead of exhausting the machine. False when the system refuses.
+    virtual bool limitMemory(uint64_t bytes) = 0;
 };
 
 // The implementation for the system the updater was built for.

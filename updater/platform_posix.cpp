@@ -14,6 +14,7 @@
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -149,6 +150,14 @@ std::u16string PosixPlatform::ownExecutablePath()
 
 bool PosixPlatform::launchDetached(const std::u16string& path)
 {
+    // The program inherits resource limits: it gets back the one it had.
+    if (m_memoryLimited) {
+        rlimit limit {};
+        if (getrlimit(RLIMIT_AS, &limit) == 0) {
+            limit.rlim_cur = static_cast<rlim_t>(m_originalLimit);
+            setrlimit(RLIMIT_AS, &limit);
+        }
+    }
     const std::string native = nativePath(path);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -400,6 +409,23 @@ void PosixPlatform::markExecutable(const std::u16string& path)
 std::string PosixPlatform::toLocalText(const std::u16string& text)
 {
     return utf16ToUtf8(text);
+}
+
+bool PosixPlatform::limitMemory(uint64_t bytes)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    // Only ever lowered: a tighter limit set by the caller stays.
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= bytes)
+        return true;
+    const rlim_t original = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    m_memoryLimited = true;
+    m_originalLimit = static_cast<uint64_t>(original);
+    return true;
 }
 
 Platform& systemPlatform()

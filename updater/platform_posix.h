@@ -36,7 +36,14 @@ public:
     uint64_t readWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) override;
     void markExecutable(const std::u16string& path) override;
     std::string toLocalText(const std::u16string& text) override;
+    bool limitMemory(uint64_t bytes) override;
 
+private:
+    // The address-space limit before limitMemory, given back to the relaunched program.
+    bool m_memoryLimited = false;
+    uint64_t m_originalLimit = 0;
+
+public:
     // The file-system form of a path: UTF-8, every '\' turned into '/'.
     static std::string nativePath(const std::u16string& path);
 };

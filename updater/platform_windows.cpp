@@ -372,6 +372,23 @@ std::string WindowsPlatform::toLocalText(const std::u16string& text)
     return out;
 }
 
+bool WindowsPlatform::limitMemory(uint64_t bytes)
+{
+    // A job of our own whose only limit is the committed memory of this process.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits {};
+    // Silent breakaway: the relaunched program starts outside the job, without the limit.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(bytes);
+    const bool ok = SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
+        && AssignProcessToJobObject(job, GetCurrentProcess());
+    // The job lives as long as the process that belongs to it; the handle is not needed.
+    CloseHandle(job);
+    return ok;
+}
+
 Platform& systemPlatform()
 {
     static WindowsPlatform platform;

@@ -37,6 +37,7 @@ public:
     uint64_t readWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) override;
     void markExecutable(const std::u16string& path) override;
     std::string toLocalText(const std::u16string& text) override;
+    bool limitMemory(uint64_t bytes) override;
 };
 
 } // namespace vadrix

@@ -2,6 +2,7 @@
 // clean-up and relaunch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace vadrix {
 class Platform;
 
 constexpr int kVersion[4] = { 1, 0, 6, 0 };
+
+// The most memory the program may take: far above what patching the installed
+// files needs, far below what a package's claimed sizes could make it ask for.
+constexpr uint64_t kMemoryLimitBytes = uint64_t(2) << 30;
 
 // The first-argument switches of the products that start the updater (exact case).
 bool isKnownSwitch(const std::u16string& argument);

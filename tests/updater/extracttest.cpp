@@ -193,7 +193,12 @@ TEST_F(Extraction, BrokenArchivesFail)
         flipped[i] = static_cast<char>(~flipped[i]);
     writeFile(damaged, flipped);
 
-    for (const std::string& archive : { m_archives / "missing.7z", text, truncated, damaged })
+    // Found by fuzzing: a compressed header that claims to unpack to 22 GB. The
+    // unpacker must refuse it, not try to hold it.
+    const std::string claimsHugeHeader = m_archives / "huge-header.7z";
+    writeFile(claimsHugeHeader, hugeHeaderArchive());
+
+    for (const std::string& archive : { m_archives / "missing.7z", text, truncated, damaged, claimsHugeHeader })
         EXPECT_FALSE(extract(archive)) << archive;
     EXPECT_FALSE(extract(m_archives.path())) << "a folder is no archive";
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -331,6 +332,15 @@ TEST_F(FullRun, FromPackageToRelaunch)
         expected.insert(expected.end(), { "all done!", "target app launched!" });
         EXPECT_EQ(lines, expected);
         EXPECT_TRUE(launched(program)) << "the target was started again";
+        // The updater caps its own memory; the program it starts gets the limit it had before.
+        rlimit own {};
+        getrlimit(RLIMIT_AS, &own);
+        const std::string limit
+            = own.rlim_cur == RLIM_INFINITY ? std::string("unlimited") : std::to_string(own.rlim_cur);
+        for (int i = 0; i < 100 && readFile(program + ".launched").find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(readFile(program + ".launched").find("as-limit: " + limit + "\n"), std::string::npos)
+            << readFile(program + ".launched");
         std::remove((program + ".launched").c_str());
         EXPECT_EQ(treeOf(install), treeOf(m_new.path()));
         EXPECT_TRUE(treeOf(m_temp.path()).empty()) << "the work folder is removed";
@@ -466,6 +476,24 @@ TEST_F(HostileRun, ReadOnlyInstallationIsLeftAsItWas)
     EXPECT_EQ(lines.back(), "target app launched!");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "all done!"), 0);
     EXPECT_EQ(platform.launched, std::vector<std::u16string> { u16(program) });
+    EXPECT_EQ(treeOf(m_installed), before);
+    EXPECT_TRUE(treeOf(m_temp.path()).empty());
+}
+
+// A package whose header claims to unpack to 22 GB (found by fuzzing) fails at
+// once under the updater's memory cap, whatever the machine would overcommit.
+TEST_F(HostileRun, HugeClaimedSizesFailCleanly)
+{
+    const std::string package = m_packages / "ravsal-1.0.1-1.0.2.rvq";
+    writeFile(package, hugeHeaderArchive());
+    const auto before = treeOf(m_installed);
+    int exitCode = -1;
+    const auto lines = runUpdaterProgram(package, m_installed + "/ravsal", exitCode);
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("could not extract archive: '" + package + "'", 0), 0u) << lines.front();
+    EXPECT_TRUE(launched(m_installed + "/ravsal"));
+    std::remove((m_installed + "/ravsal.launched").c_str());
     EXPECT_EQ(treeOf(m_installed), before);
     EXPECT_TRUE(treeOf(m_temp.path()).empty());
 }

@@ -1,5 +1,6 @@
 // Stands in for the target program in the updater tests.
-//   (no arguments)              started by the updater: writes "<own path>.launched"
+//   (no arguments)              started by the updater: writes "<own path>.launched" with its
+//                               address-space limit ("as-limit: N" or "as-limit: unlimited")
 //   exit-after MS READY         exits on its own after MS milliseconds
 //   ignore-term READY           ignores termination requests until killed
 //   honour-term READY           ends on a termination request
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,7 +32,11 @@ int main(int argc, char** argv)
         const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
         if (length <= 0)
             return 1;
-        writeText(std::string(self, static_cast<size_t>(length)) + ".launched", "launched");
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        const std::string text = "launched\nas-limit: "
+            + (limit.rlim_cur == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit.rlim_cur)) + "\n";
+        writeText(std::string(self, static_cast<size_t>(length)) + ".launched", text.c_str());
         return 0;
     }
     const std::string mode = argv[1];

@@ -70,6 +70,9 @@ private:
     std::string m_file;
 };
 
+// A 7z archive of 205 bytes whose compressed header claims to unpack to 22 GB.
+std::string hugeHeaderArchive();
+
 // Reads messages of a log file written by the program itself.
 std::vector<std::string> logLines(const std::string& file);
 

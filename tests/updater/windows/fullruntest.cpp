@@ -114,7 +114,11 @@ TEST_F(FullRun, EndsTheRunningTargetFirst)
     for (int i = 0; i < 500 && !exists(ready); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(exists(ready));
-    fs::remove(fs::u8path(ready));
+    // The helper may still hold the file it has just written.
+    std::error_code removed;
+    for (int i = 0; i < 500 && !fs::remove(fs::u8path(ready), removed) && removed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(exists(ready));
 
     int exitCode = -1;
     const std::vector<std::string> lines = runUpdaterProgram(package, program, exitCode);
