@@ -26,10 +26,13 @@ cp "$work/pkg/update.rule" "$work/rules/rule.json"
 printf '{"format": 1, "files": [{"name": "a", "sha256": "%s", "old_sha256": "%s"}]}\n' \
     "$(printf a | sha256sum | cut -c1-64)" "$(printf b | sha256sum | cut -c1-64)" >"$work/rules/manifest.json"
 
+# vadrixupdate caps its memory at 2 GiB, so a larger request fails like a refused
+# malloc; the fuzzers see the same (ASan returns null instead of reporting it).
+export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=2048
 for target in patch rules extract; do
     echo "== updater_fuzz_$target for $seconds s"
     "$build/tests/updater/fuzz/updater_fuzz_$target" "$work/$target" -max_total_time="$seconds" \
-        -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 2>"$work/$target.log" || {
+        -max_len=65536 -rss_limit_mb=3072 -malloc_limit_mb=1048576 -print_final_stats=1 2>"$work/$target.log" || {
         grep -v "^    #[0-9]* 0x.* in fuzzer::" "$work/$target.log" | head -60
         exit 1
     }
