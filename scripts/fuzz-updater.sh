@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the updater's libFuzzer targets with clang and runs each for SECONDS
 # (default 600), printing how many inputs each ran. Not part of the test run.
-#   scripts/fuzz-updater.sh [SECONDS]
+#   scripts/fuzz-updater.sh [SECONDS [TARGETS]]     TARGETS: some of "patch rules extract"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
+targets=${2:-patch rules extract}
 build=${RAVSAL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +30,7 @@ printf '{"format": 1, "files": [{"name": "a", "sha256": "%s", "old_sha256": "%s"
 # vadrixupdate caps its memory at 2 GiB, so a larger request fails like a refused
 # malloc; the fuzzers see the same (ASan returns null instead of reporting it).
 export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=2048
-for target in patch rules extract; do
+for target in $targets; do
     echo "== updater_fuzz_$target for $seconds s"
     "$build/tests/updater/fuzz/updater_fuzz_$target" "$work/$target" -max_total_time="$seconds" \
         -max_len=65536 -rss_limit_mb=3072 -malloc_limit_mb=1048576 -print_final_stats=1 2>"$work/$target.log" || {
