@@ -110,6 +110,9 @@ bool PublisherServer::open(std::string& error)
     const int threads = m_options.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http.set_payload_max_length(m_options.maxRequestBytes);
+    // Headers and body leave in separate writes: without this a small answer waits for the
+    // client's delayed acknowledgement (about 40 ms).
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(30);
     http.set_write_timeout(60);
     http.set_keep_alive_max_count(1000);

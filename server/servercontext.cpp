@@ -3,10 +3,12 @@
 #include "envelopes.h"
 #include "text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace http {
 
@@ -80,6 +82,10 @@ std::string origin(const ServerContext& context, const httplib::Request& request
     return "https://" + (plain ? host : context.fallbackHost);
 }
 
+// Large enough that a download costs few calls, small enough that many downloads at once
+// keep the server's memory flat.
+constexpr size_t blockSize = 64 * 1024;
+
 bool streamFile(httplib::Response& response, const std::string& path, const char* contentType)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -90,23 +96,27 @@ bool streamFile(httplib::Response& response, const std::string& path, const char
         ::close(fd);
         return false;
     }
-    // The descriptor is shared by the provider and its release callback; pread keeps
-    // concurrent downloads of one file independent.
-    auto handle = std::make_shared<int>(fd);
+    // The descriptor and one block buffer per answer, shared by the provider and its release
+    // callback; pread keeps concurrent downloads of one file independent.
+    struct Source
+    {
+        int fd;
+        std::vector<char> block;
+    };
+    auto source = std::make_shared<Source>(Source { fd, std::vector<char>(blockSize) });
     response.set_content_provider(
         size_t(info.st_size), contentType,
-        [handle](size_t offset, size_t length, httplib::DataSink& sink) {
-            char buffer[64 * 1024];
-            const size_t wanted = length < sizeof buffer ? length : sizeof buffer;
-            const ssize_t got = ::pread(*handle, buffer, wanted, off_t(offset));
+        [source](size_t offset, size_t length, httplib::DataSink& sink) {
+            const size_t wanted = std::min(length, source->block.size());
+            const ssize_t got = ::pread(source->fd, source->block.data(), wanted, off_t(offset));
             if (got <= 0)
                 return false;
-            return sink.write(buffer, size_t(got));
+            return sink.write(source->block.data(), size_t(got));
         },
-        [handle](bool) {
-            if (*handle >= 0) {
-                ::close(*handle);
-                *handle = -1;
+        [source](bool) {
+            if (source->fd >= 0) {
+                ::close(source->fd);
+                source->fd = -1;
             }
         });
     return true;
