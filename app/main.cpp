@@ -5,6 +5,7 @@
 #include "logger.h"
 #include "logmacros.h"
 #include "manager.h"
+#include "programversion.h"
 #include "qmltypes.h"
 #include "scenegraphbackend.h"
 #include "serverconfig.h"
@@ -25,7 +26,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto* app = new QApplication(argc, argv);
 
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QCoreApplication::setApplicationVersion(ProgramVersion::text());
     qDebug() << "+=+" << QCoreApplication::applicationVersion();
     QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vadrix.uz"));
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     engine->rootContext()->setContextProperty(QStringLiteral("manager"), manager);
 
     Logger::install(Logger::Client);
+    lInfo(managerLog).noquote() << "Ravsal" << ProgramVersion::text() << "started";
     if (softwareScene)
         lWarning(managerLog) << "No OpenGL context can be created here; Qt Quick draws with its software renderer";
 

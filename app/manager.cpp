@@ -6,10 +6,12 @@
 #include "logmacros.h"
 #include "networktaskworker.h"
 #include "paths.h"
+#include "programversion.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
 #include "textformat.h"
 #include "uilanguage.h"
+#include "updatemanager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -120,6 +122,7 @@ void Manager::startExtraTaskThread()
         emit updaterProgressChanged(qulonglong(processed), qulonglong(total));
     });
     connect(w, &NetworkTaskWorker::downloadFailed, this, &Manager::updaterFailed);
+    connect(w, &NetworkTaskWorker::updatesUpToDate, this, &Manager::updaterUpToDate);
     connect(w, &NetworkTaskWorker::mediaDownloadProgress, this, &Manager::mediaDownloadProgress, queued);
     connect(w, &NetworkTaskWorker::mediaDownloadRequestFinished, this, &Manager::mediaDownloadRequestFinished, queued);
     connect(w, &NetworkTaskWorker::mediaDownloadRequestFailed, this, &Manager::mediaDownloadRequestFailed, queued);
@@ -498,8 +501,8 @@ QString Manager::lat2Cyr(const QString& value) const
 QString Manager::getSoftInfo() const
 {
     const QString paragraph = QStringLiteral("<p style='text-indent: 30px' align='justify'>%1</p>");
-    QString text
-        = QStringLiteral("<p style='text-indent: 30px'><b>") + tr("Жорий нашр: ") + QStringLiteral("1.0.1</p></b>");
+    QString text = QStringLiteral("<p style='text-indent: 30px'><b>") + tr("Жорий нашр: ") + ProgramVersion::text()
+        + QStringLiteral("</p></b>");
     text += paragraph.arg(QStringLiteral(
         "«Равсал» – ҳадислар тўпламини ўзбек ва араб тилларида ўқиш учун дастур. Китоблар компьютерингизга бир марта "
         "юклаб олинади ва интернетсиз ўқилади."));
@@ -683,4 +686,17 @@ void Manager::onNewsRequestFinished(bool success)
 {
     refreshNewsModel();
     emit newsRequestFinished(success);
+}
+
+// ------------------------------------------------------------ updates ---
+
+void Manager::checkForUpdates()
+{
+    if (m_worker)
+        m_worker->requestCheckForUpdates();
+}
+
+void Manager::applyUpdates()
+{
+    UpdateManager::instance()->applyUpdates();
 }

@@ -127,6 +127,10 @@ public:
     Q_INVOKABLE void requestNews();
     Q_INVOKABLE QString requestNewsContent(uint newsId);
 
+    // ---- Program updates (the work runs in the update manager on the network thread)
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void applyUpdates();
+
     // For tests and the start-up: the models as QML sees them.
     KitaabListModel& kitaabModel() { return m_kitaabModel; }
     BaabListModel& baabModel() { return m_baabModel; }
@@ -173,6 +177,7 @@ signals:
     void updatesAreReady();
     void updaterProgressChanged(qulonglong processed, qulonglong total);
     void updaterFailed();
+    void updaterUpToDate();
     void updateSearchedRows(int rows);
     void mediaDownloadRequestFinished(bool success);
     void mediaDownloadRequestFailed(const QString& error);

@@ -38,8 +38,13 @@ void Downloader::requestFinished(QNetworkReply* reply)
         emit failed();
         return;
     }
-    if (reply->atEnd())
+    // An empty answer is never a version, a checksum or a package: say so,
+    // rather than leave the caller waiting.
+    if (reply->atEnd()) {
+        lCritical(updaterLog) << "empty answer from " << reply->url();
+        emit failed();
         return;
+    }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qlonglong total = length.isValid() ? length.toLongLong() : reply->bytesAvailable();
     if (total > 0)

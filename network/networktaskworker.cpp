@@ -2,6 +2,7 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "updatemanager.h"
 
 #include <QThread>
 
@@ -26,6 +27,7 @@ NetworkTaskWorker::NetworkTaskWorker(QObject* parent)
     connect(this, &W::resetMPassRequested, this, &W::onResetMPassRequested, queued);
     connect(this, &W::newsRequested, this, &W::onNewsRequested, queued);
     connect(this, &W::socialLoginRequested, this, &W::onSocialLoginRequested, queued);
+    connect(this, &W::checkForUpdatesRequested, this, &W::onCheckForUpdatesRequested, queued);
 }
 
 NetworkTaskWorker::~NetworkTaskWorker()
@@ -78,6 +80,13 @@ void NetworkTaskWorker::startTasks()
     connect(n, &NetworkManager::unknownError, this, &NetworkTaskWorker::unknownError);
     connect(n, &NetworkManager::timeoutError, this, &NetworkTaskWorker::timeoutError);
     connect(n, &NetworkManager::internetError, this, &NetworkTaskWorker::internetError);
+
+    // The update manager is made here, so that it and its downloads live on this thread.
+    UpdateManager* u = UpdateManager::instance();
+    connect(u, &UpdateManager::updatesAreReady, this, &NetworkTaskWorker::updatesAreReady);
+    connect(u, &UpdateManager::downloadProgress, this, &NetworkTaskWorker::downloadProgress);
+    connect(u, &UpdateManager::downloadFailed, this, &NetworkTaskWorker::downloadFailed);
+    connect(u, &UpdateManager::upToDate, this, &NetworkTaskWorker::updatesUpToDate);
 }
 
 void NetworkTaskWorker::requestUserLogin(const QString& login, const QString& password)
@@ -139,6 +148,16 @@ void NetworkTaskWorker::requestNews()
 void NetworkTaskWorker::requestSocialLogin(int socialType)
 {
     emit socialLoginRequested(socialType);
+}
+
+void NetworkTaskWorker::requestCheckForUpdates()
+{
+    emit checkForUpdatesRequested();
+}
+
+void NetworkTaskWorker::onCheckForUpdatesRequested()
+{
+    UpdateManager::instance()->doCheckUpdate();
 }
 
 void NetworkTaskWorker::onUserLoginRequested(const QString& login, const QString& password)

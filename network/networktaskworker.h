@@ -35,6 +35,7 @@ public slots:
     void requestResetMPass(const QString& phoneNumber, const QString& password);
     void requestNews();
     void requestSocialLogin(int socialType);
+    void requestCheckForUpdates();
 
 signals:
     // Request signals, queued into the network thread.
@@ -50,6 +51,7 @@ signals:
     void resetMPassRequested(const QString& phoneNumber, const QString& password);
     void newsRequested();
     void socialLoginRequested(int socialType);
+    void checkForUpdatesRequested();
 
     // Results.
     void authenticationRequired();
@@ -73,6 +75,7 @@ signals:
     void updatesAreReady();
     void downloadProgress(qlonglong processed, qlonglong total);
     void downloadFailed();
+    void updatesUpToDate();
     void mediaDownloadProgress(int percent);
     void mediaDownloadRequestFinished(bool success);
     void mediaDownloadRequestFailed(const QString& message);
@@ -102,6 +105,7 @@ private slots:
     void onResetMPassRequested(const QString& phoneNumber, const QString& password);
     void onNewsRequested();
     void onSocialLoginRequested(int socialType);
+    void onCheckForUpdatesRequested();
 
 private:
     NetworkManager* m_networkManager = nullptr;

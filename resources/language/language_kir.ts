@@ -18,6 +18,10 @@
         <source>Дастурнинг охирги нашри юкланмоқда: </source>
         <translation>Дастурнинг охирги нашри юкланмоқда: </translation>
     </message>
+    <message>
+        <source>Дастурнинг янги нашрини юклаб бўлмади</source>
+        <translation>Дастурнинг янги нашрини юклаб бўлмади</translation>
+    </message>
 </context>
 <context>
     <name>BookDetail</name>

@@ -18,6 +18,10 @@
         <source>Дастурнинг охирги нашри юкланмоқда: </source>
         <translation>Dasturning oxirgi nashri yuklanmoqda: </translation>
     </message>
+    <message>
+        <source>Дастурнинг янги нашрини юклаб бўлмади</source>
+        <translation>Dasturning yangi nashrini yuklab bo‘lmadi</translation>
+    </message>
 </context>
 <context>
     <name>BookDetail</name>

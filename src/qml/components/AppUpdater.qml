@@ -24,6 +24,7 @@ Rectangle {
         }
         Button {
             id: applyButton
+            objectName: "applyUpdateButton"
             visible: false
             Layout.fillWidth: true
             text: qsTr("Дастурни янгилаш")
@@ -40,6 +41,7 @@ Rectangle {
         target: manager
         function onUpdaterProgressChanged(processed, total) {
             panel.visible = true
+            progressText.color = Theme.textColor
             progressText.visible = true
             var percent = total > 0 ? Math.round(processed / total * 100) : 0
             progressText.text = qsTr("Дастурнинг охирги нашри юкланмоқда: ") + percent + "%"
@@ -49,8 +51,14 @@ Rectangle {
             progressText.visible = false
             applyButton.visible = true
         }
+        // Shown rather than only logged: the panel must not keep promising a download.
         function onUpdaterFailed() {
-            console.warn("updater failed")
+            console.warn("Updater failed")
+            panel.visible = true
+            applyButton.visible = false
+            progressText.visible = true
+            progressText.color = "#c62828"
+            progressText.text = qsTr("Дастурнинг янги нашрини юклаб бўлмади")
         }
     }
 }

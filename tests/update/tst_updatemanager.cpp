@@ -1,0 +1,338 @@
+// The update manager against the publisher's own server over HTTPS (no
+// release, a newer release, reuse of a package already there, a tampered
+// package, the server gone) and against canned answers the real server never
+// gives (empty and unreadable ones); and the pure protocol functions.
+#include "cannedserver.h"
+#include "serverconfig.h"
+#include "updatemanager.h"
+#include "updateprotocol.h"
+#include "updateserver.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every signal the manager gives, watched at once.
+struct UpdateSpies
+{
+    explicit UpdateSpies(UpdateManager* manager)
+        : ready(manager, &UpdateManager::updatesAreReady)
+        , failed(manager, &UpdateManager::downloadFailed)
+        , progress(manager, &UpdateManager::downloadProgress)
+        , upToDate(manager, &UpdateManager::upToDate)
+    {
+    }
+    // Waits for the flow to end one way or the other.
+    bool waitForEnd(int ms = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (ready.isEmpty() && failed.isEmpty() && upToDate.isEmpty() && timer.elapsed() < ms)
+            QTest::qWait(20);
+        return !(ready.isEmpty() && failed.isEmpty() && upToDate.isEmpty());
+    }
+    QSignalSpy ready;
+    QSignalSpy failed;
+    QSignalSpy progress;
+    QSignalSpy upToDate;
+};
+
+const QString packageName = QStringLiteral("ravsal-1.0.1-1.0.2.rvq");
+
+} // namespace
+
+class TestUpdateManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    UpdateServer m_server;
+    QByteArray m_package;
+    std::unique_ptr<QTemporaryDir> m_program;
+
+    std::unique_ptr<UpdateManager> makeManager(const QUrl& server)
+    {
+        return std::make_unique<UpdateManager>(server.toString(), m_program->path());
+    }
+    QString packagePath() const { return m_program->path() + QStringLiteral("/updates/") + packageName; }
+
+private slots:
+    // ---- pure protocol
+
+    void versionTextHasNoPadding_data()
+    {
+        QTest::addColumn<uint>("version");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("own") << 100001u << QStringLiteral("1.0.1");
+        QTest::addRow("next") << 100002u << QStringLiteral("1.0.2");
+        QTest::addRow("all three parts") << 102003u << QStringLiteral("1.2.3");
+        QTest::addRow("two-digit major") << 1100000u << QStringLiteral("11.0.0");
+        QTest::addRow("zero") << 0u << QStringLiteral("0.0.0");
+    }
+    void versionTextHasNoPadding()
+    {
+        QFETCH(uint, version);
+        QFETCH(QString, text);
+        QCOMPARE(UpdateProtocol::versionText(version), text);
+    }
+
+    void answersParseOnlyWhenWellFormed_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("isVersion");
+        QTest::addColumn<bool>("isChecksumLine");
+        const QByteArray hex(64, 'a');
+        QTest::addRow("version") << QByteArray("100002") << true << false;
+        QTest::addRow("version with line feed") << QByteArray("100002\n") << true << false;
+        QTest::addRow("empty") << QByteArray() << false << false;
+        QTest::addRow("words") << QByteArray("<html>busy</html>") << false << false;
+        QTest::addRow("digits then text") << QByteArray("100002abc") << false << false;
+        QTest::addRow("negative") << QByteArray("-100002") << false << false;
+        QTest::addRow("too large") << QByteArray("99999999999") << false << false;
+        QTest::addRow("checksum line") << QByteArray("100002-" + hex) << false << true;
+        QTest::addRow("two hyphens") << QByteArray("100002-" + hex + "-1") << false << false;
+        QTest::addRow("short digest") << QByteArray("100002-abcd") << false << false;
+        QTest::addRow("digest not hex") << QByteArray("100002-" + QByteArray(64, 'z')) << false << false;
+        QTest::addRow("no version") << QByteArray("-" + hex) << false << false;
+    }
+    void answersParseOnlyWhenWellFormed()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, isVersion);
+        QFETCH(bool, isChecksumLine);
+        uint version = 0;
+        QByteArray digest;
+        QCOMPARE(UpdateProtocol::parseVersion(answer, version), isVersion);
+        QCOMPARE(UpdateProtocol::parseChecksumLine(answer, version, digest), isChecksumLine);
+        if (isChecksumLine) {
+            QCOMPARE(version, 100002u);
+            QCOMPARE(digest, QByteArray::fromHex(QByteArray(64, 'a')));
+        }
+    }
+
+    void updaterGetsExactlyThreeArguments()
+    {
+        const QStringList arguments = UpdateProtocol::updaterArguments(
+            QStringLiteral("/opt/ravsal/updates/") + packageName, QStringLiteral("/opt/ravsal/ravsal"));
+        QCOMPARE(arguments.size(), 3);
+        QCOMPARE(arguments.at(0), QStringLiteral("/forusevadrixebookonly"));
+        QCOMPARE(arguments.at(1), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/updates/") + packageName));
+        QCOMPARE(arguments.at(2), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/ravsal")));
+#ifdef Q_OS_WIN
+        QCOMPARE(UpdateProtocol::updaterExecutableName(), QStringLiteral("vadrixupdate.exe"));
+        QCOMPARE(UpdateProtocol::programExecutableName(), QStringLiteral("ravsal.exe"));
+#else
+        QCOMPARE(UpdateProtocol::updaterExecutableName(), QStringLiteral("vadrixupdate"));
+        QCOMPARE(UpdateProtocol::programExecutableName(), QStringLiteral("ravsal"));
+#endif
+        QCOMPARE(QFileInfo(UpdateProtocol::packageFilePath(QStringLiteral("/x/updates"), 100001, 100002)).fileName(),
+            packageName);
+    }
+
+    // ---- against the publisher's server
+
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.init(error), qPrintable(error));
+        QVERIFY2(m_server.start(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+    }
+
+    void init()
+    {
+        m_program = std::make_unique<QTemporaryDir>();
+    }
+
+    // Runs first among the server tests: nothing is published yet.
+    void withoutAReleaseTheProgramIsUpToDate()
+    {
+        auto manager = makeManager(m_server.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.upToDate.count(), 1);
+        QCOMPARE(spies.ready.count() + spies.failed.count() + spies.progress.count(), 0);
+        QVERIFY(!QFileInfo::exists(m_program->path() + QStringLiteral("/updates")));
+    }
+
+    void aNewerReleaseIsDownloadedWithProgress()
+    {
+        m_package = randomBytes(300 * 1024, 7);
+        QTemporaryDir publisher;
+        const QString file = publisher.filePath(QStringLiteral("release.rvq"));
+        QVERIFY(writeFile(file, m_package));
+        QString error;
+        QVERIFY2(m_server.addRelease(100002, file, error), qPrintable(error));
+
+        auto manager = makeManager(m_server.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.failed.count(), 0);
+        QCOMPARE(spies.ready.count(), 1);
+        QCOMPARE(manager->packageFilePath(), packagePath());
+        QCOMPARE(readFile(packagePath()), m_package);
+        QVERIFY(!spies.progress.isEmpty());
+        QCOMPARE(spies.progress.last().at(0).toLongLong(), qlonglong(m_package.size()));
+        QCOMPARE(spies.progress.last().at(1).toLongLong(), qlonglong(m_package.size()));
+        qlonglong previous = -1;
+        for (const QList<QVariant>& step : qAsConst(spies.progress)) {
+            QVERIFY(step.at(0).toLongLong() >= previous);
+            previous = step.at(0).toLongLong();
+        }
+    }
+
+    void anIdenticalPackageAlreadyThereIsReused()
+    {
+        QVERIFY(!m_package.isEmpty());
+        QVERIFY(QDir().mkpath(m_program->path() + QStringLiteral("/updates")));
+        QVERIFY(writeFile(packagePath(), m_package));
+        const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        {
+            QFile file(packagePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        auto manager = makeManager(m_server.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.ready.count(), 1);
+        QCOMPARE(spies.progress.count(), 0); // no package download
+        QCOMPARE(QFileInfo(packagePath()).lastModified().toUTC().toSecsSinceEpoch(), written.toSecsSinceEpoch());
+    }
+
+    void aDifferentPackageAlreadyThereIsReplaced()
+    {
+        QVERIFY(QDir().mkpath(m_program->path() + QStringLiteral("/updates")));
+        QVERIFY(writeFile(packagePath(), m_package.left(1000)));
+        auto manager = makeManager(m_server.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.ready.count(), 1);
+        QVERIFY(!spies.progress.isEmpty());
+        QCOMPARE(readFile(packagePath()), m_package);
+    }
+
+    // Runs after the tests above: it alters what the server serves.
+    void aTamperedPackageIsDeletedAndReported()
+    {
+        const QStringList served = m_server.releaseFiles();
+        QCOMPARE(served.size(), 1);
+        QByteArray altered = readFile(served.first());
+        QCOMPARE(altered, m_package);
+        altered[altered.size() / 2] = char(altered.at(altered.size() / 2) ^ 0x5a);
+        QVERIFY(writeFile(served.first(), altered));
+
+        auto manager = makeManager(m_server.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.failed.count(), 1);
+        QCOMPARE(spies.ready.count(), 0);
+        QVERIFY(!QFileInfo::exists(packagePath()));
+        QVERIFY(writeFile(served.first(), m_package));
+    }
+
+    void aServerThatIsGoneIsReported()
+    {
+        // A port that was just free: nothing listens there.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QUrl gone(QStringLiteral("https://127.0.0.1:%1/").arg(probe.serverPort()));
+        probe.close();
+        auto manager = makeManager(gone);
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd());
+        QCOMPARE(spies.failed.count(), 1);
+        QCOMPARE(spies.ready.count() + spies.upToDate.count(), 0);
+    }
+
+    // ---- answers the publisher's server never gives
+
+    void badAnswersEndInAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("check");
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::addColumn<QByteArray>("package");
+        const QByteArray package = randomBytes(5000, 3);
+        const QByteArray line = "100002-" + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        QTest::addRow("empty version answer") << QByteArray() << line << package;
+        QTest::addRow("a page instead of a version") << QByteArray("<html>503</html>") << line << package;
+        QTest::addRow("empty checksum line") << QByteArray("100002") << QByteArray() << package;
+        QTest::addRow("checksum line without a digest") << QByteArray("100002") << QByteArray("100002") << package;
+        QTest::addRow("checksum line with two hyphens") << QByteArray("100002") << QByteArray(line + "-3") << package;
+        QTest::addRow("empty package") << QByteArray("100002") << line << QByteArray();
+        QTest::addRow("truncated package") << QByteArray("100002") << line << package.left(4000);
+    }
+    void badAnswersEndInAFailure()
+    {
+        QFETCH(QByteArray, check);
+        QFETCH(QByteArray, checksum);
+        QFETCH(QByteArray, package);
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, check);
+        canned.set(QStringLiteral("/update/gets=100001"), 200, checksum);
+        canned.set(QStringLiteral("/update/versions=100001"), 200, package);
+        auto manager = makeManager(canned.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd(10000));
+        QCOMPARE(spies.failed.count(), 1);
+        QCOMPARE(spies.ready.count(), 0);
+        QVERIFY(!QFileInfo::exists(packagePath()));
+    }
+
+    void theSameVersionAsksNothingMore()
+    {
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, "100001");
+        auto manager = makeManager(canned.url());
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd(10000));
+        QCOMPARE(spies.upToDate.count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(canned.requests().size(), 1);
+        QCOMPARE(spies.ready.count() + spies.failed.count(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateManager)
+#include "tst_updatemanager.moc"

@@ -1,0 +1,271 @@
+#include "updatemanager.h"
+#include "downloader.h"
+#include "logmacros.h"
+#include "networklogging.h"
+#include "programversion.h"
+#include "serverconfig.h"
+#include "updateprotocol.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QMutex>
+#include <QProcess>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+std::atomic<UpdateManager*> theInstance { nullptr };
+QMutex instanceMutex;
+
+// The whole file's SHA-256; empty when it cannot be read.
+QByteArray fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+} // namespace
+
+UpdateManager* UpdateManager::instance()
+{
+    UpdateManager* manager = theInstance.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    QMutexLocker lock(&instanceMutex);
+    manager = theInstance.load(std::memory_order_relaxed);
+    if (!manager) {
+        manager
+            = new UpdateManager(ServerConfig::current().server().toString(), QCoreApplication::applicationDirPath());
+        theInstance.store(manager, std::memory_order_release);
+    }
+    return manager;
+}
+
+UpdateManager::UpdateManager(const QString& serverRoot, const QString& programFolder, QObject* parent)
+    : QObject(parent)
+    , m_programFolder(programFolder)
+{
+    // The request paths start with "/".
+    QString root = serverRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    m_packageDownloader = new Downloader(root, this);
+    m_updaterDownloader = new Downloader(root, this);
+    connect(m_packageDownloader, &Downloader::finished, this, &UpdateManager::onDownloadFinished);
+    connect(m_packageDownloader, &Downloader::failed, this, &UpdateManager::onDownloadFailed);
+    connect(m_packageDownloader, &Downloader::processed, this, &UpdateManager::onDownloadProcessed);
+    connect(m_updaterDownloader, &Downloader::finished, this, &UpdateManager::onPatcherDownloadFinished);
+    connect(m_updaterDownloader, &Downloader::failed, this, &UpdateManager::onPatcherDownloadFailed);
+    connect(m_updaterDownloader, &Downloader::processed, this, &UpdateManager::onPatcherDownloadProcessed);
+}
+
+UpdateManager::~UpdateManager() = default;
+
+QString UpdateManager::updatesFolder() const
+{
+    return m_programFolder + QStringLiteral("/updates");
+}
+
+bool UpdateManager::ensureUpdatesFolder()
+{
+    return QDir().mkpath(updatesFolder());
+}
+
+void UpdateManager::doCheckUpdate()
+{
+    // A package already checked stays ready; anything else asks again from the start.
+    if (m_stage == PackageReady) {
+        emit updatesAreReady();
+        return;
+    }
+    m_stage = WaitingForVersion;
+    m_packageDownloadActive = false;
+    m_packageDownloader->start(UpdateProtocol::checkPath(ProgramVersion::current()), &m_checkBuffer);
+}
+
+void UpdateManager::onDownloadFinished()
+{
+    switch (m_stage) {
+    case WaitingForVersion:
+        onVersionAnswer();
+        break;
+    case WaitingForChecksum:
+        onChecksumAnswer();
+        break;
+    case WaitingForPackage:
+        onPackageDownloaded();
+        break;
+    default:
+        break;
+    }
+}
+
+void UpdateManager::onVersionAnswer()
+{
+    const uint own = ProgramVersion::current();
+    uint server = 0;
+    if (!UpdateProtocol::parseVersion(m_checkBuffer.data(), server)) {
+        fail("Unreadable version answer from the update server");
+        return;
+    }
+    if (server <= own) {
+        lDebug(updaterLog) << "The program is up to date:" << own << ". Version on server:" << server;
+        emit upToDate();
+        return;
+    }
+    lDebug(updaterLog) << "Current version:" << own << ". Version on server:" << server;
+    if (!ensureUpdatesFolder()) {
+        fail("Cannot create the updates folder");
+        return;
+    }
+    m_stage = WaitingForChecksum;
+    m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
+    lDebug(updaterLog) << "rvq file is: " << m_packageFile.fileName();
+    lDebug(updaterLog) << "Downloading hash...";
+    m_packageDownloader->start(UpdateProtocol::checksumPath(own), &m_checkBuffer);
+}
+
+void UpdateManager::onChecksumAnswer()
+{
+    const uint own = ProgramVersion::current();
+    uint server = 0;
+    QByteArray sha256;
+    // Without a checksum a downloaded package could not be checked, so it is not fetched.
+    if (!UpdateProtocol::parseChecksumLine(m_checkBuffer.data(), server, sha256)) {
+        fail("Unreadable checksum line from the update server");
+        return;
+    }
+    lDebug(updaterLog) << "update hash:" << sha256.toHex();
+    if (server <= own) {
+        lDebug(updaterLog) << "The program is up to date:" << own << ". Version on server:" << server;
+        emit upToDate();
+        return;
+    }
+    lDebug(updaterLog) << "Current version:" << own << ". Version on server:" << server;
+    if (!ensureUpdatesFolder()) {
+        fail("Cannot create the updates folder");
+        return;
+    }
+    // The line may announce a newer version than the first answer did.
+    m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
+    m_expectedSha256 = sha256;
+    if (m_packageFile.exists() && fileSha256(m_packageFile.fileName()) == m_expectedSha256) {
+        lDebug(updaterLog) << "No need to download updates, it is exists";
+        m_packageDownloadActive = false;
+        m_stage = PackageReady;
+        emit updatesAreReady();
+        return;
+    }
+    m_packageDownloadActive = true;
+    m_stage = WaitingForPackage;
+    lDebug(updaterLog) << "Downloading new version...";
+    m_packageDownloader->start(UpdateProtocol::packagePath(own), &m_packageFile);
+}
+
+void UpdateManager::onPackageDownloaded()
+{
+    m_packageDownloadActive = false;
+    // A truncated or altered package must never reach the updater.
+    if (fileSha256(m_packageFile.fileName()) != m_expectedSha256) {
+        QFile::remove(m_packageFile.fileName());
+        fail("The downloaded package does not match its checksum; it is deleted");
+        return;
+    }
+    m_stage = PackageReady;
+    lDebug(updaterLog) << "Updates are ready to install";
+    emit updatesAreReady();
+}
+
+void UpdateManager::fail(const char* reason)
+{
+    lCritical(updaterLog) << reason;
+    m_packageDownloadActive = false;
+    emit downloadFailed();
+}
+
+void UpdateManager::onDownloadFailed()
+{
+    lCritical(updaterLog) << "Failed to download updates";
+    if (m_stage == WaitingForPackage)
+        QFile::remove(m_packageFile.fileName());
+    m_packageDownloadActive = false;
+    emit downloadFailed();
+}
+
+void UpdateManager::onDownloadProcessed(qlonglong processed, qlonglong total)
+{
+    if (!m_packageDownloadActive || total <= 0)
+        return;
+    lDebug(updaterLog) << "Download updates:" << processed << "of" << total;
+    emit downloadProgress(processed, total);
+}
+
+void UpdateManager::doCheckPatcherUpdate()
+{
+    lDebug(updaterLog) << "Checking for patcher updates...";
+    m_updaterDownloadActive = false;
+    m_updaterDownloader->start(
+        UpdateProtocol::updaterCheckPath(UpdateProtocol::kUpdaterVersion), &m_updaterCheckBuffer);
+}
+
+void UpdateManager::onPatcherDownloadFinished()
+{
+    if (m_updaterDownloadActive) {
+        m_updaterDownloadActive = false;
+        lDebug(updaterLog) << "Updates are ready to install";
+        emit patcherIsReady();
+        return;
+    }
+    uint server = 0;
+    if (!UpdateProtocol::parseVersion(m_updaterCheckBuffer.data(), server)) {
+        fail("Unreadable updater version answer from the update server");
+        return;
+    }
+    if (server <= UpdateProtocol::kUpdaterVersion) {
+        emit patcherIsReady();
+        return;
+    }
+    lDebug(updaterLog) << "Current version:" << UpdateProtocol::kUpdaterVersion << ". Version on server:" << server;
+    m_updaterFile.setFileName(m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName());
+    m_updaterDownloadActive = true;
+    lDebug(updaterLog) << "Downloading new version...";
+    m_updaterDownloader->start(UpdateProtocol::updaterPackagePath(UpdateProtocol::kUpdaterVersion), &m_updaterFile);
+}
+
+void UpdateManager::onPatcherDownloadFailed()
+{
+    m_updaterDownloadActive = false;
+    lCritical(updaterLog) << "Failed to download updates";
+    emit downloadFailed();
+}
+
+void UpdateManager::onPatcherDownloadProcessed(qlonglong processed, qlonglong total)
+{
+    // Only the package download reports progress.
+    onDownloadProcessed(processed, total);
+}
+
+void UpdateManager::applyUpdates()
+{
+    lDebug(updaterLog) << "updating...";
+    const QString updater
+        = QDir::toNativeSeparators(m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName());
+    const QStringList arguments = UpdateProtocol::updaterArguments(
+        m_packageFile.fileName(), m_programFolder + QLatin1Char('/') + UpdateProtocol::programExecutableName());
+    lDebug(updaterLog) << "arguments: " << arguments;
+    if (!QProcess::startDetached(updater, arguments)) {
+        lCritical(updaterLog) << "Failed to start Updater process";
+        return;
+    }
+    // The updater waits for this process to end: leave at once.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    lDebug(updaterLog) << "Updater process started";
+    QCoreApplication::quit();
+}

@@ -1,0 +1,76 @@
+// The program's side of self-updating: asks the update server for a newer
+// version, fetches the package's checksum and the package into the
+// installation's "updates" folder, checks it, and hands it to vadrixupdate.
+#pragma once
+
+#include <QBuffer>
+#include <QFile>
+#include <QObject>
+
+class Downloader;
+
+class UpdateManager : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide manager for the configured server and this program's
+    // folder; made on first use, from any thread, on the calling thread.
+    static UpdateManager* instance();
+
+    // serverRoot: scheme, host and port; programFolder holds the program,
+    // the updater and the "updates" folder.
+    UpdateManager(const QString& serverRoot, const QString& programFolder, QObject* parent = nullptr);
+    ~UpdateManager() override;
+
+    // The package file for the announced version (empty before the check found one).
+    QString packageFilePath() const { return m_packageFile.fileName(); }
+
+signals:
+    // The package of the newer version is complete on disk and matches its checksum.
+    void updatesAreReady();
+    // A step of the update flow failed: a download, an unreadable answer, a
+    // package that does not match its checksum.
+    void downloadFailed();
+    // Bytes of the package received so far and expected in all.
+    void downloadProgress(qlonglong processed, qlonglong total);
+    // The updater executable is current (or has just been refreshed).
+    void patcherIsReady();
+    // The server has nothing newer than this program.
+    void upToDate();
+
+public slots:
+    void doCheckUpdate();
+    void doCheckPatcherUpdate();
+    // Starts vadrixupdate with the package and quits; called from the user-interface thread.
+    void applyUpdates();
+
+private slots:
+    void onDownloadFinished();
+    void onDownloadFailed();
+    void onDownloadProcessed(qlonglong processed, qlonglong total);
+    void onPatcherDownloadFinished();
+    void onPatcherDownloadFailed();
+    void onPatcherDownloadProcessed(qlonglong processed, qlonglong total);
+
+private:
+    enum Stage { WaitingForVersion = 1, WaitingForChecksum = 2, WaitingForPackage = 3, PackageReady = 4 };
+
+    void onVersionAnswer();
+    void onChecksumAnswer();
+    void onPackageDownloaded();
+    void fail(const char* reason);
+    bool ensureUpdatesFolder();
+    QString updatesFolder() const;
+
+    QString m_programFolder;
+    Downloader* m_packageDownloader;
+    Downloader* m_updaterDownloader;
+    QBuffer m_checkBuffer;
+    QBuffer m_updaterCheckBuffer;
+    QFile m_packageFile;
+    QFile m_updaterFile;
+    QByteArray m_expectedSha256;
+    bool m_packageDownloadActive = false;
+    bool m_updaterDownloadActive = false;
+    int m_stage = WaitingForVersion;
+};

@@ -1,0 +1,44 @@
+// What the program and the update server say to each other, and how the
+// updater is started: version numbers, answers, file names and arguments.
+// Pure functions, no I/O.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace UpdateProtocol {
+
+// The updater program's own version, for the updater refresh.
+constexpr uint kUpdaterVersion = 1000;
+
+// "%1.%2.%3" of major·100000 + minor·1000 + patch, without padding.
+QString versionText(uint version);
+
+// A version answer: decimal digits only (surrounding white space allowed).
+// Anything else, including an empty answer, is not a version.
+bool parseVersion(const QByteArray& answer, uint& version);
+
+// "VERSION-SHA256HEX": false unless the line has exactly one hyphen, a
+// version before it and 64 hexadecimal digits after it.
+bool parseChecksumLine(const QByteArray& answer, uint& version, QByteArray& sha256);
+
+// Request paths below the server root.
+QString checkPath(uint ownVersion);
+QString checksumPath(uint ownVersion);
+QString packagePath(uint ownVersion);
+QString updaterCheckPath(uint updaterVersion);
+QString updaterPackagePath(uint updaterVersion);
+
+// "vadrixupdate.exe"/"ravsal.exe" on Windows, "vadrixupdate"/"ravsal" elsewhere.
+QString updaterExecutableName();
+QString programExecutableName();
+
+// "<updates folder>/ravsal-<own>-<server>.rvq".
+QString packageFilePath(const QString& updatesFolder, uint ownVersion, uint serverVersion);
+
+// The updater's three arguments: the switch, the package and the program,
+// both paths with the platform's separators.
+QStringList updaterArguments(const QString& packageFile, const QString& programFile);
+
+} // namespace UpdateProtocol
