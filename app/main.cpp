@@ -9,6 +9,7 @@
 #include "qmltypes.h"
 #include "scenegraphbackend.h"
 #include "serverconfig.h"
+#include "updatedrill.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
 
     Logger::install(Logger::Client);
     lInfo(managerLog).noquote() << "Ravsal" << ProgramVersion::text() << "started";
+    UpdateDrill::arm(manager, engine);
     if (softwareScene)
         lWarning(managerLog) << "No OpenGL context can be created here; Qt Quick draws with its software renderer";
 
