@@ -3,6 +3,7 @@
 #include "bookmarkqml.h"
 #include "bookqml.h"
 #include "profileqml.h"
+#include "serverconfig.h"
 #include "urlconstants.h"
 #include "usermessage.h"
 
@@ -17,4 +18,11 @@ void registerQmlTypes()
     qmlRegisterType<BookQml>("bookqml", 1, 0, "BookQml");
     qRegisterMetaType<BookQml*>("BookQml *");
     qmlRegisterType<UrlConstants>("urlconstants", 1, 0, "UrlConstants");
+    // The API base of this run's server: the pages build the purchase and
+    // terms addresses under it.
+    qmlRegisterSingletonType("serverpages", 1, 0, "ServerPages", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
+        QJSValue pages = js->newObject();
+        pages.setProperty(QStringLiteral("apiBase"), ServerConfig::current().apiBase());
+        return pages;
+    });
 }

@@ -39,15 +39,13 @@ Window {
     }
 
     function showShelf() {
-        if (bookPopup.stack.currentItem !== booksPage)
-            bookPopup.stack.replace(null, booksPage)
-        booksPage.loadBooks()
-        bookPopup.open()
+        selection.showShelf(true)
     }
 
     BookPage {
         id: bookPage
         anchors.fill: parent
+        messages: messageBox
         onMenuRequested: drawer.open()
     }
 
@@ -67,6 +65,14 @@ Window {
         id: booksPage
         visible: false
         onCloseRequested: bookPopup.close()
+    }
+
+    BookSelectionFlow {
+        id: selection
+        stack: bookPopup.stack
+        popup: bookPopup
+        shelf: booksPage
+        messages: messageBox
         onOpenBook: {
             bookPopup.close()
             mainWindow.loadBook(bookId)
@@ -89,7 +95,7 @@ Window {
         function onAuthenticationRequired() { messageBox.warning(userMessage.authenticationError()) }
         function onPopupBookListRequested() { mainWindow.showShelf() }
         function onUserLogoutRequested() {
-            bookPopup.open()
+            selection.showLoginOnLogout()
             manager.requestIntroPage()
         }
         function onUserLoginRequestFinished(success) { if (success) bookPopup.close() }
@@ -101,7 +107,8 @@ Window {
         target: Qt.application
         function onStateChanged() {
             if (Qt.application.state === Qt.ApplicationActive && bookPopup.visible
-                    && bookPopup.stack.currentItem === booksPage)
+                    && (bookPopup.stack.currentItem === booksPage
+                        || bookPopup.stack.currentItem.objectName === "bookDetail"))
                 booksPage.loadBooks()
         }
     }

@@ -19,6 +19,14 @@ Popup {
     property string cancelButtonText: qsTr("Йўқ")
     property string kind: "info"
 
+    // The button texts and close policy of the message on screen; a message
+    // can bring its own (options of show) without changing the defaults.
+    property string shownOkText: okButtonText
+    property string shownCancelText: cancelButtonText
+    property string shownCloseText: qsTr("Ёпиш")
+    property bool shownDoNotClose: doNotClose
+    property var shownOptions: ({})
+
     signal yesButtonClicked()
     signal noButtonClicked()
 
@@ -27,15 +35,24 @@ Popup {
     property var pending: []
     property int pendingCount: 0
 
-    function show(message, messageKind, interval, asQuestion) {
+    // options: { okText, cancelText, closeText, doNotClose, onYes, onNo }, each
+    // optional; onYes and onNo are called after the buttons' signals.
+    function show(message, messageKind, interval, asQuestion, options) {
         if (visible) {
             var same = function (m) { return m.message === message && m.kind === messageKind }
             if (!(text === message && kind === messageKind) && !pending.some(same)) {
-                pending.push({ message: message, kind: messageKind, interval: interval, question: asQuestion })
+                pending.push({ message: message, kind: messageKind, interval: interval, question: asQuestion,
+                               options: options })
                 pendingCount = pending.length
             }
             return
         }
+        var o = options || {}
+        shownOptions = o
+        shownOkText = o.okText !== undefined ? o.okText : okButtonText
+        shownCancelText = o.cancelText !== undefined ? o.cancelText : cancelButtonText
+        shownCloseText = o.closeText !== undefined ? o.closeText : qsTr("Ёпиш")
+        shownDoNotClose = o.doNotClose !== undefined ? o.doNotClose : doNotClose
         questionMode = asQuestion
         text = message
         kind = messageKind
@@ -46,21 +63,37 @@ Popup {
     function info(message) { show(message, "info", duration, false) }
     function warning(message) { show(message, "warning", duration, false) }
     function error(message) { show(message, "error", duration, false) }
-    function question(message) { show(message, "question", 3600000, true) }
+    function question(message, options) { show(message, "question", 3600000, true, options) }
+    // A box that stays until its one button is pressed (options as for show).
+    function waiting(message, options) { show(message, "info", 3600000, false, options) }
+
+    function answer(yes) {
+        var o = shownOptions
+        close()
+        if (yes) {
+            yesButtonClicked()
+            if (typeof o.onYes === "function")
+                o.onYes()
+        } else {
+            noButtonClicked()
+            if (typeof o.onNo === "function")
+                o.onNo()
+        }
+    }
 
     function showNext() {
         if (visible || pending.length === 0)
             return
         var next = pending.shift()
         pendingCount = pending.length
-        show(next.message, next.kind, next.interval, next.question)
+        show(next.message, next.kind, next.interval, next.question, next.options)
     }
 
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(Theme.boxWidth, parent ? parent.width - 40 : Theme.boxWidth)
     padding: 20
-    closePolicy: doNotClose ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+    closePolicy: shownDoNotClose ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
 
     onClosed: {
         timer.stop()
@@ -113,20 +146,20 @@ Popup {
             Button {
                 objectName: "messageYesButton"
                 visible: box.questionMode
-                text: box.okButtonText
-                onClicked: { box.close(); box.yesButtonClicked() }
+                text: box.shownOkText
+                onClicked: box.answer(true)
             }
             Button {
                 objectName: "messageNoButton"
                 visible: box.questionMode
-                text: box.cancelButtonText
-                onClicked: { box.close(); box.noButtonClicked() }
+                text: box.shownCancelText
+                onClicked: box.answer(false)
             }
             Button {
                 objectName: "messageCloseButton"
                 visible: !box.questionMode
-                text: qsTr("Ёпиш")
-                onClicked: { box.close(); box.yesButtonClicked() }
+                text: box.shownCloseText
+                onClicked: box.answer(true)
             }
         }
     }

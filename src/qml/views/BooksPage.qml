@@ -1,6 +1,5 @@
-// The shelf in the book-selection pop-up. Until the shelf arrives with the
-// network services, this frame lists the books known locally; a downloaded
-// book opens on a click.
+// The shelf in the book-selection pop-up: the books the server offers with
+// cover, name, description and price; a click asks for the book's details.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
@@ -13,11 +12,11 @@ Rectangle {
     color: "white"
 
     signal closeRequested()
-    signal openBook(int bookId)
 
     property bool loading: false
 
     function loadBooks() {
+        noConnection.visible = false
         loading = true
         manager.requestBookList()
     }
@@ -32,10 +31,6 @@ Rectangle {
         function onBookListRequestFailed(error) {
             page.loading = false
             noConnection.visible = true
-        }
-        function onBookRequestFinished(book) {
-            if (book && book.isDownloaded)
-                page.openBook(book.id)
         }
     }
 
@@ -140,6 +135,7 @@ Rectangle {
 
     ColumnLayout {
         id: noConnection
+        objectName: "noConnection"
         visible: false
         anchors.centerIn: parent
         Label {
@@ -148,6 +144,7 @@ Rectangle {
             color: Theme.textColor
         }
         Label {
+            objectName: "noConnectionRetry"
             Layout.alignment: Qt.AlignHCenter
             text: "<a href='#'>" + qsTr("Қайта уриниш") + "</a>"
             textFormat: Text.StyledText

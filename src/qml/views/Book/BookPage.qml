@@ -12,6 +12,8 @@ Item {
     objectName: "bookPage"
 
     signal menuRequested()
+    // The window's message box, for the news pop-up's errors.
+    property var messages: null
     // While the reader types or drags, the arrow keys belong to that control.
     readonly property bool editing: leftPage.searchHasFocus
 
@@ -51,6 +53,11 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
+    }
+
+    NewsPopup {
+        parent: Overlay.overlay
+        messages: bookPage.messages
     }
 
     Popup {

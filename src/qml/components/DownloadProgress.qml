@@ -1,0 +1,50 @@
+// The download panel of the book detail page: a bar, the percentage and a
+// cancel button.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import "../"
+
+Rectangle {
+    id: panel
+    objectName: "downloadProgress"
+    property real progress: 0
+
+    signal cancelRequested()
+
+    // The floor of the progress (three significant digits) as a percentage; 0 for a non-number.
+    function percentText(value) {
+        var p = Number(value)
+        if (isNaN(p))
+            return "0"
+        return String(Math.floor(Number(p.toPrecision(3)) * 100))
+    }
+
+    implicitHeight: 56
+    color: Theme.fonColorLight
+    radius: 4
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 12
+        ProgressBar {
+            objectName: "downloadBar"
+            Layout.fillWidth: true
+            from: 0
+            to: 1
+            value: panel.progress
+        }
+        Label {
+            objectName: "downloadPercent"
+            text: panel.percentText(panel.progress) + "%"
+            color: Theme.textColor
+            Layout.preferredWidth: 48
+        }
+        Button {
+            objectName: "downloadCancel"
+            text: qsTr("Бекор қилиш")
+            onClicked: panel.cancelRequested()
+        }
+    }
+}

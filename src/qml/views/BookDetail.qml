@@ -1,0 +1,216 @@
+// One book of the shelf: cover, description, price and the main button that
+// buys, downloads or opens it; the update button and the download panel.
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import urlconstants 1.0
+import serverpages 1.0
+import "../components"
+import "../"
+
+Rectangle {
+    id: page
+    objectName: "bookDetail"
+    color: "white"
+
+    // The message box of the window (info, warning, error, question).
+    property var messages: null
+
+    property int bookId: 0
+    property string title: ""
+    property string description: ""
+    property url imagePath: ""
+    property int price: 0
+    property bool isBought: false
+    property bool isDownloaded: false
+    property bool hasUpdate: false
+    property int currentVersion: 0
+    property bool downloading: false
+    // Recomputed on every change of the book: signing in happens on other pages.
+    property string mainButtonText: ""
+
+    signal backRequested()
+    signal closeRequested()
+    signal openBook(int bookId)
+    signal loginRequested()
+
+    function computeButtonText() {
+        if (manager.isUserRegistered() && isBought)
+            mainButtonText = isDownloaded ? qsTr("Ўқиш") : qsTr("Юклаш")
+        else
+            mainButtonText = qsTr("Харид қилиш")
+    }
+
+    function updateBookInfo(book) {
+        bookId = book.id
+        title = book.name
+        description = book.description
+        imagePath = book.imagePath
+        price = book.price
+        isBought = book.isBought
+        isDownloaded = book.isDownloaded
+        hasUpdate = book.currentDbVersion < book.lastDbVersion
+        currentVersion = book.currentDbVersion
+        computeButtonText()
+    }
+
+    function startDownload() {
+        manager.requestMediaDownload(bookId)
+        progressPanel.progress = 0
+        downloading = true
+    }
+
+    function mainAction() {
+        if (!manager.isUserRegistered()) {
+            messages.question(qsTr("Харид қилишдан аввал тизимга кириш керак."), {
+                okText: qsTr("Кириш"),
+                cancelText: qsTr("Бекор қилиш"),
+                onYes: function () { page.loginRequested() }
+            })
+        } else if (isBought && isDownloaded) {
+            page.openBook(bookId)
+        } else if (isBought) {
+            startDownload()
+        } else {
+            Qt.openUrlExternally(ServerPages.apiBase + "site/payment?id=" + bookId + "&sessionID="
+                                 + encodeURIComponent(manager.getSessionId()))
+        }
+    }
+
+    function cancelDownload() {
+        downloading = false
+        manager.stopRequest(UrlConstants.URL_DOWNLOADMEDIA)
+    }
+
+    Connections {
+        target: manager
+        // Coming back from sign-in the page asks for its book again.
+        function onBookRequestFinished(book) {
+            if (book && book.id === page.bookId)
+                page.updateBookInfo(book)
+        }
+        function onBookUpdateFinished(book) {
+            if (book && book.id === page.bookId)
+                page.updateBookInfo(book)
+        }
+        function onBookListRequestFinished(success) {
+            if (page.bookId > 0)
+                manager.updateBookInfo(page.bookId)
+        }
+        function onMediaDownloadProgress(percent) {
+            if (page.downloading)
+                progressPanel.progress = percent / 100
+        }
+        function onMediaDownloadRequestFinished(success) {
+            page.downloading = false
+            if (success) {
+                page.isDownloaded = true
+                page.hasUpdate = false
+                manager.setBookDownloaded(page.bookId)
+                page.computeButtonText()
+            }
+        }
+        function onMediaDownloadRequestFailed(error) {
+            if (page.messages && error.length > 0)
+                page.messages.error(error)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PageHeader {
+            Layout.fillWidth: true
+            title: page.title
+            backVisible: true
+            onBackClicked: page.backRequested()
+            onCloseClicked: page.closeRequested()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 20
+            spacing: 20
+
+            ColumnLayout {
+                Layout.preferredWidth: 200
+                Layout.fillHeight: true
+                spacing: 10
+                Image {
+                    objectName: "detailCover"
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 260
+                    source: page.imagePath
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                }
+                Label {
+                    objectName: "detailPrice"
+                    Layout.fillWidth: true
+                    visible: !page.isBought
+                    text: page.price + qsTr(" сўм")
+                    color: Theme.fonColorDark
+                    font.bold: true
+                    font.pointSize: Theme.defaultSize + 2
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Label {
+                    objectName: "detailEdition"
+                    Layout.fillWidth: true
+                    visible: page.isDownloaded
+                    text: qsTr("Нашр: ") + page.currentVersion
+                    color: Theme.hintColor
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Button {
+                    objectName: "detailMainButton"
+                    Layout.fillWidth: true
+                    text: page.mainButtonText
+                    enabled: !page.downloading
+                    highlighted: true
+                    onClicked: page.mainAction()
+                }
+                Button {
+                    objectName: "detailUpdateButton"
+                    Layout.fillWidth: true
+                    visible: page.isDownloaded && page.isBought && page.hasUpdate
+                    enabled: !page.downloading
+                    text: qsTr("Янгилаш")
+                    onClicked: page.startDownload()
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 10
+                Flickable {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentHeight: descriptionText.implicitHeight
+                    ScrollBar.vertical: ScrollBar {}
+                    Label {
+                        id: descriptionText
+                        objectName: "detailDescription"
+                        width: parent.width
+                        text: "&nbsp;&nbsp;&nbsp;&nbsp;" + page.description
+                        textFormat: Text.RichText
+                        wrapMode: Text.WordWrap
+                        color: Theme.textColor
+                        font.pointSize: Theme.defaultSize
+                    }
+                }
+                DownloadProgress {
+                    id: progressPanel
+                    Layout.fillWidth: true
+                    visible: page.downloading
+                    onCancelRequested: page.cancelDownload()
+                }
+            }
+        }
+    }
+}

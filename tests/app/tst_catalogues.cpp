@@ -1,0 +1,117 @@
+// Every qsTr text of the QML pages is a key of both translation catalogues,
+// under the page's own context, with a translation; the Latin catalogue holds
+// no Cyrillic letters.
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+using Catalogue = QHash<QString, QString>; // "context\nsource" -> translation
+
+QString keyOf(const QString& context, const QString& source)
+{
+    return context + QLatin1Char('\n') + source;
+}
+
+bool readCatalogue(const QString& path, Catalogue& catalogue)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation"))
+            catalogue.insert(keyOf(context, source), xml.readElementText());
+    }
+    if (xml.hasError())
+        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+    return !xml.hasError();
+}
+
+QString unescape(QString text)
+{
+    text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    text.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+    text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return text;
+}
+
+// (context, source) of every qsTr call with a literal text in the QML pages.
+QList<QPair<QString, QString>> qmlKeys()
+{
+    QList<QPair<QString, QString>> keys;
+    const QRegularExpression call(QStringLiteral("qsTr\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
+    QDirIterator it(
+        QStringLiteral(QML_SOURCE_DIR), { QStringLiteral("*.qml") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString context = QFileInfo(file.fileName()).completeBaseName();
+        const QString text = QString::fromUtf8(file.readAll());
+        auto matches = call.globalMatch(text);
+        while (matches.hasNext())
+            keys.append({ context, unescape(matches.next().captured(1)) });
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestCatalogues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyPageTextIsInBothCatalogues_data()
+    {
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("Cyrillic") << QStringLiteral(LANGUAGE_DIR "/language_kir.ts");
+        QTest::newRow("Latin") << QStringLiteral(LANGUAGE_DIR "/language_lat.ts");
+    }
+    void everyPageTextIsInBothCatalogues()
+    {
+        QFETCH(QString, catalogue);
+        Catalogue entries;
+        QVERIFY2(readCatalogue(catalogue, entries), qPrintable(catalogue));
+        const auto keys = qmlKeys();
+        QVERIFY(keys.size() > 100);
+        QStringList missing;
+        for (const auto& key : keys) {
+            const auto found = entries.constFind(keyOf(key.first, key.second));
+            if (found == entries.constEnd() || found->isEmpty())
+                missing << key.first + QStringLiteral(": ") + key.second;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+
+    void latinCatalogueHasNoCyrillicLetters()
+    {
+        Catalogue entries;
+        QVERIFY(readCatalogue(QStringLiteral(LANGUAGE_DIR "/language_lat.ts"), entries));
+        const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+        QStringList wrong;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            if (cyrillic.match(it.value()).hasMatch())
+                wrong << QString(it.key()).replace(QLatin1Char('\n'), QStringLiteral(": ")) + QStringLiteral(" -> ")
+                        + it.value();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogues)
+#include "tst_catalogues.moc"

@@ -1,0 +1,153 @@
+// Pictures of the shelf, account, news and about pages in both alphabets: the
+// real main window against the publisher's server, each page grabbed to a PNG.
+//   shoot_pages OUTPUT_FOLDER        (run under Xvfb by scripts/screenshots.sh)
+#include "fonts.h"
+#include "manager.h"
+#include "publisherfixture.h"
+#include "qmltypes.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+QQuickWindow* window = nullptr;
+QString outDir;
+
+QObject* find(const char* name)
+{
+    return window->findChild<QObject*>(QLatin1String(name));
+}
+
+bool waitFor(const std::function<bool()>& ready, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+void shoot(const QString& name)
+{
+    QTest::qWait(700); // transitions and images
+    const QString file = QDir(outDir).filePath(name + QStringLiteral(".png"));
+    window->grabWindow().save(file);
+    std::printf("saved %s\n", qPrintable(file));
+}
+
+QObject* currentPage()
+{
+    return find("popupStack")->property("currentItem").value<QObject*>();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: shoot_pages OUTPUT_FOLDER\n");
+        return 2;
+    }
+    outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    QCoreApplication::setApplicationName(QStringLiteral("shoot_pages-%1").arg(QCoreApplication::applicationPid()));
+    TestSupport::freshAppDataLocation();
+    PublisherServer server;
+    QString error;
+    if (!server.start(error)) {
+        std::fprintf(stderr, "server: %s\n", qPrintable(error));
+        return 1;
+    }
+    ServerConfig::setCurrent(ServerConfig(server.url(), server.caFile()));
+    QTemporaryDir install;
+    QDir::setCurrent(install.path());
+    registerApplicationFonts();
+    registerQmlTypes();
+    Manager manager;
+    QQmlApplicationEngine engine;
+    manager.setEngine(&engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("manager"), &manager);
+    engine.load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QTest::qWaitForWindowExposed(window);
+    window->showNormal();
+    window->setGeometry(0, 0, 1280, 800);
+    QObject* flow = find("bookSelectionFlow");
+    QObject* popup = find("bookPopup");
+
+    // Signed in, so that the drawer offers the news.
+    manager.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
+    waitFor([&] { return manager.isUserRegistered(); });
+
+    for (const auto& [lang, suffix] : { std::pair<int, const char*> { 1, "cyrillic" }, { 2, "latin" } }) {
+        manager.changeLanguage(lang);
+        const QString s = QLatin1String(suffix);
+        manager.requestPopupBookList();
+        waitFor(
+            [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
+        shoot(QStringLiteral("shelf-") + s);
+
+        manager.requestBookInfo(3);
+        waitFor([&] { return currentPage()->objectName() == QLatin1String("bookDetail"); });
+        shoot(QStringLiteral("book-detail-") + s);
+        currentPage()->setProperty("downloading", true);
+        currentPage()->findChild<QObject*>(QStringLiteral("downloadProgress"))->setProperty("progress", 0.42);
+        shoot(QStringLiteral("book-download-") + s);
+        currentPage()->setProperty("downloading", false);
+
+        const QList<QPair<QString, QVariantMap>> pages = {
+            { QStringLiteral("login"), {} },
+            { QStringLiteral("register"), {} },
+            { QStringLiteral("register2"), { { QStringLiteral("isEmail"), true } } },
+            { QStringLiteral("sms"), { { QStringLiteral("phone"), QStringLiteral("998901112233") } } },
+            { QStringLiteral("recover"), {} },
+            { QStringLiteral("recoverSms"), { { QStringLiteral("phone"), QStringLiteral("998901112233") } } },
+            { QStringLiteral("reset"), {} },
+        };
+        for (const auto& p : pages) {
+            QMetaObject::invokeMethod(flow, "showPage", Q_ARG(QVariant, p.first), Q_ARG(QVariant, p.second));
+            shoot(QStringLiteral("account-%1-%2").arg(p.first, s));
+        }
+        QMetaObject::invokeMethod(popup, "close");
+
+        manager.requestNews();
+        QObject* newsList = find("newsList");
+        waitFor([&] { return !newsList->property("busy").toBool() && manager.newsModel().rowCount() > 0; });
+        shoot(QStringLiteral("news-list-") + s);
+        const QModelIndex first = manager.newsModel().index(0, 0);
+        QMetaObject::invokeMethod(newsList, "newsChosen",
+            Q_ARG(int, manager.newsModel().data(first, Qt::UserRole + 1).toInt()),
+            Q_ARG(QString, manager.newsModel().data(first, Qt::UserRole + 2).toString()),
+            Q_ARG(QString, manager.newsModel().data(first, Qt::UserRole + 3).toString()));
+        shoot(QStringLiteral("news-content-") + s);
+        QMetaObject::invokeMethod(find("newsPopup"), "close");
+
+        QMetaObject::invokeMethod(find("bookPage"), "showAbout");
+        shoot(QStringLiteral("about-") + s);
+        QMetaObject::invokeMethod(find("aboutPopup"), "close");
+    }
+
+    // The server gone: the shelf's no-connection panel (Latin, as left above).
+    server.stop();
+    manager.requestPopupBookList();
+    waitFor([&] { return find("noConnection")->property("visible").toBool(); }, 30000);
+    QMetaObject::invokeMethod(find("messageShow"), "close");
+    shoot(QStringLiteral("shelf-offline-latin"));
+    return 0;
+}

@@ -1,0 +1,410 @@
+// The shelf and account pages end to end: the real main window against the
+// publisher's own server on loopback. A new reader registers by phone with the
+// code from the server's outbox, buys a book as the browser would, downloads,
+// reads, searches and bookmarks it, signs out and in again; wrong input and a
+// server that is gone each end in a message and a window that still works.
+#include "fonts.h"
+#include "manager.h"
+#include "publisherfixture.h"
+#include "qmltypes.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+#include <memory>
+
+namespace {
+const QString newPhone = QStringLiteral("+998935556677");
+const QString newPassword = QStringLiteral("Yangi-kitob-7");
+// "Одоб ҳақида ҳадислар": priced, so it is bought on the purchase page.
+const int pricedRow = 2;
+} // namespace
+
+class TestShelfWindow : public QObject
+{
+    Q_OBJECT
+
+    PublisherServer m_server;
+    std::unique_ptr<QTemporaryDir> m_installDir;
+    std::unique_ptr<Manager> m_manager;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+    uint m_boughtId = 0;
+    uint m_bookmarkedHadith = 0;
+
+    QQuickItem* item(const char* name) const { return m_window->findChild<QQuickItem*>(QLatin1String(name)); }
+    QObject* object(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
+    QObject* popup() const { return object("bookPopup"); }
+    QObject* messageBox() const { return object("messageShow"); }
+    QQuickItem* stack() const { return item("popupStack"); }
+    QQuickItem* page() const { return stack()->property("currentItem").value<QQuickItem*>(); }
+    QString pageName() const { return page() ? page()->objectName() : QString(); }
+    QQuickItem* onPage(const char* name) const
+    {
+        return page() ? page()->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    }
+    static QString textOf(QObject* o) { return o ? o->property("text").toString() : QString(); }
+
+    void click(QQuickItem* target)
+    {
+        QTRY_VERIFY(!stack()->property("busy").toBool());
+        QVERIFY(target);
+        QVERIFY2(target->isVisible(), qPrintable(target->objectName()));
+        // A pop-up that just opened is laid out on the next frames: wait until
+        // the target stops moving.
+        QPointer<QQuickItem> alive(target);
+        QPointF before;
+        QPointF now = target->mapToScene(QPointF());
+        do {
+            before = now;
+            QTest::qWait(60);
+            if (!alive)
+                return; // a reloaded list dropped its row; the caller looks again
+            now = target->mapToScene(QPointF());
+        } while (now != before);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void type(QQuickItem* field, const QString& text)
+    {
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    void fill(const char* name, const QString& text)
+    {
+        QQuickItem* field = onPage(name);
+        QVERIFY2(field, name);
+        field->setProperty("text", text);
+    }
+    void waitForPage(const char* name)
+    {
+        QTRY_COMPARE(pageName(), QLatin1String(name));
+        QTRY_VERIFY(!stack()->property("busy").toBool());
+    }
+    // The message on screen; closes it so that the next one can show.
+    QString takeMessage()
+    {
+        QObject* box = messageBox();
+        [&] { QTRY_VERIFY(box->property("visible").toBool()); }();
+        const QString text = textOf(box);
+        QMetaObject::invokeMethod(box, "close");
+        [&] { QTRY_VERIFY(!box->property("visible").toBool()); }();
+        return text;
+    }
+    QQuickItem* shelfRow(int index)
+    {
+        QQuickItem* grid = item("booksGrid");
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        return row;
+    }
+    void openShelf()
+    {
+        m_manager->requestPopupBookList();
+        waitForPage("booksPage");
+        QTRY_VERIFY(popup()->property("opened").toBool());
+        QTRY_COMPARE(m_manager->bookModel().rowCount(), 4);
+        QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
+    }
+    void openDetail(int row)
+    {
+        openShelf();
+        // The shelf may reload under the pointer (a cover arrives, the list
+        // comes again): look for the row again until the detail page shows.
+        for (int attempt = 0; attempt < 5 && pageName() != QLatin1String("bookDetail"); ++attempt) {
+            click(shelfRow(row));
+            QTest::qWaitFor([&] { return pageName() == QLatin1String("bookDetail"); }, 3000);
+        }
+        waitForPage("bookDetail");
+    }
+    void signIn(const QString& login, const QString& password)
+    {
+        waitForPage("loginPage");
+        fill("loginField", login);
+        fill("passwordField", password);
+        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        click(onPage("loginButton"));
+        QTRY_COMPARE(finished.count(), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(
+            QStringLiteral("tst_shelfwindow-%1").arg(QCoreApplication::applicationPid()));
+        TestSupport::freshAppDataLocation();
+        QString error;
+        QVERIFY2(m_server.start(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        m_installDir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(m_installDir->path());
+
+        registerApplicationFonts();
+        registerQmlTypes();
+        m_manager = std::make_unique<Manager>();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_manager->setEngine(m_engine.get());
+        m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
+        m_engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->showNormal();
+        m_window->setGeometry(0, 0, 1100, 750);
+        QTRY_COMPARE(m_window->width(), 1100);
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        m_manager.reset();
+    }
+
+    // No book yet: the shelf comes up with the server's books, covers and prices.
+    void firstStartShowsTheServersShelf()
+    {
+        waitForPage("booksPage");
+        QTRY_VERIFY(popup()->property("opened").toBool());
+        QTRY_COMPARE(m_manager->bookModel().rowCount(), 4);
+        QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
+        QVERIFY(!item("noConnection")->isVisible());
+    }
+
+    // Buying needs an account: the question leads to sign-in, then registration.
+    void registerByPhoneWithTheCodeFromTheOutbox()
+    {
+        openDetail(pricedRow);
+        QCOMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Харид қилиш"));
+        click(onPage("detailMainButton"));
+        QTRY_VERIFY(messageBox()->property("opened").toBool());
+        click(messageBox()->findChild<QQuickItem*>(QStringLiteral("messageYesButton")));
+        waitForPage("loginPage");
+
+        click(onPage("registerLink"));
+        waitForPage("registerPage");
+        fill("registerLogin", newPhone);
+        fill("registerPassword", newPassword);
+        fill("registerPasswordAgain", QStringLiteral("other-password"));
+        click(onPage("registerNext"));
+        QCOMPARE(takeMessage(), QStringLiteral("Пароллар бир хил эмас"));
+        fill("registerPasswordAgain", newPassword);
+        click(onPage("registerNext"));
+        waitForPage("registerPage2");
+        QVERIFY(!onPage("registerPhoneRow")->isVisible()); // a phone login needs no phone field
+        QVERIFY(!onPage("registerSubmit")->isEnabled());
+        fill("registerName", QStringLiteral("Алишер"));
+        onPage("registerAgreement")->setProperty("checked", true);
+        click(onPage("registerSubmit"));
+        QCOMPARE(takeMessage(), QStringLiteral("Исм ва фамилиянгизни киритинг"));
+        fill("registerName", QStringLiteral("Алишер Навоий"));
+        click(onPage("registerSubmit"));
+        waitForPage("smsConfirmPage");
+
+        // A wrong code: the server's message, and the page stays for another try.
+        QSignalSpy codeFailed(m_manager.get(), &Manager::confirmCodeRequestFailed);
+        type(onPage("smsCodeField"), QStringLiteral("00000"));
+        QTRY_COMPARE(codeFailed.count(), 1);
+        QVERIFY(!takeMessage().isEmpty());
+        QCOMPARE(pageName(), QStringLiteral("smsConfirmPage"));
+
+        const QString code = m_server.lastCode(newPhone);
+        QCOMPARE(code.size(), 5);
+        onPage("smsCodeField")->setProperty("text", QString());
+        // The fifth digit sends the code; a sixth cannot be typed.
+        type(onPage("smsCodeField"), code + QStringLiteral("9"));
+        waitForPage("loginPage");
+        QCOMPARE(textOf(onPage("loginField")), QStringLiteral("998935556677"));
+        QCOMPARE(textOf(onPage("passwordField")), newPassword);
+    }
+
+    void wrongPasswordIsRefusedAndTheFormStaysUsable()
+    {
+        waitForPage("loginPage");
+        fill("passwordField", QStringLiteral("not-the-password"));
+        click(onPage("loginButton"));
+        QVERIFY(!takeMessage().isEmpty());
+        QCOMPARE(pageName(), QStringLiteral("loginPage"));
+        QTRY_VERIFY(onPage("loginButton")->isEnabled());
+    }
+
+    void signInClosesThePopup()
+    {
+        signIn(newPhone, newPassword);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QVERIFY(m_manager->isUserRegistered());
+    }
+
+    void buyDownloadAndRead()
+    {
+        openDetail(pricedRow);
+        QCOMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Харид қилиш"));
+        m_boughtId = page()->property("bookId").toUInt();
+        QVERIFY(m_boughtId > 0);
+
+        // The purchase page's form, posted as the browser does.
+        QNetworkAccessManager browser;
+        QNetworkRequest request(QUrl(ServerConfig::current().apiBase() + QStringLiteral("site/payment")));
+        request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("id"), QString::number(m_boughtId));
+        form.addQueryItem(QStringLiteral("sessionID"), m_manager->getSessionId());
+        QNetworkReply* reply = browser.post(request, form.query(QUrl::FullyEncoded).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+
+        // Back in the reader the shelf reloads and the detail page follows.
+        QMetaObject::invokeMethod(item("booksPage"), "loadBooks");
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Юклаш"));
+
+        QSignalSpy progress(m_manager.get(), &Manager::mediaDownloadProgress);
+        QSignalSpy finished(m_manager.get(), &Manager::mediaDownloadRequestFinished);
+        click(onPage("detailMainButton"));
+        QVERIFY(onPage("downloadProgress")->isVisible());
+        QVERIFY(!onPage("detailMainButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(progress.count() > 0);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
+        QVERIFY(!onPage("downloadProgress")->isVisible());
+        QVERIFY(onPage("detailMainButton")->isEnabled());
+
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        click(onPage("detailMainButton"));
+        QTRY_COMPARE(opened.count(), 1);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QVERIFY(m_manager->isBookLoaded());
+    }
+
+    void searchAndBookmark()
+    {
+        // A word of the first hadith on screen finds hadiths.
+        QTRY_VERIFY(m_manager->hadithModel().rowCount() > 0);
+        const QModelIndex first = m_manager->hadithModel().index(0, 0);
+        const QHash<int, QByteArray> roles = m_manager->hadithModel().roleNames();
+        const int idRole = roles.key("hadithId", -1);
+        QVERIFY(idRole >= 0);
+        m_bookmarkedHadith = m_manager->hadithModel().data(first, idRole).toUInt();
+        QString word;
+        const QString text = m_manager->hadithModel().data(first, roles.key("uzContent", -1)).toString();
+        QString plain = text;
+        plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+        for (const QString& w : plain.split(separators, Qt::SkipEmptyParts)) {
+            if (w.size() >= 6 && !w.at(0).isDigit() && w.at(0) > QChar(0x0400)) {
+                word = w;
+                break;
+            }
+        }
+        QVERIFY2(!word.isEmpty(), qPrintable(text));
+        QQuickItem* field = item("searchField");
+        field->setProperty("text", word);
+        QTRY_VERIFY(m_manager->searchedHadithModel().rowCount() > 0);
+        field->setProperty("text", QString());
+
+        QQuickItem* list = item("hadithList");
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        QVERIFY(row);
+        QQuickItem* button = row->findChild<QQuickItem*>(QStringLiteral("bookmarkButton"));
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_COMPARE(m_manager->bookmarkModel().rowCount(), 1);
+    }
+
+    void signOutAndInKeepsTheBookmark()
+    {
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem* list = item("drawerList");
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        QVERIFY(row);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        waitForPage("loginPage");
+        QTRY_VERIFY(popup()->property("opened").toBool());
+        QVERIFY(!m_manager->isUserRegistered());
+
+        signIn(newPhone, newPassword);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        // Signing out emptied the shelf with the books' keys: the bought book
+        // downloads again and then opens with its bookmark.
+        openDetail(pricedRow);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Юклаш"));
+        QSignalSpy finished(m_manager.get(), &Manager::mediaDownloadRequestFinished);
+        click(onPage("detailMainButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
+        click(onPage("detailMainButton"));
+        QTRY_VERIFY(m_manager->isBookLoaded());
+        bool found = false;
+        const QHash<int, QByteArray> roles = m_manager->bookmarkModel().roleNames();
+        for (int i = 0; i < m_manager->bookmarkModel().rowCount(); ++i) {
+            const QModelIndex index = m_manager->bookmarkModel().index(i, 0);
+            for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
+                found = found
+                    || (it.value() == "hadithId"
+                        && m_manager->bookmarkModel().data(index, it.key()).toUInt() == m_bookmarkedHadith);
+        }
+        QVERIFY(found);
+    }
+
+    // Last: the server goes away. The stored shelf and the open book stay;
+    // an empty shelf shows the no-connection panel.
+    void serverDownShowsTheMessageAndTheWindowStaysUsable()
+    {
+        m_server.stop();
+        m_manager->requestPopupBookList();
+        waitForPage("booksPage");
+        QCOMPARE(takeMessage(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
+        QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
+        QCOMPARE(m_manager->bookModel().rowCount(), 4);
+        click(item("booksClose"));
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QVERIFY(m_manager->isBookLoaded());
+        QVERIFY(m_manager->hadithModel().rowCount() > 0);
+
+        // Signed out, the shelf is empty: the panel, and its retry link asks again.
+        m_manager->requestUserLogout();
+        waitForPage("loginPage");
+        QSignalSpy listed(m_manager.get(), &Manager::bookListRequestFinished);
+        m_manager->requestPopupBookList();
+        waitForPage("booksPage");
+        QTRY_VERIFY_WITH_TIMEOUT(item("noConnection")->isVisible(), 30000);
+        QVERIFY(!takeMessage().isEmpty());
+        QQuickItem* retry = item("noConnectionRetry");
+        QVERIFY(retry);
+        click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 2, 30000);
+        QTRY_VERIFY(item("noConnection")->isVisible());
+        QVERIFY(!takeMessage().isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestShelfWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_shelfwindow.moc"
