@@ -1,0 +1,194 @@
+// Downloads the full-size demo book with the reader's own client (NetworkManager:
+// streamed into ".dbtmp", checked with its key, indexed, renamed into place) from
+// the publisher server on loopback, and fetches the same answer with curl in the
+// same run. Prints throughput, the reader's resident memory during the transfer,
+// and the time from the last byte to a readable book.
+#include "dbmanager.h"
+#include "networkmanager.h"
+#include "paths.h"
+#include "publisherfixture.h"
+#include "serverconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr uint fullSizeBook = 2;
+
+long residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+bool waitFor(QSignalSpy& spy, int ms = 120000)
+{
+    return !spy.isEmpty() || spy.wait(ms);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "network_bench: %s\n", what);
+    return 1;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The client's own log lines would drown the figures.
+    qputenv("QT_LOGGING_RULES", "*=false");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
+    QCoreApplication::setApplicationName(QStringLiteral("RavsalNetworkBench"));
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    const QStringList arguments = app.arguments();
+    const int runIndex = arguments.indexOf(QStringLiteral("--runs"));
+    const int runs = runIndex > 0 && runIndex + 1 < arguments.size() ? arguments.at(runIndex + 1).toInt() : 5;
+
+    PublisherServer server;
+    QString error;
+    if (!server.start(error))
+        return fail(qPrintable(error));
+    ServerConfig::setCurrent(ServerConfig(server.url(), server.caFile()));
+    DbManager().initDb();
+
+    NetworkManager client;
+    QSignalSpy signedIn(&client, &NetworkManager::userLoginFinished);
+    client.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
+    if (!waitFor(signedIn) || !signedIn.first().at(0).toBool())
+        return fail("sign-in failed");
+    bool ok = false;
+    const QString session = DbManager().getProfile(ok).sessionId();
+
+    // Buy the full-size book as the purchase page's form would.
+    QNetworkAccessManager browser;
+    QNetworkRequest pay(QUrl(server.url().toString() + QStringLiteral("newapi/site/payment")));
+    pay.setSslConfiguration(ServerConfig::current().sslConfiguration());
+    pay.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("id"), QString::number(fullSizeBook));
+    form.addQueryItem(QStringLiteral("sessionID"), session);
+    QNetworkReply* paid = browser.post(pay, form.query(QUrl::FullyEncoded).toUtf8());
+    QSignalSpy payDone(paid, &QNetworkReply::finished);
+    if (!waitFor(payDone) || paid->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        std::fprintf(stderr, "%d %s %s\n", paid->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            qPrintable(paid->errorString()), qPrintable(session));
+        return fail("the purchase failed");
+    }
+
+    QSignalSpy listed(&client, &NetworkManager::bookListFinished);
+    client.requestBookList();
+    if (!waitFor(listed))
+        return fail("no book list");
+
+    const QString installed = booksPath() + QStringLiteral("%1.db").arg(fullSizeBook);
+    std::vector<double> transferSeconds, installMs;
+    long baselineKb = 0, peakDuringKb = 0;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(installed);
+        baselineKb = std::max(baselineKb, residentKb());
+        QElapsedTimer clock;
+        qint64 lastByteNs = 0;
+        int lastPercent = -2;
+        QObject::connect(&client, &NetworkManager::mediaDownloadProgress, &app, [&](int percent) {
+            // Sampled once per percent: reading /proc on every chunk would cost more than the chunk.
+            if (percent != lastPercent)
+                peakDuringKb = std::max(peakDuringKb, residentKb());
+            lastPercent = percent;
+            if (percent == 100 && lastByteNs == 0)
+                lastByteNs = clock.nsecsElapsed();
+        });
+        QSignalSpy finished(&client, &NetworkManager::mediaDownloadRequestFinished);
+        clock.start();
+        client.requestMediaDownload(fullSizeBook);
+        if (!waitFor(finished, 600000) || !finished.first().at(0).toBool())
+            return fail("the download failed");
+        const qint64 doneNs = clock.nsecsElapsed();
+        QObject::disconnect(&client, &NetworkManager::mediaDownloadProgress, &app, nullptr);
+        if (lastByteNs == 0)
+            lastByteNs = doneNs;
+        transferSeconds.push_back(lastByteNs / 1e9);
+        installMs.push_back((doneNs - lastByteNs) / 1e6);
+    }
+
+    // curl fetching the same answer into /dev/null, in the same run. The installed
+    // file is larger than the answer: the reader adds the search index to it.
+    std::vector<double> curlMbPerSecond;
+    qint64 bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+            { QStringLiteral("-s"), QStringLiteral("--cacert"), server.caFile(), QStringLiteral("-o"),
+                QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{size_download} %{speed_download}"),
+                QStringLiteral("--data"),
+                QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook),
+                server.url().toString() + QStringLiteral("newapi/site/downloadmedia")
+                    + QStringLiteral("?sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook) });
+        if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
+            return fail("curl failed (is the curl package installed?)");
+        const QList<QByteArray> figures = curl.readAllStandardOutput().split(' ');
+        bytes = figures.value(0).toLongLong();
+        if (figures.size() != 2 || bytes <= 0 || bytes > QFileInfo(installed).size())
+            return fail("curl fetched no book");
+        curlMbPerSecond.push_back(figures.at(1).toDouble() / 1048576.0);
+    }
+
+    // Qt's own floor: a bare QNetworkAccessManager reading the same answer and dropping it.
+    std::vector<double> qtSeconds;
+    for (int run = 0; run < runs; ++run) {
+        QNetworkRequest request(QUrl(server.url().toString() + QStringLiteral("newapi/site/downloadmedia")
+            + QStringLiteral("?sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook)));
+        request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* reply = browser.post(
+            request, QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook).toUtf8());
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!waitFor(done, 600000))
+            return fail("the bare Qt download failed");
+        qtSeconds.push_back(clock.nsecsElapsed() / 1e9);
+        reply->deleteLater();
+    }
+
+    std::vector<double> mbPerSecond, qtMbPerSecond;
+    for (const double seconds : qtSeconds)
+        qtMbPerSecond.push_back(bytes / 1048576.0 / seconds);
+    for (const double seconds : transferSeconds)
+        mbPerSecond.push_back(bytes / 1048576.0 / seconds);
+    const double ours = median(mbPerSecond);
+    const double theirs = median(curlMbPerSecond);
+    std::printf("full-size book: %.1f MB, %d runs each\n", bytes / 1048576.0, runs);
+    std::printf("throughput:     reader %.1f MB/s, curl %.1f MB/s; curl/reader %.2fx (goal <= 1.2x)\n", ours, theirs,
+        theirs / ours);
+    std::printf("                bare QNetworkAccessManager %.1f MB/s; curl/bare Qt %.2fx\n", median(qtMbPerSecond),
+        theirs / median(qtMbPerSecond));
+    std::printf("memory:         resident %ld KiB before, at most %ld KiB during the transfer (+%ld KiB)\n", baselineKb,
+        peakDuringKb, peakDuringKb - baselineKb);
+    std::printf("last byte to a readable book (key check, index build, rename): median %.0f ms\n", median(installMs));
+    return 0;
+}
