@@ -12,6 +12,14 @@ Downloader::Downloader(const QString& baseAddress, QObject* parent)
 {
     // Connected once: every finished reply is handled exactly once.
     connect(&m_accessManager, &QNetworkAccessManager::finished, this, &Downloader::requestFinished);
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(30000);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        lCritical(updaterLog) << "no data for" << m_stallTimer.interval() << "ms from" << m_reply->url();
+        m_reply->abort();
+    });
 }
 
 void Downloader::start(const QString& path, QIODevice* device)
@@ -21,17 +29,79 @@ void Downloader::start(const QString& path, QIODevice* device)
     const QUrl url(m_baseAddress + path);
     lDebug(updaterLog) << "requesting " << url;
     m_device = device;
+    m_received = 0;
+    m_deviceOpen = false;
+    m_writeFailed = false;
     QNetworkRequest request(url);
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
     request.setRawHeader("Referer", url.toString().toLatin1());
-    m_reply = m_accessManager.get(request);
+    QNetworkReply* reply = m_accessManager.get(request);
+    m_reply = reply;
+    m_stallTimer.start();
+    // Written as it arrives, so a large package neither sits in memory nor
+    // reports all of its progress at the end.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply || reply->error() != QNetworkReply::NoError)
+            return;
+        m_stallTimer.start();
+        writeArrived(reply);
+    });
+}
+
+qlonglong Downloader::announcedTotal(QNetworkReply* reply) const
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+void Downloader::writeArrived(QNetworkReply* reply)
+{
+    if (m_writeFailed || reply->bytesAvailable() <= 0)
+        return;
+    const qlonglong total = announcedTotal(reply);
+    if (!m_deviceOpen) {
+        if (!m_device || !m_device->open(QIODevice::WriteOnly)) {
+            m_writeFailed = true;
+            reply->abort();
+            return;
+        }
+        m_deviceOpen = true;
+        if (total > 0)
+            emit processed(0, total);
+    }
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray block = reply->read(65536);
+        if (m_device->write(block) != block.size()) {
+            m_writeFailed = true;
+            reply->abort();
+            return;
+        }
+        m_received += block.size();
+        if (total > 0)
+            emit processed(m_received, total);
+    }
 }
 
 void Downloader::requestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (reply == m_reply)
-        m_reply = nullptr;
+    // A reply of an earlier start has nothing left to report to.
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+    m_stallTimer.stop();
+    if (reply->error() == QNetworkReply::NoError)
+        writeArrived(reply);
+    const bool opened = m_deviceOpen;
+    if (opened)
+        m_device->close();
+    m_deviceOpen = false;
+    if (m_writeFailed) {
+        QMessageLogger(nullptr, 0, "requestFinished", updaterLog().categoryName()).critical()
+            << "could not write the answer of" << reply->url();
+        emit failed();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         QMessageLogger(nullptr, 0, "requestFinished", imageDownloaderLog().categoryName()).critical()
             << reply->errorString();
@@ -40,32 +110,13 @@ void Downloader::requestFinished(QNetworkReply* reply)
     }
     // An empty answer is never a version, a checksum or a package: say so,
     // rather than leave the caller waiting.
-    if (reply->atEnd()) {
+    if (!opened) {
         lCritical(updaterLog) << "empty answer from " << reply->url();
         emit failed();
         return;
     }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const qlonglong total = length.isValid() ? length.toLongLong() : reply->bytesAvailable();
-    if (total > 0)
-        emit processed(0, total);
-    if (!m_device || !m_device->open(QIODevice::WriteOnly)) {
-        emit failed();
-        return;
-    }
-    qlonglong received = 0;
-    while (!reply->atEnd()) {
-        const QByteArray block = reply->read(8192);
-        if (m_device->write(block) != block.size()) {
-            m_device->close();
-            emit failed();
-            return;
-        }
-        if (total > 0) {
-            received += block.size();
-            emit processed(received, total);
-        }
-    }
-    m_device->close();
+    // Without an announced length the whole is known only now.
+    if (announcedTotal(reply) <= 0)
+        emit processed(m_received, m_received);
     emit finished();
 }

@@ -1,9 +1,10 @@
-// GETs one address below a base into a device, in blocks. The update client
-// uses it for packages and the updater program.
+// GETs one address below a base into a device, block by block as the answer
+// arrives, with progress. The update client uses it for packages and the updater program.
 #pragma once
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QTimer>
 
 class QIODevice;
 class QNetworkReply;
@@ -16,6 +17,8 @@ public:
 
     // Does nothing without a device; the device is not owned.
     void start(const QString& path, QIODevice* device);
+    // An answer that stops arriving for this long is given up (failed).
+    void setStallTimeout(int milliseconds) { m_stallTimer.setInterval(milliseconds); }
 
 signals:
     void processed(qlonglong processed, qlonglong total);
@@ -26,8 +29,16 @@ private slots:
     void requestFinished(QNetworkReply* reply);
 
 private:
+    // Writes what has arrived so far, opening the device with the first block.
+    void writeArrived(QNetworkReply* reply);
+    qlonglong announcedTotal(QNetworkReply* reply) const;
+
     QString m_baseAddress;
     QIODevice* m_device = nullptr;
+    qlonglong m_received = 0;
+    bool m_deviceOpen = false;
+    bool m_writeFailed = false;
     QNetworkAccessManager m_accessManager;
+    QTimer m_stallTimer;
     QNetworkReply* m_reply = nullptr;
 };

@@ -68,6 +68,12 @@ UpdateManager::UpdateManager(const QString& serverRoot, const QString& programFo
 
 UpdateManager::~UpdateManager() = default;
 
+void UpdateManager::setStallTimeout(int milliseconds)
+{
+    m_packageDownloader->setStallTimeout(milliseconds);
+    m_updaterDownloader->setStallTimeout(milliseconds);
+}
+
 QString UpdateManager::updatesFolder() const
 {
     return m_programFolder + QStringLiteral("/updates");

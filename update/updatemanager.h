@@ -24,6 +24,8 @@ public:
 
     // The package file for the announced version (empty before the check found one).
     QString packageFilePath() const { return m_packageFile.fileName(); }
+    // How long an answer may stop arriving before the download counts as failed (30 s).
+    void setStallTimeout(int milliseconds);
 
 signals:
     // The package of the newer version is complete on disk and matches its checksum.

@@ -314,6 +314,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(packagePath()));
     }
 
+    // Progress arrives while the package does, and a server that stops
+    // sending half way is given up rather than waited for.
+    void aStalledPackageShowsProgressThenFails()
+    {
+        const QByteArray package = randomBytes(400 * 1024, 5);
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
+        canned.set(QStringLiteral("/update/gets=100001"), 200,
+            "100002-" + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+        CannedServer::Answer half;
+        half.body = package;
+        half.mode = CannedServer::Mode::HalfThenHang;
+        canned.set(QStringLiteral("/update/versions=100001"), half);
+        auto manager = makeManager(canned.url());
+        manager->setStallTimeout(500);
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd(10000));
+        QCOMPARE(spies.failed.count(), 1);
+        QCOMPARE(spies.ready.count(), 0);
+        QVERIFY(!spies.progress.isEmpty());
+        const qlonglong reached = spies.progress.last().at(0).toLongLong();
+        QVERIFY2(reached > 0 && reached < package.size(), qPrintable(QString::number(reached)));
+        QCOMPARE(spies.progress.last().at(1).toLongLong(), qlonglong(package.size()));
+        QVERIFY(!QFileInfo::exists(packagePath()));
+    }
+
     void theSameVersionAsksNothingMore()
     {
         CannedServer canned;
