@@ -66,7 +66,9 @@ mkdir -p "$work/nothing" "$work/whole"
 data="$work/server"
 "$server_tool" init-demo --data "$data" >/dev/null
 "$server_tool" add-release --data "$data" --version 100002 --package "$package"
-"$server_tool" serve --data "$data" --listen 127.0.0.1:0 >"$work/server.out" 2>"$work/server.err" &
+# The file exists before the server starts: the loop below reads it at once.
+: >"$work/server.out"
+"$server_tool" serve --data "$data" --listen 127.0.0.1:0 >>"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 url=""
 for ((i = 0; i < 200; i++)); do
