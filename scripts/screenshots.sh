@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${RAVSAL_BUILD_DIR:-$root/build}}" && pwd)
 out="$build/screenshots"
 
-cmake --build "$build" --target ravsal install_reader_content -j2 >/dev/null
+cmake --build "$build" --target ravsal install_reader_content shoot_pages -j2 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,3 +49,7 @@ shoot bookmarks-cyrillic 1 0 1 0 "mousemove 262 119 click 1"
 # Opening the book flipped the tool-bar toggle once; the second click shows the intro.
 shoot intro-latin 2 0 1 0 "mousemove 490 27 click 1 sleep 1 click 1"
 shoot drawer-cyrillic 1 0 1 0 "mousemove 25 27 click 1"
+
+# The shelf, book detail, account, news and about pages in both alphabets,
+# against the publisher's server started by the driver itself.
+xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$build/tests/qml/shoot_pages" "$out"

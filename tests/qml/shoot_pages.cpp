@@ -46,6 +46,7 @@ void shoot(const QString& name)
     const QString file = QDir(outDir).filePath(name + QStringLiteral(".png"));
     window->grabWindow().save(file);
     std::printf("saved %s\n", qPrintable(file));
+    std::fflush(stdout);
 }
 
 QObject* currentPage()
@@ -103,13 +104,21 @@ int main(int argc, char** argv)
             [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
         shoot(QStringLiteral("shelf-") + s);
 
-        manager.requestBookInfo(3);
-        waitFor([&] { return currentPage()->objectName() == QLatin1String("bookDetail"); });
+        for (int attempt = 0; attempt < 5 && currentPage()->objectName() != QLatin1String("bookDetail"); ++attempt) {
+            manager.requestBookInfo(3);
+            waitFor([&] { return currentPage()->objectName() == QLatin1String("bookDetail"); }, 3000);
+        }
         shoot(QStringLiteral("book-detail-") + s);
-        currentPage()->setProperty("downloading", true);
-        currentPage()->findChild<QObject*>(QStringLiteral("downloadProgress"))->setProperty("progress", 0.42);
-        shoot(QStringLiteral("book-download-") + s);
-        currentPage()->setProperty("downloading", false);
+        QObject* detail = currentPage();
+        QObject* progress = detail->findChild<QObject*>(QStringLiteral("downloadProgress"));
+        if (progress) {
+            detail->setProperty("downloading", true);
+            progress->setProperty("progress", 0.42);
+            shoot(QStringLiteral("book-download-") + s);
+            detail->setProperty("downloading", false);
+        } else {
+            std::fprintf(stderr, "no download panel on %s\n", qPrintable(detail->objectName()));
+        }
 
         const QList<QPair<QString, QVariantMap>> pages = {
             { QStringLiteral("login"), {} },
@@ -143,7 +152,9 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("aboutPopup"), "close");
     }
 
-    // The server gone: the shelf's no-connection panel (Latin, as left above).
+    // Signed out (an empty shelf) with the server gone: the no-connection
+    // panel (Latin, as left above).
+    manager.requestUserLogout();
     server.stop();
     manager.requestPopupBookList();
     waitFor([&] { return find("noConnection")->property("visible").toBool(); }, 30000);

@@ -136,6 +136,8 @@ Rectangle {
 
             ColumnLayout {
                 Layout.preferredWidth: 200
+                Layout.maximumWidth: 200
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: 10
                 Image {
@@ -188,15 +190,17 @@ Rectangle {
                 Layout.fillHeight: true
                 spacing: 10
                 Flickable {
+                    id: descriptionFlick
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
+                    contentWidth: width
                     contentHeight: descriptionText.implicitHeight
                     ScrollBar.vertical: ScrollBar {}
                     Label {
                         id: descriptionText
                         objectName: "detailDescription"
-                        width: parent.width
+                        width: descriptionFlick.width
                         text: "&nbsp;&nbsp;&nbsp;&nbsp;" + page.description
                         textFormat: Text.RichText
                         wrapMode: Text.WordWrap

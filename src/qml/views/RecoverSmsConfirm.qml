@@ -48,6 +48,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
             Layout.topMargin: 30
             Layout.preferredWidth: Math.min(page.width - 40, 420)
+            Layout.maximumWidth: Math.min(page.width - 40, 420)
+            Layout.fillWidth: false
             spacing: 12
             Label {
                 Layout.fillWidth: true

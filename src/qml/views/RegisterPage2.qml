@@ -86,17 +86,19 @@ Rectangle {
         }
 
         Flickable {
+            id: formFlick
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            contentHeight: form.implicitHeight + 40
+            contentWidth: width
+            contentHeight: form.height + 40
             ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
                 id: form
-                x: (parent.width - width) / 2
+                x: (formFlick.width - width) / 2
                 y: 20
-                width: Math.min(parent.width - 40, 420)
+                width: Math.min(formFlick.width - 40, 420)
                 spacing: 10
 
                 FormField {

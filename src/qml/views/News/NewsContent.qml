@@ -27,16 +27,18 @@ Rectangle {
             onCloseClicked: page.closeRequested()
         }
         Flickable {
+            id: contentFlick
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            contentWidth: width
             contentHeight: column.implicitHeight + 40
             ScrollBar.vertical: ScrollBar {}
             ColumnLayout {
                 id: column
                 x: 20
                 y: 20
-                width: parent.width - 40
+                width: contentFlick.width - 40
                 spacing: 8
                 Label {
                     objectName: "newsTitle"
