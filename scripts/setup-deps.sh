@@ -19,7 +19,7 @@ packages=(
     libcpp-httplib-dev libsodium-dev libsqlite3-dev nlohmann-json3-dev
     hunspell-uz fonts-hosny-amiri fonts-sil-scheherazade
     xvfb xauth imagemagick xdotool 7zip bsdiff
-    chromium nginx
+    chromium nginx postgresql-15 libpq-dev
 )
 
 missing=()

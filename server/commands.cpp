@@ -95,8 +95,9 @@ std::unique_ptr<Storage> storageFor(const Options& options, std::ostream& err)
 
 int initDemoCommand(const Options& options, const std::string& self, std::ostream& out, std::ostream& err)
 {
-    return initDemo(
-        { options.value("--data"), options.value("--book-tool"), options.value("--words"), self }, out, err);
+    return initDemo({ options.value("--data"), options.value("--book-tool"), options.value("--words"), self,
+                        options.value("--database") },
+        out, err);
 }
 
 // SIGTERM and SIGINT stop the server from a thread of their own.
@@ -266,13 +267,14 @@ const std::vector<Command>& commands()
 {
     static const std::vector<Command> list = {
         { "init-demo", "make a data folder with TLS material and the demo catalogue",
-            "Usage: ravsal-server init-demo --data DIR [--book-tool PATH] [--words FILE]\n"
+            "Usage: ravsal-server init-demo --data DIR [--book-tool PATH] [--words FILE] [--database URL]\n"
             "Creates DIR with the database, tls/ca.crt (the authority clients trust), a server certificate for\n"
             "127.0.0.1 and localhost, four demo books (the hand-made one free, three priced, with covers) and\n"
             "three news items. On a DIR that already holds the server's data it changes nothing.\n"
             "  --book-tool PATH  the ravsal-book program that builds the books (default: beside this program)\n"
-            "  --words FILE      word list for the generated books (default: ravsal-book's)\n",
-            { "--data", "--book-tool", "--words" }, {}, { "--data" }, initDemoCommand },
+            "  --words FILE      word list for the generated books (default: ravsal-book's)\n"
+            "  --database URL    postgresql://… : the catalogue goes there, the files into DIR\n",
+            { "--data", "--book-tool", "--words", "--database" }, {}, { "--data" }, initDemoCommand },
         { "serve", "serve HTTPS until SIGTERM or SIGINT",
             "Usage: ravsal-server serve --data DIR --listen HOST:PORT [--database URL] [--public-url URL]\n"
             "                           [--threads N] [--password-cost minimum|interactive|moderate]\n"

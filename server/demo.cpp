@@ -3,9 +3,9 @@
 #include "admin.h"
 #include "datadir.h"
 #include "demobooksource.h"
+#include "openstorage.h"
 #include "png.h"
 #include "random.h"
-#include "sqlitestorage.h"
 #include "tls.h"
 
 #include <cerrno>
@@ -159,7 +159,7 @@ bool buildDemo(const std::string& root, const DemoOptions& options, std::ostream
     if (!makeTlsMaterial({ dir.caCertificate(), dir.caKey(), dir.serverCertificate(), dir.serverKey() },
             { "localhost" }, { "127.0.0.1" }, error))
         return false;
-    auto storage = SqliteStorage::open(dir.database(), error);
+    auto storage = openStorage(dir, options.databaseUrl, error);
     if (!storage)
         return false;
 
@@ -229,7 +229,8 @@ int initDemo(const DemoOptions& options, std::ostream& out, std::ostream& err)
     std::string root = options.dataDir;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    if (files::exists(DataDir { root }.database())) {
+    const DataDir existing { root };
+    if (files::exists(options.databaseUrl.empty() ? existing.database() : existing.caCertificate())) {
         out << root << " already holds the server's data; nothing changed\n";
         return 0;
     }

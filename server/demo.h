@@ -10,6 +10,7 @@ struct DemoOptions
     std::string bookTool; // "ravsal-book"; empty: beside this program, then the build's own, then PATH
     std::string wordList; // passed to "ravsal-book demo"; empty: its default
     std::string selfPath; // this program, to find the tool beside it
+    std::string databaseUrl; // empty: SQLite in the data folder
 };
 
 // 0 done or already there, 1 failed (nothing is left behind), 2 wrong arguments.

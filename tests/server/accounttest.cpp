@@ -2,10 +2,6 @@
 // attempt limits, sign-in with throttling, recovery, sessions that expire.
 #include "serverfixture.h"
 
-#include "datadir.h"
-
-#include <sqlite3.h>
-
 namespace {
 
 const char* phone = "998901234567";
@@ -124,14 +120,9 @@ TEST_F(Accounts, registrationErrorCodesAreTheOnesTheReaderMaps)
 TEST_F(Accounts, passwordsAreKeptOnlyAsArgon2idHashes)
 {
     registerEmail("hash@example.uz", "very secret password");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DataDir { m_dir }.database().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT password_hash FROM users WHERE login = 'hash@example.uz'", -1, &statement, nullptr);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    const std::string hash = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    UserRecord user;
+    ASSERT_EQ(openStorage()->findUserByLogin("hash@example.uz", user), StoreStatus::Ok);
+    const std::string hash = user.passwordHash;
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
     EXPECT_EQ(hash.find("very secret"), std::string::npos);
 }

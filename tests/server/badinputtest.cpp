@@ -3,10 +3,6 @@
 // clear answer, the server keeps running, and nothing stored changes.
 #include "serverfixture.h"
 
-#include "datadir.h"
-
-#include <sqlite3.h>
-
 namespace {
 
 struct Endpoint
@@ -53,28 +49,10 @@ protected:
     // Every stored row except the throttling counters, which failed sign-ins add to by design.
     std::string snapshot() const
     {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(DataDir { m_dir }.database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         std::string rows;
         for (const char* table : { "users", "identities", "sessions", "codes", "books", "news", "releases", "purchases",
-                 "social_states", "outbox", "settings" }) {
-            sqlite3_stmt* statement = nullptr;
-            const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-                rows += std::string("missing table ") + table;
-                continue;
-            }
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                    const auto* value = sqlite3_column_text(statement, i);
-                    rows += value ? reinterpret_cast<const char*>(value) : "NULL";
-                    rows += '|';
-                }
-                rows += '\n';
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
+                 "social_states", "outbox", "settings" })
+            rows += tableRows(table);
         return rows;
     }
 

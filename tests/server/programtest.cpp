@@ -4,81 +4,15 @@
 
 #include "datadir.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
+using testing_support::Program;
 using testing_support::readFile;
 using testing_support::removeTree;
-
-// A child process with its standard output on a pipe.
-class Program
-{
-public:
-    explicit Program(std::vector<std::string> arguments, bool unprivileged = false)
-    {
-        // As root, the read-only test must run the server as somebody the folder's modes bind.
-        if (unprivileged && ::geteuid() == 0)
-            arguments.insert(arguments.begin(), { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        m_output = pipeEnds[0];
-    }
-    ~Program()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            wait();
-        }
-        ::close(m_output);
-    }
-    // Everything the program writes until it ends (or until a line arrives, with untilLine).
-    std::string read(bool untilLine = false, int timeoutMs = 20000)
-    {
-        std::string text;
-        pollfd waiting { m_output, POLLIN, 0 };
-        while (::poll(&waiting, 1, timeoutMs) > 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(m_output, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            text.append(buffer, size_t(got));
-            if (untilLine && text.find('\n') != std::string::npos)
-                break;
-        }
-        return text;
-    }
-    void signal(int number) { ::kill(m_pid, number); }
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_output = -1;
-};
+using testing_support::ServedFolder;
 
 std::string run(const std::vector<std::string>& arguments, int* exitCode)
 {
@@ -87,51 +21,6 @@ std::string run(const std::vector<std::string>& arguments, int* exitCode)
     *exitCode = program.wait();
     return output;
 }
-
-// A server process and an HTTPS client for it.
-class ServedFolder
-{
-public:
-    ServedFolder(const std::string& dir, bool unprivileged = false)
-        : m_dir(dir)
-        , m_program({ RAVSAL_SERVER_PATH, "serve", "--data", dir, "--listen", "127.0.0.1:0", "--password-cost",
-                        "minimum", "--threads", "8" },
-              unprivileged)
-    {
-        const std::string line = m_program.read(true);
-        const std::string prefix = "listening on https://127.0.0.1:";
-        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
-        if (line.rfind(prefix, 0) == 0)
-            m_port = std::stoi(line.substr(prefix.size()));
-        EXPECT_EQ(line.substr(line.size() - 2), "/\n");
-    }
-    std::unique_ptr<httplib::SSLClient> client() const
-    {
-        auto https = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
-        https->set_ca_cert_path(DataDir { m_dir }.caCertificate().c_str());
-        https->enable_server_certificate_verification(true);
-        return https;
-    }
-    httplib::Result post(const std::string& path, const httplib::Params& form) const
-    {
-        return client()->Post(path.c_str(), form);
-    }
-    nlohmann::json getJson(const std::string& path) const
-    {
-        const auto result = client()->Get(path.c_str());
-        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
-    }
-    int stop()
-    {
-        m_program.signal(SIGTERM);
-        return m_program.wait();
-    }
-
-private:
-    std::string m_dir;
-    Program m_program;
-    int m_port = 0;
-};
 
 class ProgramTest : public ::testing::Test
 {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -22,6 +23,41 @@ std::string readFile(const std::string& path);
 void makeTls(const std::string& dataDir);
 // Bytes that pass for an encrypted book (they do not start with the plain SQLite header).
 std::string fakeBook(size_t size, unsigned seed);
+
+// A child process with its standard output on a pipe (standard error stays the test's).
+class Program
+{
+public:
+    // unprivileged: as root, run as "nobody" so that file modes bind the program.
+    explicit Program(std::vector<std::string> arguments, bool unprivileged = false, const std::string& errorFile = "");
+    ~Program();
+    // Everything the program writes until it ends, or until a whole line has arrived.
+    std::string read(bool untilLine = false, int timeoutMs = 20000);
+    void signal(int number);
+    int wait();
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+// ravsal-server serve on 127.0.0.1 and a free port, and HTTPS clients for it.
+class ServedFolder
+{
+public:
+    ServedFolder(const std::string& dir, bool unprivileged = false, std::vector<std::string> extra = {},
+        const std::string& errorFile = "");
+    std::unique_ptr<httplib::SSLClient> client() const;
+    httplib::Result post(const std::string& path, const httplib::Params& form) const;
+    nlohmann::json getJson(const std::string& path) const;
+    int port() const { return m_port; }
+    int stop();
+
+private:
+    std::string m_dir;
+    Program m_program;
+    int m_port = 0;
+};
 
 } // namespace testing_support
 
@@ -45,6 +81,8 @@ protected:
 
     // A second connection to the data folder, as an admin command would open.
     std::unique_ptr<Storage> openStorage() const;
+    // Every row of a table as text, from SQLite or PostgreSQL, ordered by its first two columns.
+    std::string tableRows(const std::string& table) const;
     // Adds a book through the admin path; its bytes are kept for comparison.
     int64_t addBook(const std::string& title, int64_t price, size_t size = 200 * 1024, bool cover = true);
     std::string bookBytes(int64_t id) const;
@@ -60,6 +98,9 @@ protected:
     void buy(const std::string& session, int64_t bookId);
 
     std::string m_dir;
+    // With RAVSAL_TEST_DATABASE (a PostgreSQL server's address) every test gets a database of its own there.
+    std::string m_adminUrl;
+    std::string m_databaseName;
     ManualClock m_clock { 1900000000 };
     ServerOptions m_options;
     int m_port = 0;

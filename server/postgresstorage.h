@@ -1,0 +1,59 @@
+// Storage in PostgreSQL (libpq), so that several server instances share accounts,
+// sessions, purchases and the catalogue. A small pool of connections, each with its
+// statements prepared once.
+#pragma once
+
+#include "storage.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PgConnection;
+
+class PostgresStorage : public Storage
+{
+public:
+    ~PostgresStorage() override;
+    // url: "postgresql://user@host:port/database"; creates the tables when they are missing.
+    static std::unique_ptr<PostgresStorage> open(const std::string& url, std::string& error, int connections = 8);
+
+    StoreStatus insertUser(UserRecord& user) override;
+    StoreStatus findUserByLogin(const std::string& login, UserRecord& out) override;
+    StoreStatus findUserById(int64_t id, UserRecord& out) override;
+    StoreStatus setPasswordHash(int64_t userId, const std::string& hash) override;
+    StoreStatus findIdentity(const std::string& provider, const std::string& subject, int64_t& userId) override;
+    StoreStatus insertIdentity(const std::string& provider, const std::string& subject, int64_t userId) override;
+    StoreStatus insertSession(const SessionRecord& session) override;
+    StoreStatus findSession(const std::string& token, SessionRecord& out) override;
+    StoreStatus deleteExpired(int64_t now) override;
+    StoreStatus putCode(const CodeRecord& code) override;
+    StoreStatus findCode(const std::string& login, const std::string& purpose, CodeRecord& out) override;
+    StoreStatus deleteCode(const std::string& login, const std::string& purpose) override;
+    StoreStatus recordFailure(const std::string& key, int64_t at) override;
+    StoreStatus countFailures(const std::string& key, int64_t since, int64_t& count) override;
+    StoreStatus clearFailures(const std::string& key) override;
+    StoreStatus putBook(const BookRecord& book) override;
+    StoreStatus findBook(int64_t id, BookRecord& out) override;
+    StoreStatus listBooks(std::vector<BookRecord>& out) override;
+    StoreStatus insertNews(NewsRecord& news) override;
+    StoreStatus listNews(int64_t now, std::vector<NewsRecord>& out) override;
+    StoreStatus putRelease(const ReleaseRecord& release) override;
+    StoreStatus latestRelease(ReleaseKind kind, ReleaseRecord& out) override;
+    StoreStatus insertPurchase(const PurchaseRecord& purchase) override;
+    StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) override;
+    StoreStatus putSocialState(const SocialStateRecord& state) override;
+    StoreStatus takeSocialState(const std::string& state, int64_t now, SocialStateRecord& out) override;
+    StoreStatus insertMessage(OutboxRecord& message) override;
+    StoreStatus listMessages(std::vector<OutboxRecord>& out) override;
+    StoreStatus getSetting(const std::string& name, std::string& value) override;
+    StoreStatus putSetting(const std::string& name, const std::string& value) override;
+
+private:
+    PostgresStorage() = default;
+    PgConnection& connection();
+
+    std::vector<std::unique_ptr<PgConnection>> m_connections;
+    std::atomic<unsigned> m_next { 0 };
+};
