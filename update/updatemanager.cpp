@@ -225,6 +225,10 @@ void UpdateManager::onPatcherDownloadFinished()
 {
     if (m_updaterDownloadActive) {
         m_updaterDownloadActive = false;
+        if (!installDownloadedUpdater()) {
+            fail("Cannot put the downloaded updater in place");
+            return;
+        }
         lDebug(updaterLog) << "Updates are ready to install";
         emit patcherIsReady();
         return;
@@ -239,14 +243,34 @@ void UpdateManager::onPatcherDownloadFinished()
         return;
     }
     lDebug(updaterLog) << "Current version:" << UpdateProtocol::kUpdaterVersion << ". Version on server:" << server;
-    m_updaterFile.setFileName(m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName());
+    // Beside the updater, not over it: a broken download must not cost the working one.
+    m_updaterFile.setFileName(updaterPath() + QStringLiteral(".download"));
     m_updaterDownloadActive = true;
     lDebug(updaterLog) << "Downloading new version...";
     m_updaterDownloader->start(UpdateProtocol::updaterPackagePath(UpdateProtocol::kUpdaterVersion), &m_updaterFile);
 }
 
+QString UpdateManager::updaterPath() const
+{
+    return m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName();
+}
+
+bool UpdateManager::installDownloadedUpdater()
+{
+    const QString target = updaterPath();
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    if (!QFile::rename(m_updaterFile.fileName(), target))
+        return false;
+    return QFile::setPermissions(target,
+        QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
+            | QFileDevice::ExeOther);
+}
+
 void UpdateManager::onPatcherDownloadFailed()
 {
+    if (m_updaterDownloadActive)
+        QFile::remove(m_updaterFile.fileName());
     m_updaterDownloadActive = false;
     lCritical(updaterLog) << "Failed to download updates";
     emit downloadFailed();

@@ -63,6 +63,9 @@ private:
     void fail(const char* reason);
     bool ensureUpdatesFolder();
     QString updatesFolder() const;
+    QString updaterPath() const;
+    // Replaces the updater by the downloaded one and makes it executable.
+    bool installDownloadedUpdater();
 
     QString m_programFolder;
     Downloader* m_packageDownloader;

@@ -244,15 +244,65 @@ private slots:
         QCOMPARE(readFile(packagePath()), m_package);
     }
 
+    // Nothing calls this in the normal flow; when something does, the updater
+    // is replaced only by a complete download, and stays executable.
+    void theUpdaterIsRefreshedOnlyByACompleteDownload()
+    {
+        const QString updater = m_program->path() + QLatin1Char('/') + UpdateProtocol::updaterExecutableName();
+        QVERIFY(writeFile(updater, "old updater"));
+        {
+            auto manager = makeManager(m_server.url());
+            QSignalSpy ready(manager.get(), &UpdateManager::patcherIsReady);
+            manager->doCheckPatcherUpdate();
+            QVERIFY(ready.wait(10000));
+            QCOMPARE(readFile(updater), QByteArray("old updater")); // nothing newer published
+        }
+        const QByteArray fresh = randomBytes(50000, 11);
+        QTemporaryDir publisher;
+        const QString file = publisher.filePath(QStringLiteral("vadrixupdate"));
+        QVERIFY(writeFile(file, fresh));
+        QString error;
+        QVERIFY2(m_server.addUpdaterRelease(1001, file, error), qPrintable(error));
+
+        // A server that cuts the answer short leaves the old updater alone.
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checkp=1000"), 200, "1001");
+        CannedServer::Answer cut;
+        cut.body = fresh;
+        cut.mode = CannedServer::Mode::CloseMidBody;
+        canned.set(QStringLiteral("/update/versionp=1000"), cut);
+        {
+            auto manager = makeManager(canned.url());
+            QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+            manager->doCheckPatcherUpdate();
+            QVERIFY(failed.wait(10000));
+            QCOMPARE(readFile(updater), QByteArray("old updater"));
+            QCOMPARE(QDir(m_program->path()).entryList(QDir::Files), QStringList { QFileInfo(updater).fileName() });
+        }
+
+        auto manager = makeManager(m_server.url());
+        QSignalSpy ready(manager.get(), &UpdateManager::patcherIsReady);
+        QSignalSpy progress(manager.get(), &UpdateManager::downloadProgress);
+        manager->doCheckPatcherUpdate();
+        QVERIFY(ready.wait(10000));
+        QCOMPARE(readFile(updater), fresh);
+        QVERIFY(QFileInfo(updater).isExecutable());
+        QCOMPARE(progress.count(), 0); // only the program's package reports progress
+    }
+
     // Runs after the tests above: it alters what the server serves.
     void aTamperedPackageIsDeletedAndReported()
     {
-        const QStringList served = m_server.releaseFiles();
-        QCOMPARE(served.size(), 1);
-        QByteArray altered = readFile(served.first());
-        QCOMPARE(altered, m_package);
+        // The server's copy of the program's package (the updater's lies beside it).
+        QString served;
+        for (const QString& file : m_server.releaseFiles()) {
+            if (readFile(file) == m_package)
+                served = file;
+        }
+        QVERIFY(!served.isEmpty());
+        QByteArray altered = m_package;
         altered[altered.size() / 2] = char(altered.at(altered.size() / 2) ^ 0x5a);
-        QVERIFY(writeFile(served.first(), altered));
+        QVERIFY(writeFile(served, altered));
 
         auto manager = makeManager(m_server.url());
         UpdateSpies spies(manager.get());
@@ -261,7 +311,7 @@ private slots:
         QCOMPARE(spies.failed.count(), 1);
         QCOMPARE(spies.ready.count(), 0);
         QVERIFY(!QFileInfo::exists(packagePath()));
-        QVERIFY(writeFile(served.first(), m_package));
+        QVERIFY(writeFile(served, m_package));
     }
 
     void aServerThatIsGoneIsReported()

@@ -58,6 +58,14 @@ public:
             error);
     }
 
+    // Publishes file as the updater program's release `version`.
+    bool addUpdaterRelease(uint version, const QString& file, QString& error)
+    {
+        return run({ QStringLiteral("add-release"), QStringLiteral("--data"), m_data, QStringLiteral("--version"),
+                       QString::number(version), QStringLiteral("--package"), file, QStringLiteral("--updater") },
+            error);
+    }
+
     // The copies of the published packages the server keeps and serves.
     QStringList releaseFiles() const
     {
