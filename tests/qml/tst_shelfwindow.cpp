@@ -42,6 +42,7 @@ class TestShelfWindow : public QObject
     QQuickWindow* m_window = nullptr;
     uint m_boughtId = 0;
     uint m_bookmarkedHadith = 0;
+    QString m_password = newPassword;
 
     QQuickItem* item(const char* name) const { return m_window->findChild<QQuickItem*>(QLatin1String(name)); }
     QObject* object(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
@@ -329,6 +330,100 @@ private slots:
         QTRY_COMPARE(m_manager->bookmarkModel().rowCount(), 1);
     }
 
+    // Registration, step 1: each check in its order, then the hand-over to step 2.
+    void registrationChecks_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("warning"); // empty: step 2 follows
+        QTest::addColumn<QString>("handedLogin");
+        QTest::addColumn<bool>("isEmail");
+        const QString ok = QStringLiteral("Sabr-123");
+        QTest::newRow("no login") << QStringLiteral("  ") << ok << ok << QStringLiteral("Логинни киритинг") << QString()
+                                  << false;
+        QTest::newRow("neither number nor address")
+            << QStringLiteral("reader@") << ok << ok << QStringLiteral("Логинни тўғри киритинг") << QString() << false;
+        QTest::newRow("no password") << QStringLiteral("a@b.uz") << QStringLiteral(" ") << QString()
+                                     << QStringLiteral("Паролни киритинг") << QString() << false;
+        QTest::newRow("five characters") << QStringLiteral("a@b.uz") << QStringLiteral("12345")
+                                         << QStringLiteral("12345")
+                                         << QStringLiteral("Паролда камида 6 та белги бўлиши керак") << QString()
+                                         << false;
+        QTest::newRow("no repetition") << QStringLiteral("a@b.uz") << ok << QString()
+                                       << QStringLiteral("Паролни яна ёзинг") << QString() << false;
+        QTest::newRow("different") << QStringLiteral("a@b.uz") << ok << QStringLiteral("Sabr-124")
+                                   << QStringLiteral("Пароллар бир хил эмас") << QString() << false;
+        QTest::newRow("address") << QStringLiteral("Reader.Two@Example.uz") << ok << ok << QString()
+                                 << QStringLiteral("Reader.Two@Example.uz") << true;
+        QTest::newRow("short mobile number")
+            << QStringLiteral("901234567") << ok << ok << QString() << QStringLiteral("998901234567") << false;
+    }
+    void registrationChecks()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, again);
+        QFETCH(QString, warning);
+        QFETCH(QString, handedLogin);
+        QFETCH(bool, isEmail);
+        QMetaObject::invokeMethod(object("bookSelectionFlow"), "showPage", Q_ARG(QVariant, QStringLiteral("register")),
+            Q_ARG(QVariant, QVariantMap()));
+        waitForPage("registerPage");
+        fill("registerLogin", login);
+        fill("registerPassword", password);
+        fill("registerPasswordAgain", again);
+        click(onPage("registerNext"));
+        if (!warning.isEmpty()) {
+            QCOMPARE(takeMessage(), warning);
+            QCOMPARE(pageName(), QStringLiteral("registerPage"));
+            return;
+        }
+        waitForPage("registerPage2");
+        QCOMPARE(page()->property("login").toString(), handedLogin);
+        QCOMPARE(page()->property("isEmail").toBool(), isEmail);
+        // Only an e-mail login asks for a phone number.
+        QCOMPARE(onPage("registerPhoneRow")->isVisible(), isEmail);
+        QMetaObject::invokeMethod(popup(), "close");
+    }
+
+    // Recovery by phone: the code from the outbox, a new password, sign-in with it.
+    void passwordRecoveryByPhone()
+    {
+        m_manager->requestUserLogout();
+        waitForPage("loginPage");
+        click(onPage("recoverLink"));
+        waitForPage("recoverPasswordPage");
+        QVERIFY(!onPage("recoverSend")->isEnabled());
+        fill("recoverLogin", newPhone);
+        click(onPage("recoverSend"));
+        waitForPage("recoverSmsConfirm");
+        QCOMPARE(page()->property("phone").toString(), QStringLiteral("998935556677"));
+        type(onPage("recoverCodeField"), m_server.lastCode(newPhone));
+        waitForPage("resetPasswordPage");
+
+        fill("newPassword", QStringLiteral("12345"));
+        fill("newPasswordAgain", QStringLiteral("12345"));
+        click(onPage("resetSend"));
+        QCOMPARE(takeMessage(), QStringLiteral("Паролда камида 6 та белги бўлиши керак"));
+        const QString renewed = QStringLiteral("Yangi-parol-2027");
+        fill("newPassword", renewed);
+        fill("newPasswordAgain", renewed + QStringLiteral("x"));
+        click(onPage("resetSend"));
+        QCOMPARE(takeMessage(), QStringLiteral("Пароллар бир хил эмас"));
+        fill("newPasswordAgain", renewed);
+        click(onPage("resetSend"));
+        waitForPage("loginPage");
+        QCOMPARE(textOf(onPage("passwordField")), renewed);
+        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        click(onPage("loginButton"));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QVERIFY(m_manager->isUserRegistered());
+        m_password = renewed;
+    }
+
     void signOutAndInKeepsTheBookmark()
     {
         QObject* drawer = object("drawerMenu");
@@ -345,7 +440,7 @@ private slots:
         QTRY_VERIFY(popup()->property("opened").toBool());
         QVERIFY(!m_manager->isUserRegistered());
 
-        signIn(newPhone, newPassword);
+        signIn(newPhone, m_password);
         QTRY_VERIFY(!popup()->property("visible").toBool());
         // Signing out emptied the shelf with the books' keys: the bought book
         // downloads again and then opens with its bookmark.

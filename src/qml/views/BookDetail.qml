@@ -26,8 +26,11 @@ Rectangle {
     property bool hasUpdate: false
     property int currentVersion: 0
     property bool downloading: false
-    // Recomputed on every change of the book: signing in happens on other pages.
-    property string mainButtonText: ""
+    // Refreshed on every change of the book: signing in happens on other pages.
+    property bool signedIn: false
+    // A binding, so that a change of alphabet retranslates it.
+    readonly property string mainButtonText: signedIn && isBought ? (isDownloaded ? qsTr("Ўқиш") : qsTr("Юклаш"))
+                                                                  : qsTr("Харид қилиш")
 
     signal backRequested()
     signal closeRequested()
@@ -35,10 +38,7 @@ Rectangle {
     signal loginRequested()
 
     function computeButtonText() {
-        if (manager.isUserRegistered() && isBought)
-            mainButtonText = isDownloaded ? qsTr("Ўқиш") : qsTr("Юклаш")
-        else
-            mainButtonText = qsTr("Харид қилиш")
+        signedIn = manager.isUserRegistered()
     }
 
     function updateBookInfo(book) {
