@@ -32,11 +32,19 @@ struct PublisherServer::Parts
     std::unique_ptr<ServerContext> context;
     std::unique_ptr<httplib::SSLServer> http;
     std::atomic<bool> stopRequested { false };
+    // Requests between routing and the end of their answer; stop() lets them finish.
+    std::atomic<int> inFlight { 0 };
+    std::atomic<bool> draining { false };
     std::atomic<bool> runEntered { false };
     std::atomic<bool> runEnded { false };
 };
 
 namespace {
+
+thread_local bool countedHere = false;
+
+// How long a stopping server waits for the answers in flight (a slow download) before it closes them.
+constexpr auto drainLimit = std::chrono::seconds(120);
 
 const char* statusText(int status)
 {
@@ -51,6 +59,8 @@ const char* statusText(int status)
         return "So'rov juda katta";
     case 414:
         return "Manzil juda uzun";
+    case 503:
+        return "Server to'xtatilmoqda, birozdan so'ng qayta urinib ko'ring";
     default:
         return status >= 500 ? "Serverda xatolik yuz berdi" : "Xatolik yuz berdi";
     }
@@ -124,7 +134,23 @@ bool PublisherServer::open(std::string& error)
         serverlog::error("http", "a handler failed on " + request.path);
         http::json(response, 500, envelope::error(statusText(500)));
     });
-    http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+    // A request counts from routing until its answer has been written (the logger runs then,
+    // on the same thread); while the server stops, new requests are turned away.
+    Parts* parts = &p;
+    http.set_pre_routing_handler([parts](const httplib::Request&, httplib::Response& response) {
+        countedHere = true;
+        ++parts->inFlight;
+        if (!parts->draining)
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("Connection", "close");
+        http::json(response, 503, envelope::error(statusText(503)));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    http.set_logger([parts](const httplib::Request& request, const httplib::Response& response) {
+        if (countedHere) {
+            countedHere = false;
+            --parts->inFlight;
+        }
         serverlog::info("http",
             request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
     });
@@ -169,5 +195,10 @@ void PublisherServer::stop()
     // The listener ignores a stop that comes before its loop has started: wait for the loop.
     while (!p.http->is_running() && !p.runEnded)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Closing the listener would also cut the answers still streaming: let them finish first.
+    p.draining = true;
+    const auto limit = std::chrono::steady_clock::now() + drainLimit;
+    while (p.inFlight > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     p.http->stop();
 }

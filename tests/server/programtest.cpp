@@ -4,6 +4,11 @@
 
 #include "datadir.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +169,45 @@ TEST_F(ProgramTest, aReadOnlyFolderFailsWritesWith5xxAndLosesNothing)
     EXPECT_EQ(books[1]["purchased"], 1);
     EXPECT_EQ(books[2]["purchased"], 0);
     EXPECT_EQ(served.stop(), 0);
+}
+
+TEST_F(ProgramTest, sigtermLetsADownloadInFlightFinish)
+{
+    ServedFolder served(m_dir);
+    served.post("/newapi/site/register",
+        { { "username", "ali@example.uz" }, { "password", "secret1" }, { "first_name", "Ali" } });
+    const auto login
+        = served.post("/newapi/site/login", { { "username", "ali@example.uz" }, { "password", "secret1" } });
+    const std::string session = nlohmann::json::parse(login->body)["data"]["sessionID"];
+    ASSERT_EQ(served.post("/newapi/site/payment", { { "id", "2" }, { "sessionID", session } })->status, 200);
+    const std::string book = readFile(m_dir + "/books/2-v1.db");
+
+    std::atomic<bool> started { false };
+    std::string received;
+    std::thread download([&] {
+        auto https = served.client();
+        httplib::Request request;
+        request.method = "POST";
+        request.path = "/newapi/site/downloadmedia";
+        request.body = "sessionID=" + session + "&id=2&dbVersion=1";
+        request.set_header("Content-Type", "application/x-www-form-urlencoded");
+        request.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+            received.append(data, length);
+            started = true;
+            // A slow reader keeps the answer in flight while the server is told to stop.
+            if (received.size() < book.size() / 2)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return true;
+        };
+        https->send(request);
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    served.signal(SIGTERM);
+    download.join();
+    EXPECT_EQ(served.wait(), 0);
+    EXPECT_EQ(received.size(), book.size());
+    EXPECT_TRUE(received == book) << "the download in flight finished whole";
 }
 
 class Restart : public ServerTest

@@ -51,7 +51,10 @@ public:
     httplib::Result post(const std::string& path, const httplib::Params& form) const;
     nlohmann::json getJson(const std::string& path) const;
     int port() const { return m_port; }
+    // SIGTERM and the exit code.
     int stop();
+    void signal(int number) { m_program.signal(number); }
+    int wait() { return m_program.wait(); }
 
 private:
     std::string m_dir;
