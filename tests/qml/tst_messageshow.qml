@@ -81,5 +81,51 @@ Item {
             }
             compare(seen, ["info:1", "question:2", "error:3"])
         }
+
+        // A question's own button texts and answer belong to it alone.
+        function test_aQuestionsButtonsAndAnswerDoNotLeakToTheNextMessage() {
+            var answered = []
+            box.question("Кирасизми?", { okText: "Кириш", cancelText: "Бекор қилиш",
+                                         onYes: function () { answered.push("yes") } })
+            box.warning("Кейинги")
+            tryCompare(box, "opened", true)
+            compare(button("messageYesButton").text, "Кириш")
+            compare(button("messageNoButton").text, "Бекор қилиш")
+            waitForItemPolished(box.contentItem)
+            wait(50)
+            mouseClick(button("messageYesButton"))
+            compare(answered, ["yes"])
+            compare(yes.count, 1)
+            tryCompare(box, "text", "Кейинги")
+            waitForItemPolished(box.contentItem)
+            wait(50)
+            mouseClick(button("messageCloseButton"))
+            compare(answered, ["yes"])
+            box.question("Яна?")
+            tryCompare(box, "opened", true)
+            compare(button("messageYesButton").text, box.okButtonText)
+            compare(button("messageNoButton").text, box.cancelButtonText)
+        }
+
+        // A waiting box stays through Escape until its one button is pressed.
+        function test_aWaitingBoxIgnoresEscapeUntilItsButton() {
+            var cancelled = 0
+            box.waiting("Google orqali kirish ...", { closeText: "Bekor qilish", doNotClose: true,
+                                                      onYes: function () { cancelled++ } })
+            tryCompare(box, "opened", true)
+            keyClick(Qt.Key_Escape)
+            verify(box.visible)
+            compare(button("messageCloseButton").text, "Bekor qilish")
+            waitForItemPolished(box.contentItem)
+            wait(50)
+            mouseClick(button("messageCloseButton"))
+            tryCompare(box, "visible", false)
+            compare(cancelled, 1)
+            // The next message closes on Escape again.
+            box.info("Бир")
+            tryCompare(box, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(box, "visible", false)
+        }
     }
 }

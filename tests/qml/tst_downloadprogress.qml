@@ -1,0 +1,39 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "../../src/qml/components"
+
+// The download panel's percentage: the floor of the progress (three
+// significant digits) as a percentage, 0 for anything that is not a number.
+Item {
+    width: 600
+    height: 100
+
+    DownloadProgress { id: panel; width: 600 }
+
+    TestCase {
+        name: "DownloadProgress"
+        when: windowShown
+
+        function test_percent_data() {
+            return [
+                { tag: "start", value: 0, expected: "0" },
+                { tag: "part", value: 0.425, expected: "42" },
+                { tag: "just below one", value: 0.999, expected: "99" },
+                { tag: "rounds to one", value: 0.9999, expected: "100" },
+                { tag: "done", value: 1, expected: "100" },
+                { tag: "not a number", value: "abc", expected: "0" },
+                { tag: "undefined", value: undefined, expected: "0" }
+            ]
+        }
+        function test_percent(row) {
+            compare(panel.percentText(row.value), row.expected)
+        }
+
+        function test_cancelSignals() {
+            var count = 0
+            panel.cancelRequested.connect(function () { count++ })
+            mouseClick(findChild(panel, "downloadCancel"))
+            compare(count, 1)
+        }
+    }
+}
