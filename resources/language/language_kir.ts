@@ -485,6 +485,49 @@
     </message>
 </context>
 <context>
+    <name>ShortcutHelp</name>
+    <message>
+        <source>Қидирув майдонига ўтиш</source>
+        <translation>Қидирув майдонига ўтиш</translation>
+    </message>
+    <message>
+        <source>Ҳарфни катталаштириш</source>
+        <translation>Ҳарфни катталаштириш</translation>
+    </message>
+    <message>
+        <source>Ҳарфни кичрайтириш</source>
+        <translation>Ҳарфни кичрайтириш</translation>
+    </message>
+    <message>
+        <source>Олдинги ёки кейинги боб</source>
+        <translation>Олдинги ёки кейинги боб</translation>
+    </message>
+    <message>
+        <source>Кейинги майдон</source>
+        <translation>Кейинги майдон</translation>
+    </message>
+    <message>
+        <source>Юбориш ёки кейинги майдон</source>
+        <translation>Юбориш ёки кейинги майдон</translation>
+    </message>
+    <message>
+        <source>Ойнани ёпиш</source>
+        <translation>Ойнани ёпиш</translation>
+    </message>
+    <message>
+        <source>Шу рўйхат</source>
+        <translation>Шу рўйхат</translation>
+    </message>
+    <message>
+        <source>Клавиатура тугмалари</source>
+        <translation>Клавиатура тугмалари</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Ёпиш</translation>
+    </message>
+</context>
+<context>
     <name>SmsConfirmPage</name>
     <message>
         <source>SMS ни киритиш</source>

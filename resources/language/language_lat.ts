@@ -485,6 +485,49 @@
     </message>
 </context>
 <context>
+    <name>ShortcutHelp</name>
+    <message>
+        <source>Қидирув майдонига ўтиш</source>
+        <translation>Qidiruv maydoniga o‘tish</translation>
+    </message>
+    <message>
+        <source>Ҳарфни катталаштириш</source>
+        <translation>Harfni kattalashtirish</translation>
+    </message>
+    <message>
+        <source>Ҳарфни кичрайтириш</source>
+        <translation>Harfni kichraytirish</translation>
+    </message>
+    <message>
+        <source>Олдинги ёки кейинги боб</source>
+        <translation>Oldingi yoki keyingi bob</translation>
+    </message>
+    <message>
+        <source>Кейинги майдон</source>
+        <translation>Keyingi maydon</translation>
+    </message>
+    <message>
+        <source>Юбориш ёки кейинги майдон</source>
+        <translation>Yuborish yoki keyingi maydon</translation>
+    </message>
+    <message>
+        <source>Ойнани ёпиш</source>
+        <translation>Oynani yopish</translation>
+    </message>
+    <message>
+        <source>Шу рўйхат</source>
+        <translation>Shu ro‘yxat</translation>
+    </message>
+    <message>
+        <source>Клавиатура тугмалари</source>
+        <translation>Klaviatura tugmalari</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Yopish</translation>
+    </message>
+</context>
+<context>
     <name>SmsConfirmPage</name>
     <message>
         <source>SMS ни киритиш</source>

@@ -113,6 +113,15 @@ Window {
         }
     }
 
+    ShortcutHelp {
+        id: shortcutHelp
+        parent: Overlay.overlay
+    }
+    Shortcut {
+        sequences: ["F1", "?"]
+        enabled: !bookPage.editing
+        onActivated: shortcutHelp.open()
+    }
     Shortcut {
         sequence: StandardKey.Find
         onActivated: bookPage.focusSearch()

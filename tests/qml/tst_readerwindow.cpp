@@ -461,6 +461,21 @@ private slots:
         QTRY_VERIFY(!box->property("visible").toBool());
     }
 
+    // F1 shows every shortcut of the reader; Escape closes the sheet.
+    void f1ShowsTheShortcutSheet()
+    {
+        QObject* sheet = object("shortcutHelp");
+        QVERIFY(sheet);
+        QVERIFY(!sheet->property("visible").toBool());
+        item("searchField")->setFocus(false);
+        m_window->contentItem()->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_F1);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(sheet->property("rows").toList().size(), 8);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+
     void closingStoresThePlace()
     {
         QVERIFY(m_manager->updateLastBaab(0));
