@@ -487,6 +487,14 @@
 <context>
     <name>ShortcutHelp</name>
     <message>
+        <source>Китоблар рўйхати</source>
+        <translation>Китоблар рўйхати</translation>
+    </message>
+    <message>
+        <source>Менюни очиш</source>
+        <translation>Менюни очиш</translation>
+    </message>
+    <message>
         <source>Қидирув майдонига ўтиш</source>
         <translation>Қидирув майдонига ўтиш</translation>
     </message>
@@ -499,8 +507,8 @@
         <translation>Ҳарфни кичрайтириш</translation>
     </message>
     <message>
-        <source>Олдинги ёки кейинги боб</source>
-        <translation>Олдинги ёки кейинги боб</translation>
+        <source>Олдинги ёки кейинги боб; рўйхатда китоб танлаш</source>
+        <translation>Олдинги ёки кейинги боб; рўйхатда китоб танлаш</translation>
     </message>
     <message>
         <source>Кейинги майдон</source>

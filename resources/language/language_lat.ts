@@ -487,6 +487,14 @@
 <context>
     <name>ShortcutHelp</name>
     <message>
+        <source>Китоблар рўйхати</source>
+        <translation>Kitoblar ro‘yxati</translation>
+    </message>
+    <message>
+        <source>Менюни очиш</source>
+        <translation>Menyuni ochish</translation>
+    </message>
+    <message>
         <source>Қидирув майдонига ўтиш</source>
         <translation>Qidiruv maydoniga o‘tish</translation>
     </message>
@@ -499,8 +507,8 @@
         <translation>Harfni kichraytirish</translation>
     </message>
     <message>
-        <source>Олдинги ёки кейинги боб</source>
-        <translation>Oldingi yoki keyingi bob</translation>
+        <source>Олдинги ёки кейинги боб; рўйхатда китоб танлаш</source>
+        <translation>Oldingi yoki keyingi bob; ro‘yxatda kitob tanlash</translation>
     </message>
     <message>
         <source>Кейинги майдон</source>

@@ -123,6 +123,14 @@ Window {
         onActivated: shortcutHelp.open()
     }
     Shortcut {
+        sequence: "Ctrl+B"
+        onActivated: manager.requestPopupBookList()
+    }
+    Shortcut {
+        sequence: "Alt+M"
+        onActivated: drawer.open()
+    }
+    Shortcut {
         sequence: StandardKey.Find
         onActivated: bookPage.focusSearch()
     }

@@ -185,6 +185,25 @@ private slots:
         QVERIFY(!item("noConnection")->isVisible());
     }
 
+    // Without a mouse: arrows choose a book, Return opens it, Escape closes the
+    // pop-up and Ctrl+B brings the shelf back.
+    void keyboardChoosesABook()
+    {
+        QTRY_VERIFY(item("booksGrid")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        waitForPage("bookDetail");
+        const QModelIndex second = m_manager->bookModel().index(1, 0);
+        QCOMPARE(page()->property("bookId").toUInt(), m_manager->bookModel().data(second, Qt::UserRole + 1).toUInt());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QTest::keyClick(m_window, Qt::Key_B, Qt::ControlModifier);
+        waitForPage("booksPage");
+        QTRY_VERIFY(popup()->property("opened").toBool());
+        QTRY_VERIFY(item("booksGrid")->hasActiveFocus());
+        QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
+    }
+
     // Buying needs an account: the question leads to sign-in, then registration.
     void registerByPhoneWithTheCodeFromTheOutbox()
     {

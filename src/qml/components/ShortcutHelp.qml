@@ -15,10 +15,12 @@ Popup {
     // Rebuilt on every opening, so that the texts follow the alphabet.
     property var rows: []
     onAboutToShow: rows = [
+        { keys: "Ctrl+B", text: qsTr("Китоблар рўйхати") },
+        { keys: "Alt+M", text: qsTr("Менюни очиш") },
         { keys: "Ctrl+F", text: qsTr("Қидирув майдонига ўтиш") },
         { keys: "Ctrl++  Ctrl+=", text: qsTr("Ҳарфни катталаштириш") },
         { keys: "Ctrl+-", text: qsTr("Ҳарфни кичрайтириш") },
-        { keys: "↑  ↓", text: qsTr("Олдинги ёки кейинги боб") },
+        { keys: "↑  ↓", text: qsTr("Олдинги ёки кейинги боб; рўйхатда китоб танлаш") },
         { keys: "Tab", text: qsTr("Кейинги майдон") },
         { keys: "Enter", text: qsTr("Юбориш ёки кейинги майдон") },
         { keys: "Esc", text: qsTr("Ойнани ёпиш") },

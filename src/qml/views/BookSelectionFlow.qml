@@ -32,6 +32,7 @@ Item {
         if (reload)
             shelf.loadBooks()
         popup.open()
+        shelf.focusGrid()
     }
     function showDetail(book) {
         lastBookId = book.id

@@ -15,6 +15,9 @@ Rectangle {
 
     property bool loading: false
 
+    // The keyboard lands on the grid: arrows choose a book, Return opens it.
+    function focusGrid() { grid.forceActiveFocus() }
+
     function loadBooks() {
         noConnection.visible = false
         loading = true
@@ -75,7 +78,16 @@ Rectangle {
             cellWidth: width
             cellHeight: 250
             ScrollBar.vertical: ScrollBar {}
+            focus: true
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: openCurrent()
+            Keys.onEnterPressed: openCurrent()
+            function openCurrent() {
+                if (!page.loading && currentItem)
+                    manager.requestBookInfo(currentItem.bookId)
+            }
             delegate: ItemDelegate {
+                readonly property int bookId: model.bookId
                 width: grid.cellWidth
                 height: grid.cellHeight - 10
                 onClicked: {
@@ -84,7 +96,8 @@ Rectangle {
                 }
                 background: Rectangle {
                     color: parent.hovered ? Theme.fonColorLight : "white"
-                    border.color: Theme.lineColor
+                    border.color: parent.GridView.isCurrentItem && grid.activeFocus ? Theme.fonColorDark : Theme.lineColor
+                    border.width: parent.GridView.isCurrentItem && grid.activeFocus ? 2 : 1
                     radius: 4
                 }
                 contentItem: RowLayout {
