@@ -147,6 +147,10 @@ int main(int argc, char** argv)
         shoot(QStringLiteral("news-content-") + s);
         QMetaObject::invokeMethod(find("newsPopup"), "close");
 
+        QMetaObject::invokeMethod(find("shortcutHelp"), "open");
+        shoot(QStringLiteral("shortcuts-") + s);
+        QMetaObject::invokeMethod(find("shortcutHelp"), "close");
+
         QMetaObject::invokeMethod(find("bookPage"), "showAbout");
         shoot(QStringLiteral("about-") + s);
         QMetaObject::invokeMethod(find("aboutPopup"), "close");

@@ -66,6 +66,8 @@ Popup {
                     Layout.row: index
                     Layout.column: 1
                     Layout.fillWidth: true
+                    // Takes what the keys leave and wraps, instead of widening the sheet.
+                    Layout.preferredWidth: 100
                     text: modelData.text
                     wrapMode: Text.WordWrap
                     color: Theme.textColor
