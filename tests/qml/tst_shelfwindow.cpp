@@ -255,7 +255,14 @@ private slots:
     {
         waitForPage("loginPage");
         fill("passwordField", QStringLiteral("not-the-password"));
-        click(onPage("loginButton"));
+        // Return moves from the login to the password and signs in from there.
+        onPage("loginField")->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(onPage("passwordField")->hasActiveFocus());
+        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(!takeMessage().isEmpty());
         QCOMPARE(pageName(), QStringLiteral("loginPage"));
         QTRY_VERIFY(onPage("loginButton")->isEnabled());

@@ -122,15 +122,27 @@ Rectangle {
                     Layout.fillWidth: true
                     Label {
                         objectName: "registerLink"
+                        activeFocusOnTab: true
+                        font.bold: activeFocus
+                        Keys.onReturnPressed: page.registerRequested()
+                        Keys.onSpacePressed: page.registerRequested()
+                        // The catalogue's anchors carry no address, so they get a link's look here.
+                        color: Theme.fonColorDark
+                        font.underline: true
                         text: qsTr("<a>Рўйхатдан ўтиш</a>")
                         textFormat: Text.StyledText
                         linkColor: Theme.fonColorDark
-                        onLinkActivated: page.registerRequested()
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.registerRequested() }
                     }
                     Item { Layout.fillWidth: true }
                     Label {
                         objectName: "recoverLink"
+                        activeFocusOnTab: true
+                        font.bold: activeFocus
+                        Keys.onReturnPressed: page.recoverRequested()
+                        Keys.onSpacePressed: page.recoverRequested()
+                        color: Theme.fonColorDark
+                        font.underline: true
                         text: qsTr("<a>Қайта тиклаш</a>")
                         textFormat: Text.StyledText
                         linkColor: Theme.fonColorDark
