@@ -41,6 +41,11 @@ Drawer {
         userName = manager.getUserName()
         rebuild()
     }
+    // Arrows walk the entries and Return chooses one.
+    onOpened: {
+        menuList.currentIndex = 0
+        menuList.forceActiveFocus()
+    }
 
     Connections {
         target: manager
@@ -96,9 +101,13 @@ Drawer {
             Layout.fillHeight: true
             clip: true
             model: menuModel
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: if (currentIndex >= 0) drawer.select(menuModel.get(currentIndex).menu)
+            Keys.onEnterPressed: if (currentIndex >= 0) drawer.select(menuModel.get(currentIndex).menu)
             delegate: ItemDelegate {
                 width: menuList.width
                 height: 52
+                highlighted: ListView.isCurrentItem && menuList.activeFocus
                 onClicked: drawer.select(model.menu)
                 contentItem: RowLayout {
                     spacing: 16

@@ -275,6 +275,31 @@ private slots:
         QVERIFY(m_manager->isUserRegistered());
     }
 
+    // The menu and the news without a mouse: Alt+M, arrows and Return, Backspace
+    // back to the list, Escape to close.
+    void newsThroughTheKeyboard()
+    {
+        QObject* drawer = object("drawerMenu");
+        QTest::keyClick(m_window, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY(item("drawerList")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Down); // past "sign out" to the news
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QObject* news = object("newsPopup");
+        QTRY_VERIFY(news->property("opened").toBool());
+        QTRY_VERIFY(!item("newsList")->property("busy").toBool());
+        QTRY_VERIFY(item("newsListView")->property("count").toInt() > 0);
+        QTRY_VERIFY(item("newsListView")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!textOf(object("newsText")).isEmpty());
+        QCOMPARE(textOf(object("newsTitle")),
+            m_manager->newsModel().data(m_manager->newsModel().index(0, 0), Qt::UserRole + 2).toString());
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QTRY_VERIFY(item("newsListView")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!news->property("visible").toBool());
+    }
+
     void buyDownloadAndRead()
     {
         openDetail(pricedRow);

@@ -22,6 +22,7 @@ Popup {
             swipe.currentIndex = 0
             newsList.busy = true
             popup.open()
+            newsList.focusList()
         }
         function onNewsRequestFinished(success) { newsList.busy = false }
         function onNewsRequestFailed(error) {
@@ -44,11 +45,15 @@ Popup {
                 newsContent.date = date
                 newsContent.content = manager.requestNewsContent(newsId)
                 swipe.currentIndex = 1
+                newsContent.forceActiveFocus()
             }
         }
         NewsContent {
             id: newsContent
-            onBackRequested: swipe.currentIndex = 0
+            onBackRequested: {
+                swipe.currentIndex = 0
+                newsList.focusList()
+            }
             onCloseRequested: popup.close()
         }
     }

@@ -16,6 +16,14 @@ Rectangle {
     signal backRequested()
     signal closeRequested()
 
+    // Backspace leads back to the list.
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Backspace) {
+            page.backRequested()
+            event.accepted = true
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -14,6 +14,8 @@ Rectangle {
     signal closeRequested()
     signal newsChosen(int newsId, string title, string date)
 
+    function focusList() { list.forceActiveFocus() }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -30,8 +32,13 @@ Rectangle {
             clip: true
             model: newsListModel
             ScrollBar.vertical: ScrollBar {}
+            focus: true
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: currentItem && currentItem.clicked()
+            Keys.onEnterPressed: currentItem && currentItem.clicked()
             delegate: ItemDelegate {
                 width: list.width
+                highlighted: ListView.isCurrentItem && list.activeFocus
                 height: Math.max(56, row.implicitHeight + 20)
                 onClicked: page.newsChosen(model.newsId, model.title, model.addOn)
                 contentItem: RowLayout {
