@@ -487,6 +487,10 @@
 <context>
     <name>ShortcutHelp</name>
     <message>
+        <source>Янгиликлар рўйхатига қайтиш</source>
+        <translation>Янгиликлар рўйхатига қайтиш</translation>
+    </message>
+    <message>
         <source>Китоблар рўйхати</source>
         <translation>Китоблар рўйхати</translation>
     </message>

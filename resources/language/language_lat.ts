@@ -487,6 +487,10 @@
 <context>
     <name>ShortcutHelp</name>
     <message>
+        <source>Янгиликлар рўйхатига қайтиш</source>
+        <translation>Yangiliklar ro‘yxatiga qaytish</translation>
+    </message>
+    <message>
         <source>Китоблар рўйхати</source>
         <translation>Kitoblar ro‘yxati</translation>
     </message>

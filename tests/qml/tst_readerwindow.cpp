@@ -471,7 +471,7 @@ private slots:
         m_window->contentItem()->forceActiveFocus();
         QTest::keyClick(m_window, Qt::Key_F1);
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QCOMPARE(sheet->property("rows").toList().size(), 10);
+        QCOMPARE(sheet->property("rows").toList().size(), 11);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
     }

@@ -23,6 +23,7 @@ Popup {
         { keys: "↑  ↓", text: qsTr("Олдинги ёки кейинги боб; рўйхатда китоб танлаш") },
         { keys: "Tab", text: qsTr("Кейинги майдон") },
         { keys: "Enter", text: qsTr("Юбориш ёки кейинги майдон") },
+        { keys: "Backspace", text: qsTr("Янгиликлар рўйхатига қайтиш") },
         { keys: "Esc", text: qsTr("Ойнани ёпиш") },
         { keys: "F1  ?", text: qsTr("Шу рўйхат") }
     ]
