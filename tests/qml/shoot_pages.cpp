@@ -15,6 +15,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 
@@ -164,5 +165,7 @@ int main(int argc, char** argv)
     waitFor([&] { return find("noConnection")->property("visible").toBool(); }, 30000);
     QMetaObject::invokeMethod(find("messageShow"), "close");
     shoot(QStringLiteral("shelf-offline-latin"));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(data).removeRecursively();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
 #include <memory>
@@ -173,6 +174,8 @@ private slots:
     {
         m_engine.reset();
         m_manager.reset();
+        // The data folder is named by the process: nothing else cleans it up.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
 
     // No book yet: the shelf comes up with the server's books, covers and prices.
