@@ -215,6 +215,10 @@ void NetworkManager::networkAbort(int urlName)
     lDebug(networkManagerLog) << "== 4 ==";
     for (auto it = m_activeRequests.cbegin(); it != m_activeRequests.cend(); ++it)
         lDebug(networkManagerLog) << QStringLiteral("request %1: %2").arg(it.key()).arg(it.value()->url().toString());
+    // A social sign-in cancelled between two state checks has no reply
+    // running, yet the user expects the polling to end.
+    if (urlName == UrlConstants::URL_SOCIAL_LOGIN || urlName == 0)
+        m_socialStop = true;
     if (urlName != 0) {
         QNetworkReply* reply = m_activeRequests.value(urlName);
         if (!reply)
