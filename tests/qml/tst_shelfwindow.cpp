@@ -11,6 +11,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -32,11 +34,35 @@ const QString newPassword = QStringLiteral("Yangi-kitob-7");
 const int pricedRow = 2;
 } // namespace
 
+// Stands in for the web browser: keeps the addresses the reader opens.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_urls;
+    }
+public slots:
+    // Called on whichever thread opens the address.
+    void open(const QUrl& url)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_urls << url;
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QUrl> m_urls;
+};
+
 class TestShelfWindow : public QObject
 {
     Q_OBJECT
 
     PublisherServer m_server;
+    BrowserStandIn m_browser;
     std::unique_ptr<QTemporaryDir> m_installDir;
     std::unique_ptr<Manager> m_manager;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -55,6 +81,19 @@ class TestShelfWindow : public QObject
     QQuickItem* onPage(const char* name) const
     {
         return page() ? page()->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
+    }
+    // Through the visual tree: a Repeater's items are not QObject children.
+    static QQuickItem* visualChild(QQuickItem* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        for (QQuickItem* child : root->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = visualChild(child, name))
+                return found;
+        }
+        return nullptr;
     }
     static QString textOf(QObject* o) { return o ? o->property("text").toString() : QString(); }
 
@@ -129,7 +168,7 @@ class TestShelfWindow : public QObject
         // comes again): look for the row again until the detail page shows.
         for (int attempt = 0; attempt < 5 && pageName() != QLatin1String("bookDetail"); ++attempt) {
             click(shelfRow(row));
-            QTest::qWaitFor([&] { return pageName() == QLatin1String("bookDetail"); }, 3000);
+            (void)QTest::qWaitFor([&] { return pageName() == QLatin1String("bookDetail"); }, 3000);
         }
         waitForPage("bookDetail");
     }
@@ -152,6 +191,7 @@ private slots:
         QString error;
         QVERIFY2(m_server.start(error), qPrintable(error));
         ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
         m_installDir = std::make_unique<QTemporaryDir>();
         QDir::setCurrent(m_installDir->path());
 
@@ -192,11 +232,18 @@ private slots:
     // pop-up and Ctrl+B brings the shelf back.
     void keyboardChoosesABook()
     {
-        QTRY_VERIFY(item("booksGrid")->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_Down);
+        QQuickItem* grid = item("booksGrid");
+        QTRY_VERIFY(grid->hasActiveFocus());
+        // A shelf that reloads meanwhile starts again at the first book.
+        for (int attempt = 0; attempt < 5 && grid->property("currentIndex").toInt() != 1; ++attempt) {
+            QTest::keyClick(m_window, Qt::Key_Down);
+            QTest::qWait(100);
+        }
+        const int chosen = grid->property("currentIndex").toInt();
+        QCOMPARE(chosen, 1);
         QTest::keyClick(m_window, Qt::Key_Return);
         waitForPage("bookDetail");
-        const QModelIndex second = m_manager->bookModel().index(1, 0);
+        const QModelIndex second = m_manager->bookModel().index(chosen, 0);
         QCOMPARE(page()->property("bookId").toUInt(), m_manager->bookModel().data(second, Qt::UserRole + 1).toUInt());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!popup()->property("visible").toBool());
@@ -309,6 +356,15 @@ private slots:
         QCOMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Харид қилиш"));
         m_boughtId = page()->property("bookId").toUInt();
         QVERIFY(m_boughtId > 0);
+
+        // The button opens the purchase page of this book for this session.
+        const int pagesBefore = m_browser.urls().size();
+        click(onPage("detailMainButton"));
+        QTRY_COMPARE(m_browser.urls().size(), pagesBefore + 1);
+        const QUrl purchase = m_browser.urls().last();
+        QCOMPARE(purchase.path(), QStringLiteral("/newapi/site/payment"));
+        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));
+        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("sessionID")), m_manager->getSessionId());
 
         // The purchase page's form, posted as the browser does.
         QNetworkAccessManager browser;
@@ -439,6 +495,37 @@ private slots:
         // Only an e-mail login asks for a phone number.
         QCOMPARE(onPage("registerPhoneRow")->isVisible(), isEmail);
         QMetaObject::invokeMethod(popup(), "close");
+    }
+
+    // A social sign-in opens the provider's page and waits in a box that only
+    // its cancel button closes; cancelling stops the state checks.
+    void socialSignInWaitsUntilCancelled()
+    {
+        QMetaObject::invokeMethod(object("bookSelectionFlow"), "showPage", Q_ARG(QVariant, QStringLiteral("login")),
+            Q_ARG(QVariant, QVariantMap()));
+        waitForPage("loginPage");
+        const int opened = m_browser.urls().size();
+        click(visualChild(page(), QStringLiteral("social_google")));
+        QObject* box = messageBox();
+        QTRY_VERIFY(box->property("opened").toBool());
+        QCOMPARE(textOf(box), QStringLiteral("Google орқали кириш ..."));
+        QTRY_COMPARE(m_browser.urls().size(), opened + 1);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTest::qWait(200);
+        QVERIFY(box->property("visible").toBool());
+        QQuickItem* cancel = box->findChild<QQuickItem*>(QStringLiteral("messageCloseButton"));
+        QCOMPARE(textOf(cancel), QStringLiteral("Бекор қилиш"));
+        QSignalSpy stateChecked(m_manager.get(), &Manager::socialLoginStateRequestFinished);
+        click(cancel);
+        QTRY_VERIFY(!box->property("visible").toBool());
+        // Cancelled before the first state check: the poll ends without asking
+        // the server and without a message.
+        QTRY_VERIFY_WITH_TIMEOUT(stateChecked.count() == 1, 15000);
+        QCOMPARE(stateChecked.first().first().toBool(), false);
+        QVERIFY(!box->property("visible").toBool());
+        QCOMPARE(pageName(), QStringLiteral("loginPage"));
+        QMetaObject::invokeMethod(popup(), "close");
+        QTRY_VERIFY(!popup()->property("visible").toBool());
     }
 
     // Recovery by phone: the code from the outbox, a new password, sign-in with it.
