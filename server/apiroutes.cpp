@@ -176,10 +176,12 @@ void news(ServerContext& context, const Request& request, Response& response)
         http::json(response, 500, envelope::flag(false, serverErrorText, nlohmann::json::object()));
         return;
     }
+    // The reader counts news dates in whole hours since 1970 (0: no end); stored are seconds.
+    const auto hours = [](int64_t seconds) { return seconds / 3600; };
     nlohmann::json list = nlohmann::json::array();
     for (const NewsRecord& item : items) {
         list.push_back({ { "id", item.id }, { "title", item.title }, { "content", item.content },
-            { "added_on", item.addedOn }, { "expire_on", item.expireOn } });
+            { "added_on", hours(item.addedOn) }, { "expire_on", hours(item.expireOn) } });
     }
     http::json(response, 200, envelope::flag(true, "", { { "news", list } }));
 }

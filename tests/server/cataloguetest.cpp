@@ -155,10 +155,12 @@ TEST_F(Catalogue, newsNeedsASessionAndLeavesOutExpiredItems)
     const auto& items = answer["data"]["news"];
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]["title"], "Muddatli") << "newest first";
-    EXPECT_EQ(items[0]["expire_on"], later.expireOn);
+    // Dates go out in whole hours since 1970, as the reader reads them.
+    EXPECT_EQ(items[0]["expire_on"], later.expireOn / 3600);
     EXPECT_EQ(items[1]["id"], current.id);
     EXPECT_EQ(items[1]["content"], "<p>Matn</p>");
-    EXPECT_EQ(items[1]["added_on"], current.addedOn);
+    EXPECT_EQ(items[1]["added_on"], current.addedOn / 3600);
+    EXPECT_EQ(items[1]["expire_on"], 0) << "no end stays no end";
     m_clock.advance(3601);
     EXPECT_EQ(json(get("/newapi/news/latest?sessionID=" + session + "&app=4"))["data"]["news"].size(), 1u);
 }
