@@ -1,6 +1,8 @@
 // Every qsTr text of the QML pages is a key of both translation catalogues,
 // under the page's own context, with a translation; the Latin catalogue holds
 // no Cyrillic letters.
+#include "catalogue.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -8,37 +10,15 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
-#include <QXmlStreamReader>
 
 namespace {
 
-using Catalogue = QHash<QString, QString>; // "context\nsource" -> translation
+using TestSupport::Catalogue;
+using TestSupport::readCatalogue;
 
 QString keyOf(const QString& context, const QString& source)
 {
-    return context + QLatin1Char('\n') + source;
-}
-
-bool readCatalogue(const QString& path, Catalogue& catalogue)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QXmlStreamReader xml(&file);
-    QString context, source;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("name"))
-            context = xml.readElementText();
-        else if (xml.name() == QLatin1String("source"))
-            source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))
-            catalogue.insert(keyOf(context, source), xml.readElementText());
-    }
-    if (xml.hasError())
-        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
-    return !xml.hasError();
+    return TestSupport::catalogueKey(context, source);
 }
 
 QString unescape(QString text)

@@ -1,14 +1,13 @@
 // Markup survives conversion: tags are left exactly as they are, in code and in
 // the two translation catalogues, whose links must point where the Cyrillic ones do.
+#include "catalogue.h"
 #include "markuptranslit.h"
 #include "uzcyr2lat.h"
 #include "uzlat2cyr.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTest>
-#include <QXmlStreamReader>
 
 namespace {
 QString u(const char* utf8)
@@ -25,26 +24,10 @@ QStringList tagsOf(const QString& text)
     return tags;
 }
 
-// Every message's translation, keyed by context and source text.
 QHash<QString, QString> translations(const QString& path)
 {
-    QHash<QString, QString> messages;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return messages;
-    QXmlStreamReader xml(&file);
-    QString context, source;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("name"))
-            context = xml.readElementText();
-        else if (xml.name() == QLatin1String("source"))
-            source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))
-            messages.insert(context + QLatin1Char('\n') + source, xml.readElementText());
-    }
-    return xml.hasError() ? QHash<QString, QString>() : messages;
+    TestSupport::Catalogue catalogue;
+    return TestSupport::readCatalogue(path, catalogue) ? catalogue : TestSupport::Catalogue();
 }
 } // namespace
 
