@@ -105,19 +105,22 @@ int main(int argc, char* argv[])
         return fail("no book list");
 
     const QString installed = booksPath() + QStringLiteral("%1.db").arg(fullSizeBook);
-    std::vector<double> transferSeconds, installMs;
+    std::vector<double> transferSeconds, installMs, firstByteMs;
     long baselineKb = 0, peakDuringKb = 0;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(installed);
         baselineKb = std::max(baselineKb, residentKb());
         QElapsedTimer clock;
         qint64 lastByteNs = 0;
+        qint64 firstByteNs = 0;
         int lastPercent = -2;
         QObject::connect(&client, &NetworkManager::mediaDownloadProgress, &app, [&](int percent) {
             // Sampled once per percent: reading /proc on every chunk would cost more than the chunk.
             if (percent != lastPercent)
                 peakDuringKb = std::max(peakDuringKb, residentKb());
             lastPercent = percent;
+            if (firstByteNs == 0)
+                firstByteNs = clock.nsecsElapsed();
             if (percent == 100 && lastByteNs == 0)
                 lastByteNs = clock.nsecsElapsed();
         });
@@ -131,6 +134,7 @@ int main(int argc, char* argv[])
         if (lastByteNs == 0)
             lastByteNs = doneNs;
         transferSeconds.push_back(lastByteNs / 1e9);
+        firstByteMs.push_back(firstByteNs / 1e6);
         installMs.push_back((doneNs - lastByteNs) / 1e6);
     }
 
@@ -187,6 +191,8 @@ int main(int argc, char* argv[])
         theirs / ours);
     std::printf("                bare QNetworkAccessManager %.1f MB/s; curl/bare Qt %.2fx\n", median(qtMbPerSecond),
         theirs / median(qtMbPerSecond));
+    std::printf("                reader's first progress after %.1f ms (request set-up and the first bytes)\n",
+        median(firstByteMs));
     std::printf("memory:         resident %ld KiB before, at most %ld KiB during the transfer (+%ld KiB)\n", baselineKb,
         peakDuringKb, peakDuringKb - baselineKb);
     std::printf("last byte to a readable book (key check, index build, rename): median %.0f ms\n", median(installMs));
