@@ -2,6 +2,8 @@
 // a temporary folder, two accounts, and "serve" on 127.0.0.1 with a free port.
 #pragma once
 
+#include "serverprocess.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,8 +16,6 @@ public:
     static constexpr const char* emailUser = "reader@example.uz";
     static constexpr const char* password = "Sabr-2026-kitob";
 
-    ~PublisherServer() { stop(); }
-
     bool start(QString& error)
     {
         m_data = m_dir.filePath(QStringLiteral("data"));
@@ -27,35 +27,12 @@ public:
                         QLatin1String(emailUser), QStringLiteral("--password"), QLatin1String(password) },
                 error))
             return false;
-        m_serve.setProgram(QStringLiteral(RAVSAL_SERVER));
-        m_serve.setArguments({ QStringLiteral("serve"), QStringLiteral("--data"), m_data, QStringLiteral("--listen"),
-            QStringLiteral("127.0.0.1:0"), QStringLiteral("--password-cost"), QStringLiteral("minimum") });
-        m_serve.setProcessChannelMode(QProcess::SeparateChannels);
-        m_serve.start();
-        QByteArray line;
-        while (!line.contains('\n') && m_serve.waitForReadyRead(20000))
-            line += m_serve.readAllStandardOutput();
-        const QRegularExpressionMatch match
-            = QRegularExpression(QStringLiteral("^listening on (https://\\S+/)")).match(QString::fromUtf8(line));
-        if (!match.hasMatch()) {
-            error = QStringLiteral("serve printed: %1 %2")
-                        .arg(QString::fromUtf8(line), QString::fromUtf8(m_serve.readAllStandardError()));
-            return false;
-        }
-        m_url = QUrl(match.captured(1));
-        return true;
+        return m_server.serve(m_data, { QStringLiteral("--password-cost"), QStringLiteral("minimum") }, error);
     }
 
-    void stop()
-    {
-        if (m_serve.state() == QProcess::NotRunning)
-            return;
-        m_serve.terminate(); // SIGTERM
-        if (!m_serve.waitForFinished(10000))
-            m_serve.kill();
-    }
+    void stop() { m_server.stop(); }
 
-    QUrl url() const { return m_url; }
+    QUrl url() const { return m_server.url(); }
     QString caFile() const { return m_data + QStringLiteral("/tls/ca.crt"); }
 
     // The five digits of the last message sent to recipient.
@@ -81,19 +58,12 @@ public:
     }
 
 private:
-    bool run(const QStringList& arguments, QString& error)
+    static bool run(const QStringList& arguments, QString& error)
     {
-        QProcess process;
-        process.start(QStringLiteral(RAVSAL_SERVER), arguments);
-        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-            error = QStringLiteral("%1: %2").arg(arguments.first(), QString::fromUtf8(process.readAllStandardError()));
-            return false;
-        }
-        return true;
+        return ServerProcess::run(arguments, error, 120000);
     }
 
     QTemporaryDir m_dir;
     QString m_data;
-    QProcess m_serve;
-    QUrl m_url;
+    ServerProcess m_server;
 };

@@ -3,52 +3,25 @@
 // published with "add-release" as the publisher does it.
 #pragma once
 
+#include "serverprocess.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
 class UpdateServer
 {
 public:
-    ~UpdateServer() { stop(); }
-
     bool init(QString& error)
     {
         m_data = m_dir.filePath(QStringLiteral("data"));
         return run({ QStringLiteral("init-demo"), QStringLiteral("--data"), m_data }, error);
     }
 
-    bool start(QString& error)
-    {
-        m_serve.setProgram(QStringLiteral(RAVSAL_SERVER));
-        m_serve.setArguments({ QStringLiteral("serve"), QStringLiteral("--data"), m_data, QStringLiteral("--listen"),
-            QStringLiteral("127.0.0.1:0") });
-        m_serve.start();
-        QByteArray line;
-        while (!line.contains('\n') && m_serve.waitForReadyRead(20000))
-            line += m_serve.readAllStandardOutput();
-        const QRegularExpressionMatch match
-            = QRegularExpression(QStringLiteral("^listening on (https://\\S+/)")).match(QString::fromUtf8(line));
-        if (!match.hasMatch()) {
-            error = QStringLiteral("serve printed: %1 %2")
-                        .arg(QString::fromUtf8(line), QString::fromUtf8(m_serve.readAllStandardError()));
-            return false;
-        }
-        m_url = QUrl(match.captured(1));
-        return true;
-    }
+    bool start(QString& error) { return m_server.serve(m_data, {}, error); }
 
-    void stop()
-    {
-        if (m_serve.state() == QProcess::NotRunning)
-            return;
-        m_serve.terminate();
-        if (!m_serve.waitForFinished(10000))
-            m_serve.kill();
-    }
+    void stop() { m_server.stop(); }
 
     // Publishes packageFile as the program's release `version`.
     bool addRelease(uint version, const QString& packageFile, QString& error)
@@ -76,24 +49,14 @@ public:
         return files;
     }
 
-    QUrl url() const { return m_url; }
+    QUrl url() const { return m_server.url(); }
     QString caFile() const { return m_data + QStringLiteral("/tls/ca.crt"); }
     QString dataFolder() const { return m_data; }
 
 private:
-    bool run(const QStringList& arguments, QString& error)
-    {
-        QProcess process;
-        process.start(QStringLiteral(RAVSAL_SERVER), arguments);
-        if (!process.waitForFinished(180000) || process.exitCode() != 0) {
-            error = QStringLiteral("%1: %2").arg(arguments.first(), QString::fromUtf8(process.readAllStandardError()));
-            return false;
-        }
-        return true;
-    }
+    static bool run(const QStringList& arguments, QString& error) { return ServerProcess::run(arguments, error); }
 
     QTemporaryDir m_dir;
     QString m_data;
-    QProcess m_serve;
-    QUrl m_url;
+    ServerProcess m_server;
 };
