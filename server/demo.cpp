@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,21 +110,9 @@ bool runTool(const std::vector<std::string>& arguments, std::string& error)
 
 void removeTree(const std::string& path)
 {
-    if (DIR* folder = ::opendir(path.c_str())) {
-        while (dirent* entry = ::readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "/" + name;
-            struct stat info;
-            if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                removeTree(child);
-            else
-                ::unlink(child.c_str());
-        }
-        ::closedir(folder);
-    }
-    ::rmdir(path.c_str());
+    // Links are removed, never followed.
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 bool emptyOrAbsent(const std::string& path)

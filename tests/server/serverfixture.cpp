@@ -8,8 +8,8 @@
 #include "tls.h"
 
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -35,21 +35,9 @@ std::string makeTempDir()
 
 void removeTree(const std::string& path)
 {
-    if (DIR* folder = ::opendir(path.c_str())) {
-        while (dirent* entry = ::readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            const std::string child = path + "/" + name;
-            struct stat info;
-            if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                removeTree(child);
-            else
-                ::unlink(child.c_str());
-        }
-        ::closedir(folder);
-    }
-    ::rmdir(path.c_str());
+    // Links are removed, never followed.
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 std::string readFile(const std::string& path)
