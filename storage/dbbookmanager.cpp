@@ -1,5 +1,6 @@
 #include "dbbookmanager.h"
 #include "dbmutexes.h"
+#include "hadithsearch.h"
 #include "logmacros.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
@@ -10,8 +11,6 @@
 #include "uilanguage.h"
 
 #include <QFile>
-#include <QRegExp>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -342,74 +341,21 @@ QList<Hadith*> DbBookManager::getHadithListByHadith(uint hadithId)
 
 QString DbBookManager::ftsQuery(const QString& word)
 {
-    // Every term costs FTS5 a pass over its doclists, and a short prefix stands
-    // for thousands of terms: a repeated word counts once, and the words and
-    // characters of one search are bounded.
-    const QStringList words = word.left(maxSearchCharacters).split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QStringList terms;
-    QSet<QString> seen;
-    bool shortPrefixTaken = false;
-    for (QString term : words) {
-        if (terms.size() == maxSearchWords)
-            break;
-        if (seen.contains(term.toLower()))
-            continue;
-        seen.insert(term.toLower());
-        // A prefix of one or two letters stands for thousands of terms: the first
-        // one (what a reader types as a search begins) stays a prefix, any
-        // further one matches as a whole word.
-        const bool isShort = term.size() < minPrefixLength;
-        const bool prefix = !isShort || !shortPrefixTaken;
-        shortPrefixTaken = shortPrefixTaken || isShort;
-        term.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms << QLatin1Char('"') + term + (prefix ? QLatin1String("\"*") : QLatin1String("\""));
-    }
-    return terms.join(QLatin1Char(' '));
+    return HadithSearch::ftsQuery(word);
 }
 
 int DbBookManager::getSearchedHadithRows(const QString& word)
 {
-    const QString match = ftsQuery(word);
-    if (match.isEmpty())
-        return 0;
-    int total = 0;
-    run(
-        hadithDoc, "hadithFindRows", "int DbBookManager::getSearchedHadithRows(const QString&)",
-        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":search_word"), match); },
-        [&](QSqlQuery& query) {
-            if (query.next())
-                total = query.value(QStringLiteral("total")).toInt();
-        });
-    return total;
+    QMutexLocker lock(&bookDbMutex);
+    return HadithSearch::count(m_db, word);
 }
 
 QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page)
 {
+    QMutexLocker lock(&bookDbMutex);
     QList<SearchedHadith*> list;
-    const QString match = ftsQuery(word);
-    if (match.isEmpty() || page < 1)
-        return list;
-    run(
-        hadithDoc, "hadithFind", "QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString&, int)",
-        [&](QSqlQuery& query) {
-            query.bindValue(QStringLiteral(":search_word"), match);
-            query.bindValue(QStringLiteral(":from"), (page - 1) * pageSize);
-            query.bindValue(QStringLiteral(":to"), pageSize);
-        },
-        [&](QSqlQuery& query) {
-            while (query.next()) {
-                auto* hit = new SearchedHadith;
-                hit->setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
-                hit->setHadithName(query.value(QStringLiteral("hadith_name")).toString());
-                hit->setBaabId(query.value(QStringLiteral("baab_id")).toUInt());
-                hit->setBaabName(query.value(QStringLiteral("baab_name")).toString());
-                hit->setBaabOrder(query.value(QStringLiteral("baab_order")).toUInt());
-                hit->setKitaabId(query.value(QStringLiteral("kitaab_id")).toUInt());
-                hit->setKitaabName(query.value(QStringLiteral("kitaab_name")).toString());
-                hit->setKitaabOrder(query.value(QStringLiteral("kitaab_order")).toUInt());
-                list.append(hit);
-            }
-        });
+    for (const SearchedHadith& hit : HadithSearch::page(m_db, word, page))
+        list.append(new SearchedHadith(hit));
     return list;
 }
 

@@ -1,10 +1,11 @@
 // Reads one downloaded book database at a time: kitaabs, baabs, hadiths,
 // commentary, appendices, introductions and bookmark details, and builds and
-// queries the book's full-text index. Every query holds bookDbMutex.
+// queries the book's full-text index (through HadithSearch). Every query holds bookDbMutex.
 #pragma once
 
 #include "bookitems.h"
 #include "hadith.h"
+#include "hadithsearch.h"
 #include "uzcyr2lat.h"
 
 #include <QList>
@@ -20,13 +21,11 @@ class DbBookManager : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int pageSize = 10;
-    // Bounds of one search: the words after repeated ones are dropped, and the
-    // characters of the typed text.
-    static constexpr int maxSearchWords = 10;
-    static constexpr int maxSearchCharacters = 200;
-    // Of the words shorter than this only the first is a prefix; the others match whole words.
-    static constexpr int minPrefixLength = 3;
+    // Bounds of one search, see HadithSearch.
+    static constexpr int pageSize = HadithSearch::pageSize;
+    static constexpr int maxSearchWords = HadithSearch::maxSearchWords;
+    static constexpr int maxSearchCharacters = HadithSearch::maxSearchCharacters;
+    static constexpr int minPrefixLength = HadithSearch::minPrefixLength;
 
     explicit DbBookManager(QObject* parent = nullptr);
     ~DbBookManager() override;
@@ -54,11 +53,9 @@ public:
     QList<Hadith*> getHadithListByBaab(uint baabId);
     QList<Hadith*> getHadithListByHadith(uint hadithId);
 
+    // The search of the open book, through HadithSearch.
     int getSearchedHadithRows(const QString& word);
     QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page);
-    // The FTS5 expression for what the reader typed: every word a quoted prefix
-    // term (short words after the first one whole words, see minPrefixLength), joined by AND, each word once, at most
-    // maxSearchWords of them from the first maxSearchCharacters characters; empty when there is no word.
     static QString ftsQuery(const QString& word);
 
     QList<Bookmark*> getBookmarkList(const QString& ids);

@@ -1,6 +1,7 @@
 // Reading a book database and searching it.
 #include "bookfixture.h"
 #include "dbbookmanager.h"
+#include "hadithsearch.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "testsupport.h"
 #include "uilanguage.h"
@@ -146,6 +147,33 @@ private slots:
         // Markup is not searchable.
         QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("span")), 0);
         QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("class")), 0);
+    }
+
+    // The search core works on any connection to a book, not only the reader's own.
+    void searchRunsOnAnyConnectionOfTheBook()
+    {
+        registerSqlCipherDriver();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("other"));
+            other.setDatabaseName(booksPath() + QStringLiteral("1.db"));
+            QVERIFY(other.open());
+            QSqlQuery key(other);
+            QVERIFY(key.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key))));
+            key.finish();
+            QCOMPARE(HadithSearch::count(other, QStringLiteral("садақа")), 25);
+            const QList<SearchedHadith> third = HadithSearch::page(other, QStringLiteral("садақа"), 3);
+            QCOMPARE(third.size(), 5);
+            const QList<SearchedHadith*> mine = m_db->getSearchedHadithList(QStringLiteral("садақа"), 3);
+            QCOMPARE(hitIds(mine).size(), 5);
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(third.at(i).hadithId(), mine.at(i)->hadithId());
+            qDeleteAll(mine);
+            QVERIFY(HadithSearch::page(other, QStringLiteral("садақа"), 0).isEmpty());
+            other.close();
+            QSqlDatabase closed;
+            QCOMPARE(HadithSearch::count(closed, QStringLiteral("садақа")), 0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
     void oddSearchWordsFailNothing_data()

@@ -1,0 +1,36 @@
+// Searching the hadiths of one book through its full-text index, on any open
+// connection to the book: what the reader typed becomes an FTS5 expression,
+// and the hits are counted or read one page at a time, best first.
+#pragma once
+
+#include "bookitems.h"
+
+#include <QList>
+#include <QString>
+
+class QSqlDatabase;
+
+class HadithSearch
+{
+public:
+    static constexpr int pageSize = 10;
+    // Bounds of one search: the words after repeated ones are dropped, and the
+    // characters of the typed text.
+    static constexpr int maxSearchWords = 10;
+    static constexpr int maxSearchCharacters = 200;
+    // Of the words shorter than this only the first is a prefix; the others match whole words.
+    static constexpr int minPrefixLength = 3;
+
+    // The FTS5 expression for what the reader typed: every word a quoted prefix
+    // term (short words after the first one whole words, see minPrefixLength),
+    // joined by AND, each word once, at most maxSearchWords of them from the
+    // first maxSearchCharacters characters; empty when there is no word.
+    static QString ftsQuery(const QString& typed);
+
+    // How many hadiths match; 0 when nothing matches, nothing was typed or the
+    // query failed (which is logged). Takes no lock: the caller serialises the
+    // work on its connection.
+    static int count(QSqlDatabase& book, const QString& typed);
+    // Page `page` (from 1) of the matching hadiths, best first, at most pageSize.
+    static QList<SearchedHadith> page(QSqlDatabase& book, const QString& typed, int page);
+};
