@@ -4,6 +4,7 @@
 #include "bookmarkqml.h"
 #include "bookqml.h"
 #include "logmacros.h"
+#include "markuptranslit.h"
 #include "networktaskworker.h"
 #include "paths.h"
 #include "programversion.h"
@@ -478,6 +479,7 @@ void Manager::changeLanguage(int lang)
     m_searchedHadithModel.refreshTexts();
     m_appendixModel.refreshTexts();
     m_bookMuqaddimaModel.refreshTexts();
+    m_newsModel.refreshTexts();
     QCoreApplication::removeTranslator(m_translator);
     if (m_translator->load(QStringLiteral(":/language/language_%1.qm").arg(suffix)))
         QCoreApplication::installTranslator(m_translator);
@@ -668,7 +670,9 @@ bool Manager::setBookDownloaded(uint bookId)
 
 QString Manager::requestNewsContent(uint newsId)
 {
-    return m_dbManager.getNewsContent(newsId);
+    // News are stored in Cyrillic as rich text: only the text between the tags is converted.
+    const QString content = m_dbManager.getNewsContent(newsId);
+    return UiLanguage::isLatin() ? transliterateOutsideTags(m_cyr2lat, content) : content;
 }
 
 void Manager::refreshNewsModel()
@@ -684,7 +688,11 @@ void Manager::onDownloadImageFinished(uint bookId)
 
 void Manager::onNewsRequestFinished(bool success)
 {
-    refreshNewsModel();
+    // Fresh news were just stored: show them, not only what the list held before.
+    if (success)
+        m_newsModel.setItems(m_dbManager.getNewsList());
+    else
+        refreshNewsModel();
     emit newsRequestFinished(success);
 }
 

@@ -11,7 +11,7 @@ QVariant NewsListModel::data(const QModelIndex& index, int role) const
     case NewsIdRole:
         return news->id();
     case TitleRole:
-        return news->title();
+        return shown(news->title());
     case AddOnRole:
         return formatHours(news->addOn());
     case ExpireOnRole:

@@ -1,4 +1,5 @@
-// The publisher's news ("newsListModel"); titles are shown as stored.
+// The publisher's news ("newsListModel"); titles come in the reader's alphabet,
+// like every other stored Uzbek text.
 #pragma once
 
 #include "newsitem.h"
@@ -10,7 +11,7 @@ class NewsListModel : public OwningListModel<NewsItem>
 public:
     enum Roles {
         NewsIdRole = Qt::UserRole + 1, ///< id, unsigned
-        TitleRole, ///< title as stored (not converted)
+        TitleRole, ///< title, in the reader's alphabet
         AddOnRole, ///< publication date, "dd.MM.yyyy" in local time
         ExpireOnRole, ///< expiry date, "dd.MM.yyyy" in local time
     };

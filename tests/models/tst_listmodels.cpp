@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(model.get(0, SearchedHadithModel::KitaabNameRole).toString(), QStringLiteral("Kitob"));
     }
 
-    void titledModelsConvertButNewsDoesNot()
+    void titledModelsAndNewsConvert()
     {
         AppendixListModel appendices;
         auto* a = new Appendix;
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(
             appendices.data(appendices.index(0), AppendixListModel::TitleRole).toString(), QStringLiteral("Lug'at"));
         QCOMPARE(appendices.data(appendices.index(0), AppendixListModel::IdRole).toUInt(), 3u);
-        QCOMPARE(news.data(news.index(0), NewsListModel::TitleRole).toString(), QStringLiteral("Янгилик"));
+        QCOMPARE(news.data(news.index(0), NewsListModel::TitleRole).toString(), QStringLiteral("Yangilik"));
     }
 
     void newsDates_data()

@@ -57,6 +57,13 @@ public:
         return code;
     }
 
+    bool addNews(const QString& title, const QString& content, QString& error)
+    {
+        return run({ QStringLiteral("add-news"), QStringLiteral("--data"), m_data, QStringLiteral("--title"), title,
+                       QStringLiteral("--content"), content },
+            error);
+    }
+
 private:
     static bool run(const QStringList& arguments, QString& error)
     {

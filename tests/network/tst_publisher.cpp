@@ -7,11 +7,13 @@
 #include "manager.h"
 #include "networktaskworker.h"
 #include "networktesthelpers.h"
+#include "newslistmodel.h"
 #include "paths.h"
 #include "publisherfixture.h"
 #include "qmltypes.h"
 #include "serverconfig.h"
 #include "testsupport.h"
+#include "uilanguage.h"
 #include "urlconstants.h"
 #include "usermessage.h"
 
@@ -365,6 +367,52 @@ private slots:
         manager.stopRequest(0);
         QTRY_VERIFY(log.texts().contains(QStringLiteral("All network requests have already stopped")));
         QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("== 1 ==")));
+    }
+
+    // News come in the reader's alphabet like every other stored text, and news
+    // published after the list was first filled appear on the next request.
+    void newsFollowTheAlphabetAndLaterNewsAppear()
+    {
+        m_manager.reset();
+        Manager manager;
+        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
+        manager.requestUserLogin(phone, password);
+        QVERIFY(finishes(login, true));
+        QSignalSpy news(&manager, &Manager::newsRequestFinished);
+        manager.requestNews();
+        QVERIFY(finishes(news, true));
+        const int before = manager.newsModel().rowCount();
+        QVERIFY(before > 0);
+
+        QString error;
+        QVERIFY2(m_server.addNews(QStringLiteral("Китоб ҳақида"),
+                     QStringLiteral("<p>Янги <a href=\"https://kitob.example/ўқиш\">китоб</a> чиқди</p>"), error),
+            qPrintable(error));
+        manager.requestNews();
+        QVERIFY(finishes(news, true));
+        QCOMPARE(manager.newsModel().rowCount(), before + 1);
+
+        int row = -1;
+        const auto title = [&](int r) {
+            return manager.newsModel().data(manager.newsModel().index(r), NewsListModel::TitleRole).toString();
+        };
+        for (int r = 0; r < manager.newsModel().rowCount(); ++r) {
+            if (title(r) == QStringLiteral("Китоб ҳақида"))
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        const uint id = manager.newsModel().data(manager.newsModel().index(row), NewsListModel::NewsIdRole).toUInt();
+        QVERIFY(manager.requestNewsContent(id).contains(QStringLiteral("китоб</a> чиқди")));
+
+        QSignalSpy changed(&manager.newsModel(), &QAbstractItemModel::dataChanged);
+        manager.changeLanguage(UiLanguage::Latin);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(title(row), QStringLiteral("Kitob haqida"));
+        const QString content = manager.requestNewsContent(id);
+        QVERIFY2(content.contains(QStringLiteral("<a href=\"https://kitob.example/ўқиш\">kitob</a> chiqdi")),
+            qPrintable(content));
+        manager.changeLanguage(UiLanguage::Kiril);
+        QCOMPARE(title(row), QStringLiteral("Китоб ҳақида"));
     }
 };
 
