@@ -26,6 +26,7 @@ Item {
 
         function init() {
             panel.visible = false
+            panel.downloading = false
             findChild(panel, "applyUpdateButton").visible = false
         }
 
@@ -71,6 +72,17 @@ Item {
             verify(label.visible)
             verify(label.text.indexOf("%") < 0, label.text)
             verify(label.text.length > 0)
+        }
+
+        // Offline the start-up check fails before any download: nothing to report.
+        function test_failedCheckStaysSilent() {
+            manager.sendFailed()
+            verify(!panel.visible)
+            manager.sendProgress(5, 100)
+            manager.sendReady()
+            panel.visible = false
+            manager.sendFailed() // a later check, after the package was ready
+            verify(!panel.visible)
         }
     }
 }

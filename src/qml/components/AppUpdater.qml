@@ -9,6 +9,8 @@ Rectangle {
     id: panel
     objectName: "appUpdater"
     visible: false
+    // A package download has shown its progress; only then is a failure news to the reader.
+    property bool downloading: false
     color: Theme.fonColorLight
     implicitHeight: visible ? column.implicitHeight + 16 : 0
 
@@ -30,8 +32,7 @@ Rectangle {
             text: qsTr("Дастурни янгилаш")
             highlighted: true
             onClicked: {
-                if (typeof manager.applyUpdates === "function")
-                    manager.applyUpdates()
+                manager.applyUpdates()
                 panel.visible = false
             }
         }
@@ -41,19 +42,25 @@ Rectangle {
         target: manager
         function onUpdaterProgressChanged(processed, total) {
             panel.visible = true
+            panel.downloading = true
             progressText.color = Theme.textColor
             progressText.visible = true
             var percent = total > 0 ? Math.round(processed / total * 100) : 0
             progressText.text = qsTr("Дастурнинг охирги нашри юкланмоқда: ") + percent + "%"
         }
         function onUpdatesAreReady() {
+            panel.downloading = false
             panel.visible = true
             progressText.visible = false
             applyButton.visible = true
         }
-        // Shown rather than only logged: the panel must not keep promising a download.
+        // A download the panel announced is reported as failed, so it does not keep
+        // promising it. A failed check (offline, say) was never shown and stays silent.
         function onUpdaterFailed() {
             console.warn("Updater failed")
+            if (!panel.downloading)
+                return
+            panel.downloading = false
             panel.visible = true
             applyButton.visible = false
             progressText.visible = true
