@@ -55,7 +55,7 @@ Drawer {
 
     ListModel { id: menuModel }
 
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.pageColor }
 
     ColumnLayout {
         anchors.fill: parent
@@ -77,7 +77,7 @@ Drawer {
                     font.pointSize: 35
                     fontSizeMode: Text.Fit
                     minimumPointSize: 12
-                    color: "#FFA344"
+                    color: Theme.brandColor
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -86,7 +86,7 @@ Drawer {
                     Layout.fillWidth: true
                     visible: drawer.userName.length > 0
                     text: drawer.userName
-                    color: "white"
+                    color: Theme.onAccentColor
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
@@ -114,7 +114,7 @@ Drawer {
                     Icon {
                         name: model.icon
                         size: 24
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         Layout.preferredWidth: 28
                     }
                     Label {
@@ -147,7 +147,7 @@ Drawer {
             Layout.topMargin: 0
             text: qsTr("© «Вадрикс» нашриёти, <a href=\"https://vadrix.uz\">vadrix.uz</a>")
             textFormat: Text.StyledText
-            linkColor: Theme.fonColorDark
+            linkColor: Theme.accentTextColor
             color: Theme.hintColor
             font.pointSize: Theme.littleSize
             wrapMode: Text.WordWrap

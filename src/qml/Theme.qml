@@ -12,17 +12,132 @@ Item {
     property int littleSize: 10
     property int bigSize: 20
 
-    // Colours
-    property color textColor: "#333333"
-    property color textColorLight: "#555555"
-    property color fonColorLight: "#E1FAF8"
-    property color fonColorDark: "#009C87"
-    property color fonColorDarker: "#008675"
-    property color drawerTextColor: "#727272"
-    property color lineColor: "#88DDD2"
-    property color highlightColor: fonColorDark
-    property color goldColor: fonColorDark
-    property color hintColor: "#888888"
+    // Colours. Every page takes its colours from here; the day and the night
+    // palette name the same roles, and "night" picks one for the whole window.
+    property bool night: false
+    readonly property QtObject colours: night ? nightColours : dayColours
+
+    readonly property QtObject dayColours: QtObject {
+        readonly property color pageColor: "white"
+        readonly property color popupColor: "white"
+        readonly property color fieldColor: "white"
+        readonly property color buttonColor: "#E0E0E0"
+        readonly property color textColor: "#333333"
+        readonly property color textColorLight: "#555555"
+        readonly property color hintColor: "#888888"
+        readonly property color drawerTextColor: "#727272"
+        readonly property color fonColorLight: "#E1FAF8"
+        readonly property color hoverColor: Theme.hoverColor
+        readonly property color fonColorDark: "#009C87"
+        readonly property color fonColorDarker: "#008675"
+        readonly property color accentTextColor: "#009C87"
+        readonly property color titleColor: "#008675"
+        readonly property color onAccentColor: "white"
+        readonly property color onAccentHover: Theme.onAccentHover
+        readonly property color onAccentBorder: Theme.onAccentBorder
+        readonly property color pressShade: "#33000000"
+        readonly property color hoverShade: "#1A000000"
+        readonly property color lineColor: "#88DDD2"
+        readonly property color brandColor: Theme.brandColor
+        readonly property color referenceColor: Theme.referenceColor
+        readonly property color noteColor: Theme.noteColor
+        readonly property color warningColor: Theme.warningColor
+        readonly property color errorColor: Theme.errorColor
+        readonly property color errorTextColor: "#C62828"
+        readonly property color hitColor: "red"
+        readonly property color controlTextColor: "#26282A"
+        // The controls' own shades, as the controls draw them by default.
+        readonly property color controlLight: "#F6F6F6"
+        readonly property color controlMidlight: "#E4E4E4"
+        readonly property color controlMid: "#BDBDBD"
+        readonly property color controlDark: "#353637"
+        readonly property color selectionColor: "#0066FF"
+        readonly property color selectedTextColor: "#090909"
+        readonly property color toolTipColor: "white"
+        readonly property color toolTipTextColor: "black"
+    }
+    readonly property QtObject nightColours: QtObject {
+        readonly property color pageColor: "#1E1F22"
+        readonly property color popupColor: "#26282C"
+        readonly property color fieldColor: "#2E3035"
+        readonly property color buttonColor: "#3A3D43"
+        readonly property color textColor: "#E4E4E4"
+        readonly property color textColorLight: "#C4C4C4"
+        readonly property color hintColor: "#A0A0A0"
+        readonly property color drawerTextColor: "#C0C0C0"
+        readonly property color fonColorLight: "#1F3A37"
+        readonly property color hoverColor: "#243532"
+        readonly property color fonColorDark: "#00695C"
+        readonly property color fonColorDarker: "#004D43"
+        readonly property color accentTextColor: "#4DB6AC"
+        readonly property color titleColor: "#80CBC4"
+        readonly property color onAccentColor: "#F2F2F2"
+        readonly property color onAccentHover: Theme.onAccentHover
+        readonly property color onAccentBorder: Theme.onAccentBorder
+        readonly property color pressShade: "#40FFFFFF"
+        readonly property color hoverShade: "#1FFFFFFF"
+        readonly property color lineColor: "#2F5753"
+        readonly property color brandColor: "#FFB364"
+        readonly property color referenceColor: "#FFB74D"
+        readonly property color noteColor: "#332D1A"
+        readonly property color warningColor: "#C9A94A"
+        readonly property color errorColor: Theme.errorColor
+        readonly property color errorTextColor: "#EF9A9A"
+        readonly property color hitColor: "#FF8A80"
+        readonly property color controlTextColor: "#E4E4E4"
+        readonly property color controlLight: "#34363B"
+        readonly property color controlMidlight: "#45484E"
+        readonly property color controlMid: "#6A6D73"
+        readonly property color controlDark: "#D0D0D0"
+        readonly property color selectionColor: "#4DB6AC"
+        readonly property color selectedTextColor: "#101010"
+        readonly property color toolTipColor: "#3A3D43"
+        readonly property color toolTipTextColor: "#F2F2F2"
+    }
+
+    // The roles the pages bind to.
+    readonly property color pageColor: colours.pageColor
+    readonly property color popupColor: colours.popupColor
+    readonly property color fieldColor: colours.fieldColor
+    readonly property color buttonColor: colours.buttonColor
+    readonly property color textColor: colours.textColor
+    readonly property color textColorLight: colours.textColorLight
+    readonly property color fonColorLight: colours.fonColorLight
+    readonly property color hoverColor: colours.hoverColor
+    readonly property color fonColorDark: colours.fonColorDark
+    readonly property color fonColorDarker: colours.fonColorDarker
+    readonly property color accentTextColor: colours.accentTextColor
+    readonly property color titleColor: colours.titleColor
+    readonly property color onAccentColor: colours.onAccentColor
+    readonly property color onAccentHover: colours.onAccentHover
+    readonly property color onAccentBorder: colours.onAccentBorder
+    readonly property color pressShade: colours.pressShade
+    readonly property color hoverShade: colours.hoverShade
+    readonly property color drawerTextColor: colours.drawerTextColor
+    readonly property color lineColor: colours.lineColor
+    readonly property color highlightColor: fonColorDark
+    readonly property color goldColor: fonColorDark
+    readonly property color hintColor: colours.hintColor
+    readonly property color brandColor: colours.brandColor
+    readonly property color referenceColor: colours.referenceColor
+    readonly property color noteColor: colours.noteColor
+    readonly property color warningColor: colours.warningColor
+    readonly property color errorColor: colours.errorColor
+    readonly property color errorTextColor: colours.errorTextColor
+    readonly property color hitColor: colours.hitColor
+    readonly property color controlTextColor: colours.controlTextColor
+    readonly property color controlLight: colours.controlLight
+    readonly property color controlMidlight: colours.controlMidlight
+    readonly property color controlMid: colours.controlMid
+    readonly property color controlDark: colours.controlDark
+    readonly property color selectionColor: colours.selectionColor
+    readonly property color selectedTextColor: colours.selectedTextColor
+    readonly property color toolTipColor: colours.toolTipColor
+    readonly property color toolTipTextColor: colours.toolTipTextColor
+    // The sign-in services' own colours, the same by day and by night.
+    readonly property color facebookColor: "#3C5B97"
+    readonly property color googleColor: "#F34A38"
+    readonly property color yandexColor: "#ED262A"
 
     property QtObject orangeTheme: QtObject {
         property color textColor: "#333333"
@@ -92,6 +207,28 @@ Item {
 
     function setBaabNum(n) {
         curBaabNum = n
+    }
+
+    // Stored and highlighted rich text marks hits in red; by night the marks
+    // take the night palette's hit colour, so they stay readable.
+    function themedRichText(html) {
+        var text = String(html === undefined || html === null ? "" : html)
+        if (!night)
+            return text
+        return text.replace(/color=(['"])red\1/g, "color='" + hitColor + "'")
+    }
+
+    // WCAG contrast ratio of two colours, 1 (none) to 21 (black on white).
+    function relativeLuminance(c) {
+        var linear = function (v) {
+            return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        }
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+    }
+    function contrastRatio(a, b) {
+        var la = relativeLuminance(Qt.lighter(a, 1.0))
+        var lb = relativeLuminance(Qt.lighter(b, 1.0))
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
     }
 
     function htmlRemove(html) {

@@ -58,8 +58,8 @@ Rectangle {
         rightPadding: 12
         background: Rectangle {
             radius: 4
-            color: tool.active ? Theme.fonColorDarker : (tool.hovered ? "#1AFFFFFF" : "transparent")
-            border.color: "#66FFFFFF"
+            color: tool.active ? Theme.fonColorDarker : (tool.hovered ? Theme.onAccentHover : "transparent")
+            border.color: Theme.onAccentBorder
             border.width: tool.active ? 1 : 0
         }
         contentItem: Item {
@@ -68,7 +68,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: tool.iconName
                 size: 22
-                color: "white"
+                color: Theme.onAccentColor
             }
             Label {
                 id: label
@@ -76,7 +76,7 @@ Rectangle {
                 width: parent.width - x
                 anchors.verticalCenter: parent.verticalCenter
                 text: tool.text
-                color: "white"
+                color: Theme.onAccentColor
                 font.pointSize: Theme.defaultSize
                 font.bold: true
                 elide: Text.ElideRight
@@ -127,13 +127,13 @@ Rectangle {
             hoverEnabled: true
             background: Rectangle {
                 radius: 4
-                color: sizeButton.hovered ? "#1AFFFFFF" : "transparent"
+                color: sizeButton.hovered ? Theme.onAccentHover : "transparent"
             }
             contentItem: Item {
                 Row {
                     anchors.centerIn: parent
-                    Label { text: "A"; color: "white"; font.pointSize: 16; font.bold: true; anchors.baseline: small.baseline }
-                    Label { id: small; text: "A"; color: "white"; font.pointSize: 11; font.bold: true }
+                    Label { text: "A"; color: Theme.onAccentColor; font.pointSize: 16; font.bold: true; anchors.baseline: small.baseline }
+                    Label { id: small; text: "A"; color: Theme.onAccentColor; font.pointSize: 11; font.bold: true }
                 }
             }
             onClicked: topMenu.openTextSize()
@@ -146,7 +146,7 @@ Rectangle {
         x: topMenu.width - width - 12
         y: topMenu.height
         padding: 12
-        background: Rectangle { color: "white"; border.color: Theme.lineColor; radius: 4 }
+        background: Rectangle { color: Theme.popupColor; border.color: Theme.lineColor; radius: 4 }
         onClosed: manager.updateDefaultTextSize(Theme.getHadithSize())
         contentItem: RowLayout {
             spacing: 8

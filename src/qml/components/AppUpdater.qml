@@ -64,7 +64,7 @@ Rectangle {
             panel.visible = true
             applyButton.visible = false
             progressText.visible = true
-            progressText.color = "#c62828"
+            progressText.color = Theme.errorTextColor
             progressText.text = qsTr("Дастурнинг янги нашрини юклаб бўлмади")
         }
     }

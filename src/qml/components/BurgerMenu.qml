@@ -28,7 +28,7 @@ Rectangle {
         text: qsTr("«Равсал»")
         font.family: "Monotype Corsiva"
         font.pointSize: 22
-        color: "#FFA344"
+        color: Theme.brandColor
         elide: Text.ElideRight
     }
 }

@@ -1,12 +1,13 @@
 // A flat round button showing one icon.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../"
 
 AbstractButton {
     id: control
     property alias iconName: glyph.name
     property alias iconSize: glyph.size
-    property color color: "white"
+    property color color: Theme.onAccentColor
 
     implicitWidth: 36
     implicitHeight: 36
@@ -19,6 +20,6 @@ AbstractButton {
     }
     background: Rectangle {
         radius: width / 2
-        color: control.pressed ? "#33000000" : (control.hovered ? "#1A000000" : "transparent")
+        color: control.pressed ? Theme.pressShade : (control.hovered ? Theme.hoverShade : "transparent")
     }
 }

@@ -110,8 +110,8 @@ Popup {
 
     background: Rectangle {
         radius: 6
-        color: "white"
-        border.color: box.kind === "error" ? "#E57373" : (box.kind === "warning" ? "#F5D36F" : Theme.lineColor)
+        color: Theme.popupColor
+        border.color: box.kind === "error" ? Theme.errorColor : (box.kind === "warning" ? Theme.warningColor : Theme.lineColor)
         border.width: 2
     }
 

@@ -34,7 +34,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: header.title
-        color: "white"
+        color: Theme.onAccentColor
         font.bold: true
         font.pointSize: Theme.defaultSize + 2
         elide: Text.ElideRight

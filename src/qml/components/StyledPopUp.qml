@@ -18,7 +18,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
-        color: "white"
+        color: Theme.popupColor
         radius: 4
         border.color: Theme.lineColor
     }

@@ -8,7 +8,7 @@ import "../"
 Rectangle {
     id: about
     signal closeRequested()
-    color: "white"
+    color: Theme.pageColor
 
     ColumnLayout {
         anchors.fill: parent
@@ -23,7 +23,7 @@ Rectangle {
                 anchors.right: close.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("«Равсал» дастури ҳақида")
-                color: "white"
+                color: Theme.onAccentColor
                 font.pointSize: Theme.defaultSize + 2
                 font.bold: true
                 elide: Text.ElideRight

@@ -11,7 +11,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "bookDetail"
-    color: "white"
+    color: Theme.pageColor
 
     // The message box of the window (info, warning, error, question).
     property var messages: null
@@ -153,7 +153,7 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: !page.isBought
                     text: page.price + qsTr(" сўм")
-                    color: Theme.fonColorDark
+                    color: Theme.accentTextColor
                     font.bold: true
                     font.pointSize: Theme.defaultSize + 2
                     horizontalAlignment: Text.AlignHCenter

@@ -9,7 +9,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "booksPage"
-    color: "white"
+    color: Theme.pageColor
 
     signal closeRequested()
 
@@ -51,7 +51,7 @@ Rectangle {
                 anchors.right: closeButton.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("«Равсал» рўйхати")
-                color: "white"
+                color: Theme.onAccentColor
                 font.bold: true
                 font.pointSize: Theme.defaultSize + 2
                 elide: Text.ElideRight
@@ -95,8 +95,8 @@ Rectangle {
                         manager.requestBookInfo(model.bookId)
                 }
                 background: Rectangle {
-                    color: parent.hovered ? Theme.fonColorLight : "white"
-                    border.color: parent.GridView.isCurrentItem && grid.activeFocus ? Theme.fonColorDark : Theme.lineColor
+                    color: parent.hovered ? Theme.fonColorLight : Theme.pageColor
+                    border.color: parent.GridView.isCurrentItem && grid.activeFocus ? Theme.accentTextColor : Theme.lineColor
                     border.width: parent.GridView.isCurrentItem && grid.activeFocus ? 2 : 1
                     radius: 4
                 }
@@ -131,7 +131,7 @@ Rectangle {
                         Label {
                             visible: !model.isBought
                             text: model.price + qsTr(" сўм")
-                            color: Theme.fonColorDark
+                            color: Theme.accentTextColor
                             font.bold: true
                         }
                     }
@@ -161,7 +161,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: "<a href='#'>" + qsTr("Қайта уриниш") + "</a>"
             textFormat: Text.StyledText
-            linkColor: Theme.fonColorDark
+            linkColor: Theme.accentTextColor
             onLinkActivated: {
                 noConnection.visible = false
                 page.loadBooks()

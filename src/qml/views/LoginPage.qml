@@ -10,7 +10,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "loginPage"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property alias login: loginField.text
@@ -127,11 +127,11 @@ Rectangle {
                         Keys.onReturnPressed: page.registerRequested()
                         Keys.onSpacePressed: page.registerRequested()
                         // The catalogue's anchors carry no address, so they get a link's look here.
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         font.underline: true
                         text: qsTr("<a>Рўйхатдан ўтиш</a>")
                         textFormat: Text.StyledText
-                        linkColor: Theme.fonColorDark
+                        linkColor: Theme.accentTextColor
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.registerRequested() }
                     }
                     Item { Layout.fillWidth: true }
@@ -141,11 +141,11 @@ Rectangle {
                         font.bold: activeFocus
                         Keys.onReturnPressed: page.recoverRequested()
                         Keys.onSpacePressed: page.recoverRequested()
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         font.underline: true
                         text: qsTr("<a>Қайта тиклаш</a>")
                         textFormat: Text.StyledText
-                        linkColor: Theme.fonColorDark
+                        linkColor: Theme.accentTextColor
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.recoverRequested() }
                     }
                 }
@@ -166,9 +166,9 @@ Rectangle {
                     spacing: 8
                     Repeater {
                         model: [
-                            { name: qsTr("Facebook"), colour: "#3c5b97", type: UrlConstants.LOGIN_FACEBOOK, key: "facebook" },
-                            { name: qsTr("Google"), colour: "#F34A38", type: UrlConstants.LOGIN_GOOGLE, key: "google" },
-                            { name: qsTr("Яндекс"), colour: "#ED262A", type: UrlConstants.LOGIN_YANDEX, key: "yandex" }
+                            { name: qsTr("Facebook"), colour: Theme.facebookColor, type: UrlConstants.LOGIN_FACEBOOK, key: "facebook" },
+                            { name: qsTr("Google"), colour: Theme.googleColor, type: UrlConstants.LOGIN_GOOGLE, key: "google" },
+                            { name: qsTr("Яндекс"), colour: Theme.yandexColor, type: UrlConstants.LOGIN_YANDEX, key: "yandex" }
                         ]
                         delegate: Button {
                             objectName: "social_" + modelData.key
@@ -177,7 +177,7 @@ Rectangle {
                             onClicked: page.socialSignIn(modelData.type, modelData.name)
                             contentItem: Label {
                                 text: parent.text
-                                color: "white"
+                                color: Theme.onAccentColor
                                 font.bold: true
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
@@ -196,7 +196,7 @@ Rectangle {
                     text: qsTr("коммент")
                     textFormat: Text.StyledText
                     wrapMode: Text.WordWrap
-                    linkColor: Theme.fonColorDark
+                    linkColor: Theme.accentTextColor
                     color: Theme.hintColor
                     font.pointSize: Theme.littleSize
                     onLinkActivated: Qt.openUrlExternally(link)

@@ -9,7 +9,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "recoverPasswordPage"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property alias login: loginField.text

@@ -8,7 +8,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "registerPage"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property alias login: loginField.text
@@ -121,7 +121,7 @@ Rectangle {
                     text: qsTr("коммент")
                     textFormat: Text.StyledText
                     wrapMode: Text.WordWrap
-                    linkColor: Theme.fonColorDark
+                    linkColor: Theme.accentTextColor
                     color: Theme.hintColor
                     font.pointSize: Theme.littleSize
                     onLinkActivated: Qt.openUrlExternally(link)

@@ -10,7 +10,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "registerPage2"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property string login: ""
@@ -153,7 +153,7 @@ Rectangle {
                               + "</a>" + qsTr(" билан танишдим ва розиман")
                         textFormat: Text.StyledText
                         wrapMode: Text.WordWrap
-                        linkColor: Theme.fonColorDark
+                        linkColor: Theme.accentTextColor
                         color: Theme.textColor
                         onLinkActivated: Qt.openUrlExternally(link)
                     }

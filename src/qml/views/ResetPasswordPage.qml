@@ -8,7 +8,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "resetPasswordPage"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property string phone: ""

@@ -9,7 +9,7 @@ import "../"
 Rectangle {
     id: page
     objectName: "smsConfirmPage"
-    color: "white"
+    color: Theme.pageColor
 
     property var messages: null
     property string phone: ""
@@ -90,7 +90,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: "<a href='#'>" + qsTr("СМС кодни қайта юбориш") + "</a>"
                 textFormat: Text.StyledText
-                linkColor: Theme.fonColorDark
+                linkColor: Theme.accentTextColor
                 onLinkActivated: {
                     manager.requestConfirmCode(page.phone, codeField.text)
                     page.messages.info(userMessage.smsSentInfo())

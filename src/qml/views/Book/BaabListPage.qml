@@ -57,7 +57,7 @@ Item {
             padding: 0
             onClicked: page.openBaab(index)
             background: Rectangle {
-                color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : "white"
+                color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : Theme.pageColor
                 Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
@@ -71,7 +71,7 @@ Item {
                     width: 42
                     height: parent.height
                     text: model.orderNumber > 0 ? model.orderNumber : ""
-                    color: Theme.fonColorDark
+                    color: Theme.accentTextColor
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -98,8 +98,8 @@ Item {
             height: lastColumn.height + 20
             onClicked: page.goToLastRead()
             background: Rectangle {
-                color: "#FFF8E1"
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#F5D36F" }
+                color: Theme.noteColor
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.warningColor }
             }
             contentItem: Item {}
             Column {
@@ -111,7 +111,7 @@ Item {
                 Label {
                     text: qsTr("Охирги ўқилган")
                     font.bold: true
-                    color: Theme.fonColorDark
+                    color: Theme.accentTextColor
                 }
                 Label {
                     objectName: "lastReadText"
@@ -137,7 +137,7 @@ Item {
                 width: parent.width - 20
                 text: Theme.htmlRemove(section)
                 font.bold: true
-                color: Theme.fonColorDark
+                color: Theme.accentTextColor
                 wrapMode: Text.WordWrap
             }
         }
@@ -150,7 +150,7 @@ Item {
             hoverEnabled: true
             onClicked: page.goTo(model.kitaabId, model.kitaabName, model.baabId, model.hadithId,
                                  model.kitaabOrderNumber, model.baabOrderNumber)
-            background: Rectangle { color: row.hovered ? "#E5FFFD" : "white" }
+            background: Rectangle { color: row.hovered ? Theme.hoverColor : Theme.pageColor }
             contentItem: Label {
                 objectName: "bookmarkRowText"
                 text: model.baabOrderNumber + qsTr("-боб, ") + model.hadithOrderNumber + qsTr("-ҳадис")

@@ -5,7 +5,8 @@ import "../.."
 
 Flickable {
     id: view
-    property alias text: body.text
+    // The shown rich text; the label gets it with its hit marks in the palette's colour.
+    property string text: ""
     property int itemId: 0
     property alias body: body
 
@@ -24,6 +25,7 @@ Flickable {
     Label {
         id: body
         x: 32
+        text: Theme.themedRichText(view.text)
         y: 24
         width: view.width - 64
         textFormat: Text.RichText

@@ -128,7 +128,7 @@ Item {
             objectName: "hadithHeader"
             width: list.width
             height: headerColumn.height > 0 ? headerColumn.height + 24 : 0
-            color: "#E5FFFD"
+            color: Theme.hoverColor
             onHeightChanged: {
                 if (page.stickToTop)
                     Qt.callLater(list.positionViewAtBeginning)
@@ -165,7 +165,7 @@ Item {
                     font.pointSize: Theme.hadithSize + 2
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    color: Theme.fonColorDarker
+                    color: Theme.titleColor
                 }
                 Label {
                     width: parent.width
@@ -200,7 +200,7 @@ Item {
                     font.pointSize: Theme.hadithSize
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    color: Theme.fonColorDarker
+                    color: Theme.titleColor
                 }
                 Label {
                     width: parent.width
@@ -254,7 +254,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.reference + (Theme.searchWord.length > 0
                                                ? qsTr(".    Топилган сўзлар сони: ") + row.marked.count : "")
-                        color: "#FFA75D"
+                        color: Theme.referenceColor
                         font.bold: true
                         font.pointSize: Theme.defaultSize - 1
                         wrapMode: Text.WordWrap
@@ -278,7 +278,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         iconName: row.bookmarked ? "bookmark" : "bookmark-outline"
                         iconSize: 26
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         onClicked: {
                             row.bookmarked = !row.bookmarked
                             manager.updateBookmark(model.hadithId, row.bookmarked)
@@ -299,7 +299,7 @@ Item {
                 Label {
                     objectName: "hadithUzbek"
                     width: parent.width
-                    text: row.marked.text
+                    text: Theme.themedRichText(row.marked.text)
                     textFormat: Text.RichText
                     font.pointSize: Theme.hadithSize
                     horizontalAlignment: Text.AlignJustify
@@ -317,7 +317,7 @@ Item {
         objectName: "appendixOverlay"
         width: parent.width
         height: parent.height
-        color: "white"
+        color: Theme.pageColor
         visible: opacity > 0
         opacity: 0
         x: width
@@ -354,7 +354,7 @@ Item {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "arrow-left"
-                color: Theme.fonColorDark
+                color: Theme.accentTextColor
                 onClicked: appendixOverlay.hide()
             }
         }

@@ -74,11 +74,11 @@ Item {
                 manager.initBMuqaddimaModel()
                 page.muqaddimaRequested()
             }
-            background: Rectangle { color: parent.hovered ? "#E5FFFD" : "white" }
+            background: Rectangle { color: parent.hovered ? Theme.hoverColor : Theme.pageColor }
             contentItem: Label {
                 text: qsTr("ИМОМ VEDIVAV")
                 font.bold: true
-                color: Theme.fonColorDark
+                color: Theme.accentTextColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -94,11 +94,11 @@ Item {
                 manager.initAppendixModel()
                 page.appendixRequested()
             }
-            background: Rectangle { color: parent.hovered ? "#E5FFFD" : "white" }
+            background: Rectangle { color: parent.hovered ? Theme.hoverColor : Theme.pageColor }
             contentItem: Label {
                 text: qsTr("ИЛОВАЛАР")
                 font.bold: true
-                color: Theme.fonColorDark
+                color: Theme.accentTextColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -112,8 +112,8 @@ Item {
             onClicked: page.openKitaab(index)
             padding: 0
             background: Rectangle {
-                color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : "white"
-                border.color: row.hovered ? "#E5FFFD" : "transparent"
+                color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : Theme.pageColor
+                border.color: row.hovered ? Theme.hoverColor : "transparent"
                 Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
@@ -130,7 +130,7 @@ Item {
                     Label {
                         anchors.centerIn: parent
                         text: model.orderNumber
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         font.bold: true
                     }
                 }

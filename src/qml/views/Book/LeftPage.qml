@@ -9,7 +9,7 @@ import "../.."
 Rectangle {
     id: leftPage
     objectName: "leftPage"
-    color: "white"
+    color: Theme.pageColor
 
     signal menuRequested()
 
@@ -172,7 +172,7 @@ Rectangle {
                 contentItem: Label {
                     id: tabLabel
                     text: tab.text
-                    color: "white"
+                    color: Theme.onAccentColor
                     font.bold: true
                     font.pointSize: Theme.defaultSize - 1
                     elide: Text.ElideRight
@@ -212,7 +212,7 @@ Rectangle {
                 width: tabs.width / 2
                 y: tabs.height - height
                 x: swipe.currentIndex * width
-                color: "#F5D36F"
+                color: Theme.warningColor
                 Behavior on x {
                     NumberAnimation { duration: 500; easing.type: Easing.OutBack }
                 }

@@ -8,7 +8,7 @@ import "../.."
 Rectangle {
     id: page
     objectName: "rightPage"
-    color: "white"
+    color: Theme.pageColor
 
     readonly property int hadithView: 0
     readonly property int introView: 1

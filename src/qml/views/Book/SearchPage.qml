@@ -26,7 +26,7 @@ Item {
         padding: 10
         text: list.count === 0 ? qsTr("Ushbu so'z bo'yicha ma'lumot topilmadi")
                                : qsTr("Topilgan mavzular ") + page.totalRows
-        color: Theme.fonColorDark
+        color: Theme.accentTextColor
         font.bold: true
         wrapMode: Text.WordWrap
     }
@@ -62,7 +62,7 @@ Item {
                 Theme.searchHitShown()
             }
             background: Rectangle {
-                color: hit.hovered ? Theme.fonColorLight : "white"
+                color: hit.hovered ? Theme.fonColorLight : Theme.pageColor
                 Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
@@ -76,7 +76,7 @@ Item {
                     width: 36
                     y: 8
                     text: index + 1
-                    color: Theme.fonColorDark
+                    color: Theme.accentTextColor
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                 }

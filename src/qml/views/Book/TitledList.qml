@@ -26,7 +26,7 @@ ListView {
             list.chosen(model[list.idRole])
         }
         background: Rectangle {
-            color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : "white"
+            color: row.ListView.isCurrentItem || row.hovered ? Theme.fonColorLight : Theme.pageColor
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.fonColorLight }
         }
         contentItem: Item {
@@ -36,7 +36,7 @@ ListView {
                 width: list.showNumber ? 42 : 4
                 height: parent.height
                 text: model[list.idRole] > 0 ? model[list.idRole] : ""
-                color: Theme.fonColorDark
+                color: Theme.accentTextColor
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -8,7 +8,7 @@ import "../.."
 Rectangle {
     id: page
     objectName: "newsContent"
-    color: "white"
+    color: Theme.pageColor
     property string title: ""
     property string date: ""
     property string content: ""

@@ -8,7 +8,7 @@ import "../.."
 Rectangle {
     id: page
     objectName: "newsList"
-    color: "white"
+    color: Theme.pageColor
     property bool busy: false
 
     signal closeRequested()
@@ -47,7 +47,7 @@ Rectangle {
                     Icon {
                         name: "calendar"
                         size: 22
-                        color: Theme.fonColorDark
+                        color: Theme.accentTextColor
                         Layout.preferredWidth: 26
                     }
                     Label {
