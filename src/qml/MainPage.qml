@@ -10,7 +10,7 @@ import "views"
 import "components"
 import "."
 
-Window {
+ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
     width: 680
@@ -21,7 +21,23 @@ Window {
     minimumHeight: 450
     visible: true
     title: qsTr("«Равсал»")
-    color: "white"
+    color: Theme.pageColor
+    // The controls (fields, buttons, switches, pop-ups) take the day or night palette.
+    palette.window: Theme.pageColor
+    palette.windowText: Theme.controlTextColor
+    palette.base: Theme.fieldColor
+    palette.text: Theme.controlTextColor
+    palette.button: Theme.buttonColor
+    palette.buttonText: Theme.controlTextColor
+    palette.brightText: Theme.onAccentColor
+    palette.light: Theme.controlLight
+    palette.midlight: Theme.controlMidlight
+    palette.mid: Theme.controlMid
+    palette.dark: Theme.controlDark
+    palette.highlight: Theme.selectionColor
+    palette.highlightedText: Theme.selectedTextColor
+    palette.toolTipBase: Theme.toolTipColor
+    palette.toolTipText: Theme.toolTipTextColor
 
     property alias drawer: drawer
     property alias bookPopup: bookPopup

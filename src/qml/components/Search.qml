@@ -37,8 +37,8 @@ Rectangle {
         anchors.right: clear.left
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: qsTr("Излаш")
-        placeholderTextColor: "white"
-        color: "white"
+        placeholderTextColor: Theme.onAccentColor
+        color: Theme.onAccentColor
         selectByMouse: true
         font.pointSize: Theme.defaultSize
         background: Item {}

@@ -30,7 +30,7 @@ Popup {
 
     background: Rectangle {
         radius: 6
-        color: "white"
+        color: Theme.popupColor
         border.color: Theme.lineColor
         border.width: 2
     }
@@ -58,7 +58,7 @@ Popup {
                     text: modelData.keys
                     font.bold: true
                     font.family: "monospace"
-                    color: Theme.fonColorDark
+                    color: Theme.accentTextColor
                 }
             }
             Repeater {
