@@ -3,6 +3,7 @@
 #include "hadithsearch.h"
 #include "logmacros.h"
 #include "paths.h"
+#include "searchindex.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "sqlmap.h"
 #include "storagelogging.h"
@@ -105,14 +106,17 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
     keyQuery.finish();
 
     const auto fts = tableExists(QStringLiteral("fts_hadith"));
-    if (!fts.first) {
+    const int indexVersion = fts.first ? SearchIndex::recordedVersion(connection) : -1;
+    if (!fts.first || indexVersion < 0) {
         // A wrong key or a file that is no database: nothing can be read.
         lCritical(dbBookManagerLog) << "Book cannot be read:" << path;
         closeConnection(connection);
         m_openState = OpenState::Unreadable;
         return false;
     }
-    if (!fts.second) {
+    // No index yet, or one an older definition built: (re)build it. A failed
+    // build leaves the book as it was, readable, and the next open tries again.
+    if (!fts.second || indexVersion < SearchIndex::currentVersion) {
         // The index is the only write to a book: check the pages first, so a
         // damaged file is never written to.
         if (!passesQuickCheck(connection)) {
@@ -362,58 +366,7 @@ QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word,
 bool DbBookManager::createFtsTable()
 {
     QMutexLocker lock(&bookDbMutex);
-    const QString signature = QStringLiteral("bool DbBookManager::createFtsTable()");
-    if (!m_db.transaction()) {
-        lCritical(dbBookManagerLog) << signature << ";" << m_db.lastError();
-        return false;
-    }
-    QSqlQuery create(m_db);
-    const bool created
-        = create.exec(QStringLiteral("CREATE VIRTUAL TABLE fts_hadith USING fts5(uz_content, ar_content);"));
-    checkError(created, signature, create);
-    if (!created) {
-        m_db.rollback();
-        return false;
-    }
-    QSqlQuery rows(m_db);
-    rows.setForwardOnly(true);
-    const bool selected = rows.exec(QStringLiteral("SELECT id, uz_content, ar_content FROM ravsal_hadith;"));
-    checkError(selected, signature, rows);
-    if (!selected) {
-        m_db.rollback();
-        return false;
-    }
-    // One prepared insert for every row of the build; each row goes in as
-    // insertFtsTable would put it, and a failure is reported the same way.
-    QSqlQuery insert(m_db);
-    const bool prepared = insert.prepare(insertFtsStatement());
-    checkError(prepared, QLatin1String(insertFtsSignature), insert);
-    if (!prepared) {
-        m_db.rollback();
-        return false;
-    }
-    while (rows.next()) {
-        const bool inserted = bindAndInsert(insert, int(rows.value(0).toUInt()), removeTags(rows.value(1).toString()),
-            removeTags(rows.value(2).toString()));
-        checkError(inserted, QLatin1String(insertFtsSignature), insert);
-        if (!inserted) {
-            m_db.rollback();
-            return false;
-        }
-    }
-    // A read that broke off half-way, or a failed commit, must not leave a
-    // half-built index behind: the next open builds it again.
-    if (rows.lastError().isValid()) {
-        checkError(false, signature, rows);
-        m_db.rollback();
-        return false;
-    }
-    if (!m_db.commit()) {
-        lCritical(dbBookManagerLog) << signature << ";" << m_db.lastError();
-        m_db.rollback();
-        return false;
-    }
-    return true;
+    return SearchIndex::build(m_db);
 }
 
 bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QString& arContent)

@@ -1,4 +1,5 @@
 #include "hadithsearch.h"
+#include "arabicfold.h"
 #include "logmacros.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
@@ -10,6 +11,8 @@
 
 namespace {
 const QString hadithDoc = QStringLiteral("hadith");
+// As many words as the snippet of hadith/hadithFind holds.
+constexpr int snippetWords = 10;
 
 bool succeeded(bool ok, const char* where, const QSqlQuery& query)
 {
@@ -21,20 +24,21 @@ bool succeeded(bool ok, const char* where, const QSqlQuery& query)
 }
 }
 
-QString HadithSearch::ftsQuery(const QString& typed)
+HadithSearch::Match HadithSearch::match(const QString& typed)
 {
     // Every term costs FTS5 a pass over its doclists, and a short prefix stands
     // for thousands of terms: a repeated word counts once, and the words and
     // characters of one search are bounded.
     const QStringList words
         = typed.left(maxSearchCharacters).split(QRegExp(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QStringList terms;
+    QStringList terms, arabicTerms;
     QSet<QString> seen;
     bool shortPrefixTaken = false;
-    for (QString term : words) {
-        if (terms.size() == maxSearchWords)
+    for (const QString& word : words) {
+        if (terms.size() + arabicTerms.size() == maxSearchWords)
             break;
-        if (seen.contains(term.toLower()))
+        QString term = foldArabic(word);
+        if (term.isEmpty() || seen.contains(term.toLower()))
             continue;
         seen.insert(term.toLower());
         // A prefix of one or two letters stands for thousands of terms: the first
@@ -43,20 +47,61 @@ QString HadithSearch::ftsQuery(const QString& typed)
         const bool isShort = term.size() < minPrefixLength;
         const bool prefix = !isShort || !shortPrefixTaken;
         shortPrefixTaken = shortPrefixTaken || isShort;
+        const bool arabic = containsArabicLetter(term);
         term.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms << QLatin1Char('"') + term + (prefix ? QLatin1String("\"*") : QLatin1String("\""));
+        (arabic ? arabicTerms : terms) << QLatin1Char('"') + term
+                + (prefix ? QLatin1String("\"*") : QLatin1String("\""));
     }
-    return terms.join(QLatin1Char(' '));
+    return { terms.join(QLatin1Char(' ')), arabicTerms.join(QLatin1Char(' ')) };
+}
+
+QString HadithSearch::ftsQuery(const QString& typed)
+{
+    return match(typed).words;
+}
+
+namespace {
+// The statements for a match: the Arabic index, fts_hadith, or both.
+QString statement(const HadithSearch::Match& match, const char* words, const char* arabic, const char* mixed)
+{
+    const char* id = match.arabic.isEmpty() ? words : match.words.isEmpty() ? arabic : mixed;
+    return QLatin1String(id);
+}
+
+void bindMatch(QSqlQuery& query, const HadithSearch::Match& match)
+{
+    if (!match.words.isEmpty())
+        query.bindValue(QStringLiteral(":search_word"), match.words);
+    if (!match.arabic.isEmpty())
+        query.bindValue(QStringLiteral(":arabic_word"), match.arabic);
+}
+
+// The first `count` words of a text, "..." when more follows: the name of a
+// hit whose words are all in its Arabic text, as FTS5 names a hit it finds in
+// no column of the snippet.
+QString leadingWords(const QString& text, int count)
+{
+    int words = 0;
+    bool inWord = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool wordChar = text.at(i).isLetterOrNumber() || text.at(i).isMark();
+        if (wordChar && !inWord && words++ == count)
+            return text.left(i).trimmed() + QLatin1String("...");
+        inWord = wordChar;
+    }
+    return text;
+}
 }
 
 int HadithSearch::count(QSqlDatabase& book, const QString& typed)
 {
-    const QString match = ftsQuery(typed);
-    if (match.isEmpty() || !book.isOpen())
+    const Match terms = match(typed);
+    if (terms.isEmpty() || !book.isOpen())
         return 0;
     QSqlQuery query(book);
-    const bool ok = StoredStatement::run(query, hadithDoc, QStringLiteral("hadithFindRows"),
-        [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":search_word"), match); });
+    const bool ok = StoredStatement::run(query, hadithDoc,
+        statement(terms, "hadithFindRows", "hadithFindArabicRows", "hadithFindMixedRows"),
+        [&](QSqlQuery& q) { bindMatch(q, terms); });
     const int total = ok && query.next() ? query.value(QStringLiteral("total")).toInt() : 0;
     return succeeded(ok, "int HadithSearch::count(QSqlDatabase&, const QString&)", query) ? total : 0;
 }
@@ -64,19 +109,22 @@ int HadithSearch::count(QSqlDatabase& book, const QString& typed)
 QList<SearchedHadith> HadithSearch::page(QSqlDatabase& book, const QString& typed, int page)
 {
     QList<SearchedHadith> hits;
-    const QString match = ftsQuery(typed);
-    if (match.isEmpty() || page < 1 || !book.isOpen())
+    const Match terms = match(typed);
+    if (terms.isEmpty() || page < 1 || !book.isOpen())
         return hits;
     QSqlQuery query(book);
-    const bool ok = StoredStatement::run(query, hadithDoc, QStringLiteral("hadithFind"), [&](QSqlQuery& q) {
-        q.bindValue(QStringLiteral(":search_word"), match);
-        q.bindValue(QStringLiteral(":from"), (page - 1) * pageSize);
-        q.bindValue(QStringLiteral(":to"), pageSize);
-    });
+    const bool ok = StoredStatement::run(
+        query, hadithDoc, statement(terms, "hadithFind", "hadithFindArabic", "hadithFindMixed"), [&](QSqlQuery& q) {
+            bindMatch(q, terms);
+            q.bindValue(QStringLiteral(":from"), (page - 1) * pageSize);
+            q.bindValue(QStringLiteral(":to"), pageSize);
+        });
+    const bool arabicOnly = terms.words.isEmpty();
     while (ok && query.next()) {
         SearchedHadith hit;
         hit.setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
-        hit.setHadithName(query.value(QStringLiteral("hadith_name")).toString());
+        const QString name = query.value(QStringLiteral("hadith_name")).toString();
+        hit.setHadithName(arabicOnly ? leadingWords(name, snippetWords) : name);
         hit.setBaabId(query.value(QStringLiteral("baab_id")).toUInt());
         hit.setBaabName(query.value(QStringLiteral("baab_name")).toString());
         hit.setBaabOrder(query.value(QStringLiteral("baab_order")).toUInt());

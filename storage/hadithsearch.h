@@ -21,10 +21,21 @@ public:
     // Of the words shorter than this only the first is a prefix; the others match whole words.
     static constexpr int minPrefixLength = 3;
 
-    // The FTS5 expression for what the reader typed: every word a quoted prefix
-    // term (short words after the first one whole words, see minPrefixLength),
+    // What the reader typed as FTS5 expressions: every word a quoted prefix term
+    // (short words after the first one whole words, see minPrefixLength),
     // joined by AND, each word once, at most maxSearchWords of them from the
-    // first maxSearchCharacters characters; empty when there is no word.
+    // first maxSearchCharacters characters. Words with Arabic letters are
+    // folded (foldArabic) and go to `arabic`, for the folded Arabic index;
+    // the others to `words`, for fts_hadith. A word left without characters
+    // by folding (only harakat or tatweel) is dropped.
+    struct Match
+    {
+        QString words;
+        QString arabic;
+        bool isEmpty() const { return words.isEmpty() && arabic.isEmpty(); }
+    };
+    static Match match(const QString& typed);
+    // match(typed).words.
     static QString ftsQuery(const QString& typed);
 
     // How many hadiths match; 0 when nothing matches, nothing was typed or the

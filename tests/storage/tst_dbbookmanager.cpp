@@ -2,6 +2,7 @@
 #include "bookfixture.h"
 #include "dbbookmanager.h"
 #include "hadithsearch.h"
+#include "searchindex.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "testsupport.h"
 #include "uilanguage.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <memory>
@@ -29,6 +31,62 @@ QList<quint32> hitIds(const QList<SearchedHadith*>& hits)
     for (const SearchedHadith* hit : hits)
         ids << hit->hadithId();
     return ids;
+}
+
+// Runs statements on a book file straight through SQL, as an older reader or a
+// damaged file would have left it.
+bool runOnFile(const QString& path, const QStringList& statements)
+{
+    registerSqlCipherDriver();
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("direct"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key)));
+        for (const QString& sql : statements) {
+            if (ok && !q.exec(sql)) {
+                qWarning() << sql << q.lastError().text();
+                ok = false;
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+    return ok;
+}
+
+// The fixture with vowelled Arabic as hadith collections print it.
+BookSource vowelledBook()
+{
+    BookSource source = BookFixture::book();
+    auto& hadiths = source.kitaabs[0].baabs[0].hadiths;
+    hadiths[0].arContent = QStringLiteral("<arabicnum>1</arabicnum> قَالَ رَسُولُ ٱللَّهِ r: ٱلصَّلَاةُ نُورٌ");
+    hadiths[1].arContent = QStringLiteral("إِنَّمَا ٱلْأَعْمَالُ بِٱلنِّيَّاتِ");
+    hadiths[2].arContent = QStringLiteral("وَأَقِيمُوا۟ ٱلصَّلَوٰةَ عَلَىٰ وَقْتِهَا");
+    return source;
+}
+
+// The index as readers before the folded Arabic index wrote it: fts_hadith alone, no version.
+QStringList oldIndexStatements()
+{
+    return { QStringLiteral("CREATE VIRTUAL TABLE fts_hadith USING fts5(uz_content, ar_content)"),
+        QStringLiteral("INSERT INTO fts_hadith(rowid, uz_content, ar_content) SELECT id, "
+                       "replace(replace(uz_content, '<p>', ''), '</p>', ''), ar_content FROM ravsal_hadith") };
+}
+
+QList<quint32> allHitIds(DbBookManager& db, const QString& word)
+{
+    QList<quint32> ids;
+    for (int page = 1;; ++page) {
+        const QList<SearchedHadith*> hits = db.getSearchedHadithList(word, page);
+        if (hits.isEmpty())
+            return ids;
+        ids << hitIds(hits);
+        qDeleteAll(hits);
+    }
 }
 }
 
@@ -176,6 +234,123 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
+    void arabicSpellingsFindTheSameHadiths_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QList<quint32>>("ids");
+        const QList<quint32> prayer { 101, 200 };
+        QTest::addRow("plain") << QStringLiteral("الصلاة") << prayer;
+        QTest::addRow("vowelled, with wasla") << QStringLiteral("ٱلصَّلَاةُ") << prayer;
+        QTest::addRow("ta marbuta typed as ha") << QStringLiteral("الصلاه") << prayer;
+        QTest::addRow("with tatweel") << QStringLiteral("الصـــلاة") << prayer;
+        QTest::addRow("prefix") << QStringLiteral("الصلا") << prayer;
+        QTest::addRow("hamza on alef typed bare") << QStringLiteral("الاعمال") << QList<quint32> { 102 };
+        QTest::addRow("hamza on alef typed") << QStringLiteral("الأَعمال") << QList<quint32> { 102 };
+        QTest::addRow("alef maqsura with superscript alef") << QStringLiteral("على") << QList<quint32> { 103 };
+        QTest::addRow("two Arabic words") << QStringLiteral("قال الصلاة") << QList<quint32> { 101 };
+        QTest::addRow("Arabic word and a Cyrillic one") << QStringLiteral("ٱلصَّلَاةُ садақа") << QList<quint32> { 101 };
+        QTest::addRow("Cyrillic word and an Arabic one") << QStringLiteral("бомдод الصلاة") << QList<quint32> { 200 };
+        QTest::addRow("Arabic word and a Cyrillic one found apart only")
+            << QStringLiteral("الاعمال бомдод") << QList<quint32> {};
+    }
+
+    void arabicSpellingsFindTheSameHadiths()
+    {
+        QFETCH(QString, word);
+        QFETCH(QList<quint32>, ids);
+        BookFixture::install(7, vowelledBook());
+        QVERIFY(m_db->setDbName(7, BookFixture::key));
+        LogCapture log;
+        QCOMPARE(m_db->getSearchedHadithRows(word), ids.size());
+        QList<quint32> found = allHitIds(*m_db, word);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, ids);
+        QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
+    }
+
+    // Hits found by Arabic words alone are named by the start of their Uzbek
+    // text, as before; with a Cyrillic word the snippet marks that word.
+    void arabicHitsAreNamedByTheirUzbekText()
+    {
+        BookFixture::install(7, vowelledBook());
+        QVERIFY(m_db->setDbName(7, BookFixture::key));
+        QList<SearchedHadith*> hits = m_db->getSearchedHadithList(QStringLiteral("بالنيات"), 1);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits.first()->hadithName(), QStringLiteral("Расулуллоҳ садақа ҳақида 2-марта айтдилар.Иккинчи сатр"));
+        QCOMPARE(hits.first()->baabName(), QStringLiteral("Садақа ҳақида"));
+        qDeleteAll(hits);
+        hits = m_db->getSearchedHadithList(QStringLiteral("الصلاة садақа"), 1);
+        QCOMPARE(hits.size(), 1);
+        QVERIFY2(hits.first()->hadithName().contains(QStringLiteral("<b>садақа</b>")),
+            qPrintable(hits.first()->hadithName()));
+        qDeleteAll(hits);
+    }
+
+    // A book indexed before the folded Arabic index existed is brought up to
+    // date on its next open; the Uzbek results stay as they were.
+    void olderIndexIsRebuiltOnceOnOpen()
+    {
+        m_db.reset();
+        const QString path = BookFixture::install(8, vowelledBook());
+        QVERIFY(runOnFile(path, oldIndexStatements()));
+        QList<quint32> before;
+        {
+            DbBookManager db;
+            // Read the old index as it is, through a connection that does not upgrade it.
+            QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("old"));
+            direct.setDatabaseName(path);
+            QVERIFY(direct.open());
+            QSqlQuery key(direct);
+            QVERIFY(key.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key))));
+            key.finish();
+            for (int page = 1; page <= 3; ++page) {
+                for (const SearchedHadith& hit : HadithSearch::page(direct, QStringLiteral("садақа ҳақида"), page))
+                    before << hit.hadithId();
+            }
+            direct.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        QCOMPARE(before.size(), 25);
+
+        DbBookManager db;
+        QVERIFY(db.setDbName(8, BookFixture::key));
+        QCOMPARE(allHitIds(db, QStringLiteral("садақа ҳақида")), before);
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("ٱلصَّلَاةُ")), 2);
+        QSqlRecord version;
+        QVERIFY(db.execQuerySync(version, QStringLiteral("SELECT version FROM ravsal_search_index")));
+        QCOMPARE(version.value(QStringLiteral("version")).toInt(), SearchIndex::currentVersion);
+
+        // A second open keeps the index it finds.
+        QList<QSqlRecord> rows;
+        QVERIFY(db.execQuerySync(
+            rows, QStringLiteral("INSERT INTO fts_hadith_ar(rowid, ar_content) VALUES (999, 'علامه')")));
+        QVERIFY(db.setDbName(8, BookFixture::key));
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("علامة")), 1);
+    }
+
+    // An upgrade that fails leaves the old index searchable and is tried again.
+    void failedUpgradeKeepsTheOldIndexAndIsRetried()
+    {
+        m_db.reset();
+        const QString path = BookFixture::install(9, vowelledBook());
+        QVERIFY(runOnFile(path, oldIndexStatements() << QStringLiteral("ALTER TABLE ravsal_hadith RENAME TO hidden")));
+        {
+            DbBookManager db;
+            LogCapture log;
+            QVERIFY(db.setDbName(9, BookFixture::key));
+            QVERIFY(log.texts(QStringLiteral("dbBookManagerLogCat"))
+                        .contains(QStringLiteral("Could not create fts table of hadith")));
+            QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 25);
+            QCOMPARE(db.tableExists(QStringLiteral("ravsal_search_index")), std::make_pair(true, false));
+            QCOMPARE(db.tableExists(QStringLiteral("fts_hadith_ar")), std::make_pair(true, false));
+        }
+        QVERIFY(runOnFile(path, { QStringLiteral("ALTER TABLE hidden RENAME TO ravsal_hadith") }));
+        DbBookManager db;
+        QVERIFY(db.setDbName(9, BookFixture::key));
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("الصلاة")), 2);
+        QCOMPARE(db.getSearchedHadithRows(QStringLiteral("садақа")), 25);
+    }
+
     void oddSearchWordsFailNothing_data()
     {
         QTest::addColumn<QString>("word");
@@ -192,6 +367,16 @@ private slots:
         QTest::addRow("star") << QStringLiteral("*") << 0;
         QTest::addRow("caret") << QStringLiteral("^садақа") << 25;
         QTest::addRow("tab and newline") << QStringLiteral("садақа\t\nрасулуллоҳ") << 25;
+        QTest::addRow("only harakat") << QStringLiteral("ًٌٍَُِّْ") << 0;
+        QTest::addRow("only tatweel") << QStringLiteral("ــــ") << 0;
+        QTest::addRow("harakat and tatweel around a word") << QStringLiteral("ـَ садақа ّ") << 25;
+        QTest::addRow("Arabic word with quote") << QStringLiteral("الصلاة\"") << 1;
+        QTest::addRow("Arabic word in quotes") << QStringLiteral("\"الصلاة\"") << 1;
+        QTest::addRow("Arabic word with star") << QStringLiteral("الصلاة*") << 1;
+        QTest::addRow("Arabic word with column name") << QStringLiteral("ar_content:الصلاة") << 0;
+        QTest::addRow("Arabic words with operators") << QStringLiteral("الصلاة OR NOT") << 0;
+        QTest::addRow("Arabic word in parentheses") << QStringLiteral("(الصلاة)") << 1;
+        QTest::addRow("Arabic punctuation") << QStringLiteral("؟ ، ؛") << 0;
     }
 
     void oddSearchWordsFailNothing()
