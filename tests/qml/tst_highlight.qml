@@ -31,6 +31,21 @@ TestCase {
               text: open + "садақадир" + close, count: 1 },
             { tag: "highlight markup in the text is not counted twice", html: "keyword", words: "key",
               text: open + "key" + close + "word", count: 1 },
+            { tag: "Arabic typed plain marks the vowelled word", html: "<p>قَالَ: ٱلصَّلَاةُ نُورٌ</p>",
+              words: "الصلاه", text: "<p>قَالَ: " + open + "ٱلصَّلَاةُ" + close + " نُورٌ</p>", count: 1 },
+            { tag: "Arabic typed vowelled marks the plain word", html: "الصلاة خير", words: "ٱلصَّلَاةُ",
+              text: open + "الصلاة" + close + " خير", count: 1 },
+            { tag: "Arabic prefix in vowelled text", html: "ٱلصَّلَاةُ", words: "الصلا",
+              text: open + "ٱلصَّلَا" + close + "ةُ", count: 1 },
+            { tag: "tatweel and alef maqsura in the text", html: "الصـــلاة عَلَىٰ", words: "الصلاة على",
+              text: open + "الصـــلاة" + close + " " + open + "عَلَىٰ" + close, count: 2 },
+            { tag: "Arabic and Cyrillic words together", html: "<p>садақа</p><p>إِنَّمَا ٱلْأَعْمَالُ</p>",
+              words: "САДАҚА الاعمال", text: "<p>" + open + "садақа" + close + "</p><p>إِنَّمَا " + open
+                    + "ٱلْأَعْمَالُ" + close + "</p>", count: 2 },
+            { tag: "only harakat and tatweel mark nothing", html: "ٱلصَّلَاةُ", words: "َُ ـــ",
+              text: "ٱلصَّلَاةُ", count: 0 },
+            { tag: "the same Arabic word twice counts once", html: "الصلاة", words: "الصلاة ٱلصَّلَاةُ",
+              text: open + "الصلاة" + close, count: 1 },
         ]
     }
 
