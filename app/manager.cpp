@@ -3,6 +3,8 @@
 #include "baabqml.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
+#include "colourscheme.h"
+#include "dbmutexes.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
 #include "networktaskworker.h"
@@ -19,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -446,6 +451,28 @@ int Manager::getDefaultLang()
 bool Manager::updateDefaultLang(uint lang)
 {
     return m_dbManager.updateDefaultLang(lang);
+}
+
+// A key of its own beside the other settings; signing out clears it with them.
+bool Manager::isNightTheme()
+{
+    QString stored;
+    {
+        QMutexLocker lock(&appDbMutex);
+        QSqlRecord record;
+        if (m_dbManager.execQuerySync(record, QStringLiteral("SELECT value FROM settings WHERE key = 'colour_theme'")))
+            stored = record.value(QStringLiteral("value")).toString();
+    }
+    const bool desktopDark = ColourScheme::isDarkDesktop(QGuiApplication::palette().color(QPalette::Window));
+    return ColourScheme::nightWanted(stored, desktopDark);
+}
+bool Manager::updateNightTheme(bool night)
+{
+    QMutexLocker lock(&appDbMutex);
+    QList<QSqlRecord> records;
+    return m_dbManager.execQuerySync(records,
+        QStringLiteral("REPLACE INTO settings (key, value) VALUES ('colour_theme', '%1')")
+            .arg(ColourScheme::storedValue(night)));
 }
 
 // ----------------------------------------------------------- language ---

@@ -91,6 +91,10 @@ public:
     Q_INVOKABLE bool updateLastBookDb(uint bookDbId);
     Q_INVOKABLE int getDefaultLang();
     Q_INVOKABLE bool updateDefaultLang(uint lang);
+    // The night palette: the stored choice, else the desktop's scheme
+    // (QGuiApplication::palette()); the choice is kept in the "colour_theme" setting.
+    Q_INVOKABLE bool isNightTheme();
+    Q_INVOKABLE bool updateNightTheme(bool night);
 
     // ---- Language
     Q_INVOKABLE void initLanguage();

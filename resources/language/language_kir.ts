@@ -124,6 +124,10 @@
 <context>
     <name>DrawerMenu</name>
     <message>
+        <source>Тунги режим</source>
+        <translation>Тунги режим</translation>
+    </message>
+    <message>
         <source>Тизимга кириш</source>
         <translation>Тизимга кириш</translation>
     </message>

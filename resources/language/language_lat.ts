@@ -124,6 +124,10 @@
 <context>
     <name>DrawerMenu</name>
     <message>
+        <source>Тунги режим</source>
+        <translation>Tungi rejim</translation>
+    </message>
+    <message>
         <source>Тизимга кириш</source>
         <translation>Tizimga kirish</translation>
     </message>

@@ -37,6 +37,11 @@ Drawer {
             manager.requestNews()
     }
 
+    function chooseNight(night) {
+        Theme.night = night
+        manager.updateNightTheme(night)
+    }
+
     onAboutToShow: {
         userName = manager.getUserName()
         rebuild()
@@ -123,6 +128,41 @@ Drawer {
                         color: Theme.drawerTextColor
                         font.pointSize: Theme.defaultSize
                         elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        // The night palette, remembered for the next start.
+        ItemDelegate {
+            id: nightRow
+            objectName: "nightThemeRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            onClicked: drawer.chooseNight(!Theme.night)
+            contentItem: RowLayout {
+                spacing: 16
+                Icon {
+                    name: "weather-night"
+                    size: 24
+                    color: Theme.accentTextColor
+                    Layout.preferredWidth: 28
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Тунги режим")
+                    color: Theme.drawerTextColor
+                    font.pointSize: Theme.defaultSize
+                    elide: Text.ElideRight
+                }
+                Switch {
+                    id: nightSwitch
+                    objectName: "nightThemeSwitch"
+                    checked: Theme.night
+                    // A click breaks the binding; it is restored so the switch keeps showing the palette.
+                    onToggled: {
+                        drawer.chooseNight(checked)
+                        checked = Qt.binding(function () { return Theme.night })
                     }
                 }
             }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -240,6 +241,36 @@ private slots:
         const QString uz = textOf(childNamed(hadithRow(0), "hadithUzbek"));
         QVERIFY2(uz.contains(QStringLiteral("font <font color='red' keyword><b>(ва)</b></font> ҳар")), qPrintable(uz));
         QCOMPARE(uz.count(QStringLiteral("keyword>")), 1);
+    }
+
+    // The drawer's night switch recolours the whole window at once, the hit
+    // marks in the shown hadith included, and is remembered.
+    void nightSwitchInTheDrawerRecoloursTheWindow()
+    {
+        const QColor day = m_window->color();
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QVERIFY(!item("nightThemeSwitch")->property("checked").toBool());
+        click(item("nightThemeRow"));
+        QTRY_VERIFY(m_window->color() != day);
+        QCOMPARE(m_window->color(), QColor(QStringLiteral("#1E1F22")));
+        QVERIFY(item("nightThemeSwitch")->property("checked").toBool());
+        QCOMPARE(item("hadithHeader")->property("color").value<QColor>(), QColor(QStringLiteral("#243532")));
+        QCOMPARE(item("searchField")->property("palette").value<QPalette>().color(QPalette::Base),
+            QColor(QStringLiteral("#2E3035")));
+        const QString uz = textOf(childNamed(hadithRow(0), "hadithUzbek"));
+        QVERIFY2(uz.contains(QStringLiteral("<font color='#ff8a80' keyword>")), qPrintable(uz));
+        QVERIFY2(!uz.contains(QStringLiteral("color='red'")), qPrintable(uz));
+        QVERIFY(m_manager->isNightTheme());
+
+        click(item("nightThemeSwitch"));
+        QTRY_COMPARE(m_window->color(), day);
+        QVERIFY(!item("nightThemeSwitch")->property("checked").toBool());
+        QVERIFY(textOf(childNamed(hadithRow(0), "hadithUzbek")).contains(QStringLiteral("color='red' keyword")));
+        QVERIFY(!m_manager->isNightTheme());
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
     }
 
     void emptySearchBringsBackTheHadithPage()
