@@ -194,6 +194,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        Theme.night = manager.isNightTheme()
         showMaximized()
         fillScreen.start()
         if (typeof manager.checkForUpdates === "function")
