@@ -109,8 +109,11 @@ QString ServerConfig::socialCallback(const QString& provider) const
 
 QSslConfiguration ServerConfig::sslConfiguration() const
 {
+    // Reading the system store parses every certificate file of it (about 0.1 s);
+    // it does not change while the program runs, so it is read once.
+    static const QList<QSslCertificate> systemAuthorities = QSslConfiguration::systemCaCertificates();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_extraAuthorities);
+    configuration.setCaCertificates(systemAuthorities + m_extraAuthorities);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
 }
