@@ -23,6 +23,7 @@ constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
 NetworkManager::NetworkManager(QObject* parent)
     : QObject(parent)
     , m_accessManager(new QNetworkAccessManager(this))
+    , m_downloadAccessManager(new QNetworkAccessManager(this))
 {
     connect(&m_imageDownloader, &ImageDownloader::downloadImageFinished, this, &NetworkManager::downloadImageFinished);
 }
@@ -30,6 +31,7 @@ NetworkManager::NetworkManager(QObject* parent)
 NetworkManager::~NetworkManager()
 {
     m_accessManager->deleteLater();
+    m_downloadAccessManager->deleteLater();
 }
 
 void NetworkManager::setSocialLoginPolling(int firstDelayMs, int retryDelayMs, int maxAttempts)
@@ -52,8 +54,8 @@ void NetworkManager::addClientFields(QUrlQuery& fields) const
     fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
 }
 
-QNetworkReply* NetworkManager::post(
-    const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler, bool withTimeout)
+QNetworkReply* NetworkManager::post(const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler,
+    bool withTimeout, Connection connection)
 {
     QNetworkRequest request(url);
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
@@ -61,7 +63,12 @@ QNetworkReply* NetworkManager::post(
     QString body = fields.query(QUrl::FullyEncoded);
     if (plusEscaped)
         body.replace(QLatin1Char('+'), QLatin1String("%2B"));
-    QNetworkReply* reply = m_accessManager->post(request, body.toUtf8());
+    QNetworkAccessManager* manager = m_accessManager;
+    if (connection == Connection::OwnForThisRequest) {
+        manager = m_downloadAccessManager;
+        request.setRawHeader("Connection", "close");
+    }
+    QNetworkReply* reply = manager->post(request, body.toUtf8());
     connectReply(reply, handler, withTimeout);
     return reply;
 }

@@ -110,11 +110,16 @@ private slots:
 
 private:
     using Handler = void (NetworkManager::*)();
+    // A book download goes over a connection of its own, opened for it and closed
+    // after it. Qt hands the form body to the socket after the headers, so on a
+    // connection kept open since an earlier answer the body waits for the server's
+    // delayed acknowledgement (40 ms and more); a fresh connection costs less.
+    enum class Connection { Shared, OwnForThisRequest };
     QString url(const QString& path) const;
     // The request recipe: form-encoded POST or GET with "Accept: application/json",
     // the handler and the error slots connected, a Timeout unless withTimeout is false.
-    QNetworkReply* post(
-        const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler, bool withTimeout = true);
+    QNetworkReply* post(const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler,
+        bool withTimeout = true, Connection connection = Connection::Shared);
     QNetworkReply* get(QUrl url, const QUrlQuery& query, Handler handler);
     void connectReply(QNetworkReply* reply, Handler handler, bool withTimeout);
 
@@ -138,6 +143,7 @@ private:
     bool installBook(uint bookId, const QByteArray& key, quint32 version);
 
     QNetworkAccessManager* m_accessManager;
+    QNetworkAccessManager* m_downloadAccessManager;
     ImageDownloader m_imageDownloader;
     DbManager m_dbManager;
     Profile m_profile;

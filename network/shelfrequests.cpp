@@ -111,7 +111,8 @@ void NetworkManager::requestMediaDownload(uint mediaId)
         lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
         return;
     }
-    QNetworkReply* reply = post(address, fields, false, &NetworkManager::onDownloadMediaFinished, false);
+    QNetworkReply* reply
+        = post(address, fields, false, &NetworkManager::onDownloadMediaFinished, false, Connection::OwnForThisRequest);
     reply->setProperty("id", mediaId);
     reply->setProperty("lastDbVersion", book.lastDbVersion());
     lDebug(networkManagerLog) << "url: " << reply->url();
