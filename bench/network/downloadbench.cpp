@@ -105,9 +105,15 @@ int main(int argc, char* argv[])
         return fail("no book list");
 
     const QString installed = booksPath() + QStringLiteral("%1.db").arg(fullSizeBook);
-    std::vector<double> transferSeconds, installMs, firstByteMs;
+    const QString fields = QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook);
+    const QString address = server.url().toString() + QStringLiteral("newapi/site/downloadmedia?") + fields;
+    std::vector<double> transferSeconds, installMs, firstByteMs, curlMbPerSecond, qtSeconds;
     long baselineKb = 0, peakDuringKb = 0;
+    qint64 bytes = 0;
+    // The three clients take turns in every round, so a busy moment of the
+    // machine does not fall on one of them only.
     for (int run = 0; run < runs; ++run) {
+        // The reader's own client.
         QFile::remove(installed);
         baselineKb = std::max(baselineKb, residentKb());
         QElapsedTimer clock;
@@ -136,21 +142,14 @@ int main(int argc, char* argv[])
         transferSeconds.push_back(lastByteNs / 1e9);
         firstByteMs.push_back(firstByteNs / 1e6);
         installMs.push_back((doneNs - lastByteNs) / 1e6);
-    }
 
-    // curl fetching the same answer into /dev/null, in the same run. The installed
-    // file is larger than the answer: the reader adds the search index to it.
-    std::vector<double> curlMbPerSecond;
-    qint64 bytes = 0;
-    for (int run = 0; run < runs; ++run) {
+        // curl fetching the same answer into /dev/null. The installed file is
+        // larger than the answer: the reader adds the search index to it.
         QProcess curl;
         curl.start(QStringLiteral("curl"),
             { QStringLiteral("-s"), QStringLiteral("--cacert"), server.caFile(), QStringLiteral("-o"),
                 QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{size_download} %{speed_download}"),
-                QStringLiteral("--data"),
-                QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook),
-                server.url().toString() + QStringLiteral("newapi/site/downloadmedia")
-                    + QStringLiteral("?sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook) });
+                QStringLiteral("--data"), fields, address });
         if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
             return fail("curl failed (is the curl package installed?)");
         const QList<QByteArray> figures = curl.readAllStandardOutput().split(' ');
@@ -158,25 +157,23 @@ int main(int argc, char* argv[])
         if (figures.size() != 2 || bytes <= 0 || bytes > QFileInfo(installed).size())
             return fail("curl fetched no book");
         curlMbPerSecond.push_back(figures.at(1).toDouble() / 1048576.0);
-    }
 
-    // Qt's own floor: a bare QNetworkAccessManager reading the same answer and dropping it.
-    std::vector<double> qtSeconds;
-    for (int run = 0; run < runs; ++run) {
-        QNetworkRequest request(QUrl(server.url().toString() + QStringLiteral("newapi/site/downloadmedia")
-            + QStringLiteral("?sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook)));
+        // Qt's own floor: a bare QNetworkAccessManager on a fresh connection, as
+        // the reader's download, reading the same answer and dropping it.
+        QNetworkAccessManager bare;
+        QNetworkRequest request { QUrl(address) };
         request.setSslConfiguration(ServerConfig::current().sslConfiguration());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        QElapsedTimer clock;
-        clock.start();
-        QNetworkReply* reply = browser.post(
-            request, QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook).toUtf8());
+        request.setRawHeader("Connection", "close");
+        QElapsedTimer qtClock;
+        qtClock.start();
+        QNetworkReply* reply = bare.post(request, fields.toUtf8());
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
         QSignalSpy done(reply, &QNetworkReply::finished);
         if (!waitFor(done, 600000))
             return fail("the bare Qt download failed");
-        qtSeconds.push_back(clock.nsecsElapsed() / 1e9);
-        reply->deleteLater();
+        qtSeconds.push_back(qtClock.nsecsElapsed() / 1e9);
+        delete reply;
     }
 
     std::vector<double> mbPerSecond, qtMbPerSecond;
