@@ -3,6 +3,7 @@
 // the whole run; reading calls are synchronous on the main thread.
 #pragma once
 
+#include "allbookssearchmodel.h"
 #include "baablistmodel.h"
 #include "booklistmodel.h"
 #include "bookmarklistmodel.h"
@@ -67,6 +68,17 @@ public:
     Q_INVOKABLE void searchedHadithModelUpdate(const QString& searchWord);
     Q_INVOKABLE void searchedHadithModelUpdateAppend(const QString& searchWord, int page);
     Q_INVOKABLE void searchedHadithModelClear();
+    // Search across every downloaded book into allBooksSearchModel, off this thread.
+    Q_INVOKABLE void allBooksSearch(const QString& searchWord);
+    Q_INVOKABLE void allBooksSearchClear();
+    // What the search box searches, remembered: 1 the open book, 2 every downloaded book.
+    Q_INVOKABLE int getSearchScope();
+    Q_INVOKABLE bool updateSearchScope(int scope);
+    // Opens the book unless it is the open one, then shows the hadith as a chosen hit does.
+    Q_INVOKABLE bool openHadith(uint bookId, uint hadithId);
+    // A hadith of the open book by its number or "kitaab:baab:hadith": "found", and
+    // "hadithId", "kitaabOrder", "baabOrder", or "problem" ("empty", "invalid", "unknown").
+    Q_INVOKABLE QVariantMap findHadith(const QString& typed);
 
     // ---- Introductions and appendices
     Q_INVOKABLE void requestIntroPage();
@@ -141,6 +153,7 @@ public:
     HadithListModel& hadithModel() { return m_hadithModel; }
     BookmarkListModel& bookmarkModel() { return m_bookmarkModel; }
     SearchedHadithModel& searchedHadithModel() { return m_searchedHadithModel; }
+    AllBooksSearchModel& allBooksSearchModel() { return m_allBooksSearchModel; }
     IntroItemListModel& introItemModel() { return m_introItemModel; }
     AppendixListModel& appendixModel() { return m_appendixModel; }
     BookMuqaddimaListModel& bookMuqaddimaModel() { return m_bookMuqaddimaModel; }
@@ -226,6 +239,7 @@ private:
     BookmarkListModel m_bookmarkModel;
     IntroItemListModel m_introItemModel;
     SearchedHadithModel m_searchedHadithModel;
+    AllBooksSearchModel m_allBooksSearchModel;
     AppendixListModel m_appendixModel;
     BookMuqaddimaListModel m_bookMuqaddimaModel;
     NewsListModel m_newsModel;

@@ -283,6 +283,67 @@ private slots:
         QCOMPARE(m_manager->searchedHadithModel().rowCount(), 0);
     }
 
+    // Every downloaded book is searched; choosing a hit of another book opens that book there.
+    void searchAcrossBooksOpensTheHitsBook()
+    {
+        install(7);
+        install(9, fixture(3));
+        QVERIFY(m_manager->updateBookModel(7));
+        AllBooksSearchModel& hits = m_manager->allBooksSearchModel();
+        QSignalSpy pages(&hits, &AllBooksSearchModel::pageArrived);
+        m_manager->allBooksSearch(QStringLiteral("намоз"));
+        QVERIFY(pages.wait());
+        QTRY_COMPARE(hits.total(), 14 + 5);
+        while (hits.hasMore()) {
+            hits.loadMore();
+            QVERIFY(pages.wait());
+        }
+        QCOMPARE(hits.rowCount(), 19);
+        const int last = hits.rowCount() - 1;
+        QCOMPARE(hits.get(last, AllBooksSearchModel::BookIdRole).toUInt(), 9u);
+
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        const uint hadithId = hits.get(last, AllBooksSearchModel::HadithIdRole).toUInt();
+        QVERIFY(m_manager->openHadith(9, hadithId));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(m_manager->hadithModel().rowCount(), 1);
+        QCOMPARE(m_manager->hadithModel().getIdByIindex(0), hadithId);
+        // The open book: no second open.
+        QVERIFY(m_manager->openHadith(9, 101));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(!m_manager->openHadith(5, 101)); // not downloaded
+        QCOMPARE(m_manager->hadithModel().getIdByIindex(0), 101u);
+
+        m_manager->allBooksSearchClear();
+        QCOMPARE(hits.rowCount(), 0);
+        QVERIFY(m_manager->updateSearchScope(2));
+        QCOMPARE(m_manager->getSearchScope(), 2);
+    }
+
+    void goToHadith_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<uint>("hadithId");
+        QTest::addRow("number") << "5" << QString() << 105u;
+        QTest::addRow("place") << "1:2:1" << QString() << 201u;
+        QTest::addRow("unknown number") << "13" << "unknown" << 0u;
+        QTest::addRow("letters") << "beshta" << "invalid" << 0u;
+        QTest::addRow("nothing") << " " << "empty" << 0u;
+    }
+    void goToHadith()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QFETCH(uint, hadithId);
+        install(7);
+        QVERIFY(m_manager->updateBookModel(7));
+        const QVariantMap found = m_manager->findHadith(typed);
+        QCOMPARE(found.value(QStringLiteral("found")).toBool(), problem.isEmpty());
+        QCOMPARE(found.value(QStringLiteral("problem")).toString(), problem);
+        QCOMPARE(found.value(QStringLiteral("hadithId")).toUInt(), hadithId);
+    }
+
     void languageSwitching()
     {
         install(7);
