@@ -5,11 +5,13 @@
 #include "bookqml.h"
 #include "colourscheme.h"
 #include "dbmutexes.h"
+#include "hadithlookup.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
 #include "networktaskworker.h"
 #include "paths.h"
 #include "programversion.h"
+#include "searchscope.h"
 #include "sqlmap.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
@@ -62,6 +64,7 @@ void Manager::setEngine(QQmlApplicationEngine* engine)
     context->setContextProperty(QStringLiteral("bookmarkModel"), &m_bookmarkModel);
     context->setContextProperty(QStringLiteral("introItemListModel"), &m_introItemModel);
     context->setContextProperty(QStringLiteral("searchedHadithModel"), &m_searchedHadithModel);
+    context->setContextProperty(QStringLiteral("allBooksSearchModel"), &m_allBooksSearchModel);
     context->setContextProperty(QStringLiteral("appendixListModel"), &m_appendixModel);
     context->setContextProperty(QStringLiteral("bookMuqaddimaListModel"), &m_bookMuqaddimaModel);
     context->setContextProperty(QStringLiteral("newsListModel"), &m_newsModel);
@@ -346,6 +349,59 @@ void Manager::searchedHadithModelClear()
     m_searchedHadithModel.clear();
 }
 
+void Manager::allBooksSearch(const QString& searchWord)
+{
+    m_allBooksSearchModel.search(searchWord, SearchScope::downloadedBooks(m_dbManager));
+}
+
+void Manager::allBooksSearchClear()
+{
+    m_allBooksSearchModel.cancel();
+}
+
+int Manager::getSearchScope()
+{
+    return SearchScope::read(m_dbManager);
+}
+
+bool Manager::updateSearchScope(int scope)
+{
+    return SearchScope::write(m_dbManager, scope);
+}
+
+bool Manager::openHadith(uint bookId, uint hadithId)
+{
+    if (bookId != 0 && bookId != m_currentBookId && !updateBookModel(int(bookId)))
+        return false;
+    updateHadithListByHadithId(hadithId);
+    return true;
+}
+
+QVariantMap Manager::findHadith(const QString& typed)
+{
+    const HadithAddress address = HadithAddress::parse(typed);
+    QVariantMap result { { QStringLiteral("found"), false } };
+    if (address.problem == HadithAddress::Problem::Empty) {
+        result.insert(QStringLiteral("problem"), QStringLiteral("empty"));
+        return result;
+    }
+    if (!address.isValid()) {
+        result.insert(QStringLiteral("problem"), QStringLiteral("invalid"));
+        return result;
+    }
+    const HadithPlace place = HadithLookup::find(m_dbBookManager, address);
+    if (!place.found()) {
+        lInfo(managerLog) << "No hadith at" << typed << "in book" << m_currentBookId;
+        result.insert(QStringLiteral("problem"), QStringLiteral("unknown"));
+        return result;
+    }
+    result.insert(QStringLiteral("found"), true);
+    result.insert(QStringLiteral("hadithId"), place.hadithId);
+    result.insert(QStringLiteral("kitaabOrder"), place.kitaabOrder);
+    result.insert(QStringLiteral("baabOrder"), place.baabOrder);
+    return result;
+}
+
 // --------------------------------------------- introductions, appendices ---
 
 void Manager::requestIntroPage()
@@ -505,6 +561,7 @@ void Manager::changeLanguage(int lang)
     m_bookmarkModel.refreshTexts();
     m_introItemModel.refreshTexts();
     m_searchedHadithModel.refreshTexts();
+    m_allBooksSearchModel.refreshTexts();
     m_appendixModel.refreshTexts();
     m_bookMuqaddimaModel.refreshTexts();
     m_newsModel.refreshTexts();
