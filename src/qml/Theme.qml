@@ -27,22 +27,22 @@ Item {
         readonly property color hintColor: "#888888"
         readonly property color drawerTextColor: "#727272"
         readonly property color fonColorLight: "#E1FAF8"
-        readonly property color hoverColor: Theme.hoverColor
+        readonly property color hoverColor: "#E5FFFD"
         readonly property color fonColorDark: "#009C87"
         readonly property color fonColorDarker: "#008675"
         readonly property color accentTextColor: "#009C87"
         readonly property color titleColor: "#008675"
         readonly property color onAccentColor: "white"
-        readonly property color onAccentHover: Theme.onAccentHover
-        readonly property color onAccentBorder: Theme.onAccentBorder
+        readonly property color onAccentHover: "#1AFFFFFF"
+        readonly property color onAccentBorder: "#66FFFFFF"
         readonly property color pressShade: "#33000000"
         readonly property color hoverShade: "#1A000000"
         readonly property color lineColor: "#88DDD2"
-        readonly property color brandColor: Theme.brandColor
-        readonly property color referenceColor: Theme.referenceColor
-        readonly property color noteColor: Theme.noteColor
-        readonly property color warningColor: Theme.warningColor
-        readonly property color errorColor: Theme.errorColor
+        readonly property color brandColor: "#FFA344"
+        readonly property color referenceColor: "#FFA75D"
+        readonly property color noteColor: "#FFF8E1"
+        readonly property color warningColor: "#F5D36F"
+        readonly property color errorColor: "#E57373"
         readonly property color errorTextColor: "#C62828"
         readonly property color hitColor: "red"
         readonly property color controlTextColor: "#26282A"
@@ -72,8 +72,8 @@ Item {
         readonly property color accentTextColor: "#4DB6AC"
         readonly property color titleColor: "#80CBC4"
         readonly property color onAccentColor: "#F2F2F2"
-        readonly property color onAccentHover: Theme.onAccentHover
-        readonly property color onAccentBorder: Theme.onAccentBorder
+        readonly property color onAccentHover: "#1AFFFFFF"
+        readonly property color onAccentBorder: "#66FFFFFF"
         readonly property color pressShade: "#40FFFFFF"
         readonly property color hoverShade: "#1FFFFFFF"
         readonly property color lineColor: "#2F5753"
@@ -81,14 +81,14 @@ Item {
         readonly property color referenceColor: "#FFB74D"
         readonly property color noteColor: "#332D1A"
         readonly property color warningColor: "#C9A94A"
-        readonly property color errorColor: Theme.errorColor
+        readonly property color errorColor: "#E57373"
         readonly property color errorTextColor: "#EF9A9A"
         readonly property color hitColor: "#FF8A80"
         readonly property color controlTextColor: "#E4E4E4"
         readonly property color controlLight: "#34363B"
         readonly property color controlMidlight: "#45484E"
         readonly property color controlMid: "#6A6D73"
-        readonly property color controlDark: "#D0D0D0"
+        readonly property color controlDark: "#00796B"
         readonly property color selectionColor: "#4DB6AC"
         readonly property color selectedTextColor: "#101010"
         readonly property color toolTipColor: "#3A3D43"

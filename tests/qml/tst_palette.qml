@@ -33,6 +33,30 @@ TestCase {
         fuzzyCompare(Theme.contrastRatio(data.a, data.b), data.ratio, 0.02)
     }
 
+    // By day the pages look as they always did: each role has the colour the
+    // pages used to name directly.
+    function test_dayKeepsTheFamiliarColours_data() {
+        return [
+            { tag: "page", role: "pageColor", colour: "white" },
+            { tag: "text", role: "textColor", colour: "#333333" },
+            { tag: "bars", role: "fonColorDark", colour: "#009C87" },
+            { tag: "text on bars", role: "onAccentColor", colour: "white" },
+            { tag: "hovered rows and the list header", role: "hoverColor", colour: "#E5FFFD" },
+            { tag: "hadith reference", role: "referenceColor", colour: "#FFA75D" },
+            { tag: "program title", role: "brandColor", colour: "#FFA344" },
+            { tag: "last-read note", role: "noteColor", colour: "#FFF8E1" },
+            { tag: "warning border", role: "warningColor", colour: "#F5D36F" },
+            { tag: "error border", role: "errorColor", colour: "#E57373" },
+            { tag: "hovered tool", role: "onAccentHover", colour: "#1AFFFFFF" },
+            { tag: "tool border", role: "onAccentBorder", colour: "#66FFFFFF" },
+            { tag: "hit marks", role: "hitColor", colour: "red" },
+            { tag: "highlighted buttons", role: "controlDark", colour: "#353637" },
+        ]
+    }
+    function test_dayKeepsTheFamiliarColours(data) {
+        verify(Qt.colorEqual(Theme[data.role], data.colour), data.role + " is " + Theme[data.role])
+    }
+
     function test_bothPalettesNameTheSameRoles() {
         var day = roles(Theme.dayColours)
         verify(day.length > 20, "roles found: " + day.length)
@@ -80,8 +104,23 @@ TestCase {
             { tag: "bookmark note", text: "textColor", back: "noteColor" },
             { tag: "error text", text: "errorTextColor", back: "fonColorLight" },
             { tag: "tool tips", text: "toolTipTextColor", back: "toolTipColor" },
+            { tag: "highlighted buttons", text: "onAccentColor", back: "controlDark" },
         ]
     }
+    // Shapes that carry no text (progress, slider and switch fills, field
+    // borders) need 3:1 against the page.
+    function test_nightShapesStandOut_data() {
+        return [
+            { tag: "progress and switch fills", shape: "controlDark", back: "pageColor" },
+            { tag: "accent bars against the page", shape: "fonColorDark", back: "pageColor", ratio: 1.5 },
+        ]
+    }
+    function test_nightShapesStandOut(data) {
+        var night = Theme.nightColours
+        var ratio = Theme.contrastRatio(night[data.shape], night[data.back])
+        verify(ratio >= (data.ratio || 3), data.shape + " on " + data.back + ": " + ratio.toFixed(2))
+    }
+
     function test_nightTextIsReadable(data) {
         var night = Theme.nightColours
         var ratio = Theme.contrastRatio(night[data.text], night[data.back])
