@@ -11,6 +11,8 @@ Rectangle {
     visible: false
     // A package download has shown its progress; only then is a failure news to the reader.
     property bool downloading: false
+    // The download failed: the text says so in the palette's error colour.
+    property bool failed: false
     color: Theme.fonColorLight
     implicitHeight: visible ? column.implicitHeight + 16 : 0
 
@@ -22,7 +24,7 @@ Rectangle {
             id: progressText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            color: Theme.textColor
+            color: panel.failed ? Theme.errorTextColor : Theme.textColor
         }
         Button {
             id: applyButton
@@ -43,7 +45,7 @@ Rectangle {
         function onUpdaterProgressChanged(processed, total) {
             panel.visible = true
             panel.downloading = true
-            progressText.color = Theme.textColor
+            panel.failed = false
             progressText.visible = true
             var percent = total > 0 ? Math.round(processed / total * 100) : 0
             progressText.text = qsTr("Дастурнинг охирги нашри юкланмоқда: ") + percent + "%"
@@ -64,7 +66,7 @@ Rectangle {
             panel.visible = true
             applyButton.visible = false
             progressText.visible = true
-            progressText.color = Theme.errorTextColor
+            panel.failed = true
             progressText.text = qsTr("Дастурнинг янги нашрини юклаб бўлмади")
         }
     }
