@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the reader under Xvfb with the demo book installed into a temporary home
-# and saves PNGs of the main views, Cyrillic and Latin, into the build folder:
+# and saves PNGs of the main views, Cyrillic and Latin, by day and by night,
+# into the build folder:
 #   scripts/screenshots.sh [build folder]      (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,11 +20,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 "$build/tests/qml/install_reader_content" "$root/resources/demo/demo-book.json" \
     "$root/resources/demo/muqaddima.json" "$work/install" 1
 
-# One run per view: the reader starts at the stored place and in the stored
-# alphabet, so each picture is set up through the settings before the start.
+# One run per view: the reader starts at the stored place, in the stored
+# alphabet and palette, so each picture is set up through the settings before
+# the start. $palette is day or night.
+palette=day
 shoot() { # name lang text-size last-baab last-hadith [xdotool actions after the start]
     local name=$1 actions=${6:-}
-    "$build/tests/qml/install_reader_content" --settings "$2" "$3" "$4" "$5"
+    "$build/tests/qml/install_reader_content" --settings "$2" "$3" "$4" "$5" "$palette"
     (
         cd "$work/install"
         xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
@@ -50,6 +53,17 @@ shoot bookmarks-cyrillic 1 0 1 0 "mousemove 262 119 click 1"
 shoot intro-latin 2 0 1 0 "mousemove 490 27 click 1 sleep 1 click 1"
 shoot drawer-cyrillic 1 0 1 0 "mousemove 25 27 click 1"
 
-# The shelf, book detail, account, news and about pages in both alphabets,
-# against the publisher's server started by the driver itself.
+# The same views by night.
+palette=night
+shoot reader-night-cyrillic 1 0 1 0
+shoot reader-night-latin 2 0 1 0
+shoot reader-large-text-night 1 6 3 5
+shoot search-night-cyrillic 1 0 1 0 "mousemove 180 77 click 1 sleep 0.5 type --delay 150 namoz"
+shoot bookmarks-night-cyrillic 1 0 1 0 "mousemove 262 119 click 1"
+shoot intro-night-latin 2 0 1 0 "mousemove 490 27 click 1 sleep 1 click 1"
+shoot drawer-night-cyrillic 1 0 1 0 "mousemove 25 27 click 1"
+
+# The shelf, book detail, account, news, about, text-size and update views in
+# both alphabets and both palettes, against the publisher's server started by
+# the driver itself.
 xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$build/tests/qml/shoot_pages" "$out"

@@ -1,5 +1,5 @@
 // install_reader_content <book.json> <intro.json> <install folder> [book id]
-// install_reader_content --settings <language> <text size> <last baab> <last hadith>
+// install_reader_content --settings <language> <text size> <last baab> <last hadith> [day|night]
 // Installs a book for the current user's reader (as if bought and downloaded,
 // and as the last book read) and writes the intro database template into the
 // installation folder. Used to show the reader with content, e.g. for screenshots.
@@ -28,13 +28,23 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
 
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args.at(1) == QLatin1String("--settings")) {
+    if ((args.size() == 6 || args.size() == 7) && args.at(1) == QLatin1String("--settings")) {
         // The place and look the reader starts with; one bookmark makes the
-        // last-read header appear.
+        // last-read header appear. Without a palette the desktop's scheme decides.
         DbManager db;
         db.initDb();
+        const QString palette = args.value(6);
+        if (!palette.isEmpty() && palette != QLatin1String("day") && palette != QLatin1String("night")) {
+            err << "the palette is day or night, not " << palette << '\n';
+            return 2;
+        }
+        QList<QSqlRecord> records;
+        const QString storePalette = palette.isEmpty()
+            ? QStringLiteral("DELETE FROM settings WHERE key = 'colour_theme'")
+            : QStringLiteral("REPLACE INTO settings (key, value) VALUES ('colour_theme', '%1')").arg(palette);
         const bool ok = db.updateDefaultLang(args.at(2).toUInt()) && db.updateDefaultTextSize(args.at(3).toInt())
-            && db.updateLastBaab(args.at(4).toUInt()) && db.updateLastHadith(args.at(5).toUInt());
+            && db.updateLastBaab(args.at(4).toUInt()) && db.updateLastHadith(args.at(5).toUInt())
+            && db.execQuerySync(records, storePalette);
         db.insertHadith_Bookmark(1, db.getLastBookDb());
         return ok ? 0 : 1;
     }

@@ -1,5 +1,6 @@
-// Pictures of the shelf, account, news and about pages in both alphabets: the
-// real main window against the publisher's server, each page grabbed to a PNG.
+// Pictures of the shelf, account, news and about pages in both alphabets, by
+// day and by night: the real main window against the publisher's server, each
+// page grabbed to a PNG.
 //   shoot_pages OUTPUT_FOLDER        (run under Xvfb by scripts/screenshots.sh)
 #include "fonts.h"
 #include "manager.h"
@@ -97,9 +98,15 @@ int main(int argc, char** argv)
     manager.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
     waitFor([&] { return manager.isUserRegistered(); });
 
-    for (const auto& [lang, suffix] : { std::pair<int, const char*> { 1, "cyrillic" }, { 2, "latin" } }) {
-        manager.changeLanguage(lang);
+    // Every page by day and by night, in both alphabets; the night pictures
+    // carry "night" in their names.
+    const std::pair<int, const char*> runs[]
+        = { { 1, "cyrillic" }, { 2, "latin" }, { 1, "night-cyrillic" }, { 2, "night-latin" } };
+    for (const auto& [lang, suffix] : runs) {
         const QString s = QLatin1String(suffix);
+        QMetaObject::invokeMethod(
+            find("drawerMenu"), "chooseNight", Q_ARG(QVariant, s.startsWith(QLatin1String("night"))));
+        manager.changeLanguage(lang);
         manager.requestPopupBookList();
         waitFor(
             [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
@@ -155,6 +162,18 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("bookPage"), "showAbout");
         shoot(QStringLiteral("about-") + s);
         QMetaObject::invokeMethod(find("aboutPopup"), "close");
+
+        QMetaObject::invokeMethod(find("textSizePopup"), "open");
+        shoot(QStringLiteral("text-size-") + s);
+        QMetaObject::invokeMethod(find("textSizePopup"), "close");
+
+        // The update panel at the foot of the navigation column: its progress,
+        // then its button, as the update manager's signals leave them.
+        emit manager.updaterProgressChanged(42, 100);
+        shoot(QStringLiteral("update-progress-") + s);
+        emit manager.updatesAreReady();
+        shoot(QStringLiteral("update-ready-") + s);
+        find("appUpdater")->setProperty("visible", false);
     }
 
     // Signed out (an empty shelf) with the server gone: the no-connection
@@ -163,7 +182,12 @@ int main(int argc, char** argv)
     server.stop();
     manager.requestPopupBookList();
     waitFor([&] { return find("noConnection")->property("visible").toBool(); }, 30000);
+    shoot(QStringLiteral("message-offline-latin"));
+    QMetaObject::invokeMethod(find("drawerMenu"), "chooseNight", Q_ARG(QVariant, true));
+    shoot(QStringLiteral("message-offline-night-latin"));
     QMetaObject::invokeMethod(find("messageShow"), "close");
+    shoot(QStringLiteral("shelf-offline-night-latin"));
+    QMetaObject::invokeMethod(find("drawerMenu"), "chooseNight", Q_ARG(QVariant, false));
     shoot(QStringLiteral("shelf-offline-latin"));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(data).removeRecursively();
