@@ -10,7 +10,7 @@ namespace SearchIndex {
 
 // The version of the index definition this build writes. Raise it whenever the
 // definition changes: books indexed by an older one are rebuilt on their next open.
-constexpr int currentVersion = 1;
+constexpr int currentVersion = 2;
 
 // The version recorded in the book; 0 when none is (no index yet, or one built
 // before versions were recorded), -1 when it cannot be read.

@@ -288,11 +288,23 @@ private slots:
 
     // A book indexed before the folded Arabic index existed is brought up to
     // date on its next open; the Uzbek results stay as they were.
+    void olderIndexIsRebuiltOnceOnOpen_data()
+    {
+        QTest::addColumn<QStringList>("older");
+        QTest::addRow("fts_hadith alone, no version recorded") << oldIndexStatements();
+        QTest::addRow("both tables without prefix indexes, version 1") << (oldIndexStatements()
+            << QStringLiteral("CREATE VIRTUAL TABLE fts_hadith_ar USING fts5(ar_content)")
+            << QStringLiteral("CREATE TABLE ravsal_search_index (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                              "version INTEGER NOT NULL)")
+            << QStringLiteral("INSERT INTO ravsal_search_index VALUES (1, 1)"));
+    }
+
     void olderIndexIsRebuiltOnceOnOpen()
     {
+        QFETCH(QStringList, older);
         m_db.reset();
         const QString path = BookFixture::install(8, vowelledBook());
-        QVERIFY(runOnFile(path, oldIndexStatements()));
+        QVERIFY(runOnFile(path, older));
         QList<quint32> before;
         {
             DbBookManager db;
@@ -319,6 +331,12 @@ private slots:
         QSqlRecord version;
         QVERIFY(db.execQuerySync(version, QStringLiteral("SELECT version FROM ravsal_search_index")));
         QCOMPARE(version.value(QStringLiteral("version")).toInt(), SearchIndex::currentVersion);
+        QList<QSqlRecord> definitions;
+        QVERIFY(db.execQuerySync(definitions,
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('fts_hadith', 'fts_hadith_ar')")));
+        QCOMPARE(definitions.size(), 3); // the rowid record and both tables
+        for (int i = 1; i < definitions.size(); ++i)
+            QVERIFY(definitions.at(i).value(0).toString().contains(QLatin1String("prefix='1 2'")));
 
         // A second open keeps the index it finds.
         QList<QSqlRecord> rows;
