@@ -157,6 +157,37 @@
     </message>
 </context>
 <context>
+    <name>GoToHadith</name>
+    <message>
+        <source>Аввал китобни очинг</source>
+        <translation>Аввал китобни очинг</translation>
+    </message>
+    <message>
+        <source>Бу китобда %1 рақамли ҳадис йўқ</source>
+        <translation>Бу китобда %1 рақамли ҳадис йўқ</translation>
+    </message>
+    <message>
+        <source>Ҳадис рақамини ёки китоб:боб:ҳадис рақамларини киритинг</source>
+        <translation>Ҳадис рақамини ёки китоб:боб:ҳадис рақамларини киритинг</translation>
+    </message>
+    <message>
+        <source>Ҳадисга ўтиш</source>
+        <translation>Ҳадисга ўтиш</translation>
+    </message>
+    <message>
+        <source>Масалан: 25 ёки 1:2:25</source>
+        <translation>Масалан: 25 ёки 1:2:25</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Ёпиш</translation>
+    </message>
+    <message>
+        <source>Ўтиш</source>
+        <translation>Ўтиш</translation>
+    </message>
+</context>
+<context>
     <name>HadithListPage</name>
     <message>
         <source>-китоб, </source>
@@ -472,6 +503,14 @@
         <source>Излаш</source>
         <translation>Излаш</translation>
     </message>
+    <message>
+        <source>Барча китоблардан излаш</source>
+        <translation>Барча китоблардан излаш</translation>
+    </message>
+    <message>
+        <source>Шу китобдан излаш</source>
+        <translation>Шу китобдан излаш</translation>
+    </message>
 </context>
 <context>
     <name>SearchPage</name>
@@ -486,6 +525,14 @@
     <message>
         <source>Кўпроқ</source>
         <translation>Кўпроқ</translation>
+    </message>
+    <message>
+        <source>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</source>
+        <translation>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</translation>
+    </message>
+    <message>
+        <source>Барча китоблардан изланмоқда...</source>
+        <translation>Барча китоблардан изланмоқда...</translation>
     </message>
 </context>
 <context>
@@ -541,6 +588,10 @@
     <message>
         <source>Ёпиш</source>
         <translation>Ёпиш</translation>
+    </message>
+    <message>
+        <source>Ҳадисга ўтиш: рақами ёки китоб:боб:ҳадис</source>
+        <translation>Ҳадисга ўтиш: рақами ёки китоб:боб:ҳадис</translation>
     </message>
 </context>
 <context>

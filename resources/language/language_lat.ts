@@ -157,6 +157,37 @@
     </message>
 </context>
 <context>
+    <name>GoToHadith</name>
+    <message>
+        <source>Аввал китобни очинг</source>
+        <translation>Avval kitobni oching</translation>
+    </message>
+    <message>
+        <source>Бу китобда %1 рақамли ҳадис йўқ</source>
+        <translation>Bu kitobda %1 raqamli hadis yo‘q</translation>
+    </message>
+    <message>
+        <source>Ҳадис рақамини ёки китоб:боб:ҳадис рақамларини киритинг</source>
+        <translation>Hadis raqamini yoki kitob:bob:hadis raqamlarini kiriting</translation>
+    </message>
+    <message>
+        <source>Ҳадисга ўтиш</source>
+        <translation>Hadisga o‘tish</translation>
+    </message>
+    <message>
+        <source>Масалан: 25 ёки 1:2:25</source>
+        <translation>Masalan: 25 yoki 1:2:25</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Yopish</translation>
+    </message>
+    <message>
+        <source>Ўтиш</source>
+        <translation>O‘tish</translation>
+    </message>
+</context>
+<context>
     <name>HadithListPage</name>
     <message>
         <source>-китоб, </source>
@@ -472,6 +503,14 @@
         <source>Излаш</source>
         <translation>Izlash</translation>
     </message>
+    <message>
+        <source>Барча китоблардан излаш</source>
+        <translation>Barcha kitoblardan izlash</translation>
+    </message>
+    <message>
+        <source>Шу китобдан излаш</source>
+        <translation>Shu kitobdan izlash</translation>
+    </message>
 </context>
 <context>
     <name>SearchPage</name>
@@ -486,6 +525,14 @@
     <message>
         <source>Кўпроқ</source>
         <translation>Ko‘proq</translation>
+    </message>
+    <message>
+        <source>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</source>
+        <translation>Kitob fayli yo‘q, shikastlangan yoki uni o‘qib bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+    </message>
+    <message>
+        <source>Барча китоблардан изланмоқда...</source>
+        <translation>Barcha kitoblardan izlanmoqda...</translation>
     </message>
 </context>
 <context>
@@ -541,6 +588,10 @@
     <message>
         <source>Ёпиш</source>
         <translation>Yopish</translation>
+    </message>
+    <message>
+        <source>Ҳадисга ўтиш: рақами ёки китоб:боб:ҳадис</source>
+        <translation>Hadisga o‘tish: raqami yoki kitob:bob:hadis</translation>
     </message>
 </context>
 <context>

@@ -150,6 +150,14 @@ ApplicationWindow {
         sequence: StandardKey.Find
         onActivated: bookPage.focusSearch()
     }
+    GoToHadith {
+        id: goToHadith
+        parent: Overlay.overlay
+    }
+    Shortcut {
+        sequence: "Ctrl+G"
+        onActivated: goToHadith.open()
+    }
     Shortcut {
         sequences: [StandardKey.ZoomIn, "Ctrl+="]
         onActivated: bookPage.changeTextSize(1)

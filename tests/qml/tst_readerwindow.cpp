@@ -116,6 +116,18 @@ private slots:
         DbManager db;
         QVERIFY2(ReaderContent::installBook(db, bookId, QStringLiteral("Синов китоби"), ReaderFixture::book(), error),
             qPrintable(error));
+        // A second downloaded book for the search across books.
+        BookSource second;
+        BookSource::Kitaab zakat;
+        zakat.id = 1;
+        zakat.number = 1;
+        zakat.uzTitle = zakat.uzTitlePlain = QStringLiteral("Закот китоби");
+        BookSource::Baab charity = ReaderFixture::baab(1, 1, QStringLiteral("Закот ҳақида"), QStringLiteral("باب"));
+        for (quint32 n = 1; n <= 3; ++n)
+            charity.hadiths << ReaderFixture::hadith(900 + n, n, QStringLiteral("Закот ва садақа %1").arg(n));
+        zakat.baabs << charity;
+        second.kitaabs << zakat;
+        QVERIFY2(ReaderContent::installBook(db, 8, QStringLiteral("Иккинчи китоб"), second, error), qPrintable(error));
         QVERIFY(m_manager->updateLastBookDb(bookId));
         QVERIFY(m_manager->updateLastBaab(11));
         QVERIFY(m_manager->updateLastHadith(102));
@@ -403,6 +415,82 @@ private slots:
         QTRY_COMPARE(leftCurrent(), item("hadithPage"));
     }
 
+    // The book button beside the search box searches every downloaded book:
+    // the hits come under a heading per book, and a hit of the other book opens
+    // that book at its hadith. The scope is remembered.
+    void searchAcrossAllBooks()
+    {
+        QCOMPARE(m_manager->getSearchScope(), 1);
+        click(item("searchScope"));
+        QTRY_COMPARE(m_manager->getSearchScope(), 2);
+        typeSearch(QStringLiteral("садақа"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 28"));
+        QCOMPARE(countOf(item("searchList")), 10);
+        auto* more = item("moreButton");
+        for (int shown : { 20, 28 }) {
+            QMetaObject::invokeMethod(item("searchList"), "positionViewAtEnd");
+            QTRY_VERIFY(more->isVisible());
+            click(more);
+            QTRY_COMPARE(countOf(item("searchList")), shown);
+        }
+        QTRY_VERIFY(!more->isVisible());
+        QCOMPARE(m_manager->allBooksSearchModel().get(27, AllBooksSearchModel::BookNameRole).toString(),
+            QStringLiteral("Иккинчи китоб"));
+        // The heading of the second book's group is on screen at the end of the list.
+        const auto headings = [this] {
+            QStringList texts;
+            for (QQuickItem* heading : m_window->findChildren<QQuickItem*>(QStringLiteral("searchBookHeading")))
+                if (heading->isVisible())
+                    texts << heading->childItems().value(0)->property("text").toString();
+            return texts;
+        };
+        QMetaObject::invokeMethod(item("searchList"), "positionViewAtEnd");
+        QTRY_VERIFY2(
+            headings().contains(QStringLiteral("Иккинчи китоб")), qPrintable(headings().join(QLatin1Char('|'))));
+
+        clickRow("searchList", 27);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QTRY_VERIFY2(address(0).startsWith(QStringLiteral("1-китоб, 1-боб, ")), qPrintable(address(0)));
+        QVERIFY2(address(0).endsWith(QStringLiteral("-ҳадис.    Топилган сўзлар сони: 1")), qPrintable(address(0)));
+        QCOMPARE(countOf(item("kitaabList")), 1); // the second book's contents
+        QCOMPARE(leftCurrent(), item("searchPage"));
+        QCOMPARE(countOf(item("searchList")), 28);
+
+        // Back to the first book through one of its hits, and to the one-book scope.
+        clickRow("searchList", 0);
+        QTRY_COMPARE(countOf(item("kitaabList")), 2);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        click(item("searchScope"));
+        QTRY_COMPARE(m_manager->getSearchScope(), 1);
+        QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 25"));
+        click(item("searchClear"));
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+    }
+
+    // Ctrl+G goes to a hadith by its number or place; a number the book lacks is said so.
+    void ctrlGGoesToAHadith()
+    {
+        QObject* dialog = object("goToHadith");
+        QVERIFY(dialog);
+        m_window->contentItem()->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* field = item("goToHadithField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : QStringLiteral("999"))
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(textOf(object("goToHadithMessage")), QStringLiteral("Бу китобда 999 рақамли ҳадис йўқ"));
+        QVERIFY(dialog->property("opened").toBool());
+
+        field->setProperty("text", QStringLiteral("1:2:7"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 7-ҳадис"));
+    }
+
     // A hit chosen while an appendix is shown brings up its hadith, without the
     // headers of what was shown before, also after a language switch.
     void searchHitOverAnAppendixShowsTheHadith()
@@ -502,7 +590,7 @@ private slots:
         m_window->contentItem()->forceActiveFocus();
         QTest::keyClick(m_window, Qt::Key_F1);
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QCOMPARE(sheet->property("rows").toList().size(), 11);
+        QCOMPARE(sheet->property("rows").toList().size(), 12);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());
     }

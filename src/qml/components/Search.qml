@@ -1,5 +1,6 @@
 // The search box of the navigation column. Emits `searched` on Return, on the
 // magnifier, and whenever the text becomes empty or longer than three letters.
+// The book button beside it switches between the open book and all books.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../"
@@ -9,7 +10,10 @@ Rectangle {
     objectName: "searchBox"
     property alias text: field.text
     property alias field: field
+    // Search every downloaded book instead of the open one.
+    property bool allBooks: false
     signal searched(string text)
+    signal scopeToggled(bool allBooks)
 
     function focusField() {
         field.forceActiveFocus()
@@ -34,7 +38,7 @@ Rectangle {
         id: field
         objectName: "searchField"
         anchors.left: magnifier.right
-        anchors.right: clear.left
+        anchors.right: scope.left
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: qsTr("Излаш")
         placeholderTextColor: Theme.onAccentColor
@@ -48,6 +52,20 @@ Rectangle {
             if (trimmed.length === 0 || trimmed.length > 3)
                 search.searched(trimmed)
         }
+    }
+
+    IconButton {
+        id: scope
+        objectName: "searchScope"
+        anchors.right: clear.left
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: search.allBooks ? "book-multiple" : "book-open-page-variant"
+        iconSize: 20
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: search.allBooks ? qsTr("Барча китоблардан излаш") : qsTr("Шу китобдан излаш")
+        Accessible.name: ToolTip.text
+        onClicked: search.scopeToggled(!search.allBooks)
     }
 
     IconButton {

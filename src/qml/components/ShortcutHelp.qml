@@ -18,6 +18,7 @@ Popup {
         { keys: "Ctrl+B", text: qsTr("Китоблар рўйхати") },
         { keys: "Alt+M", text: qsTr("Менюни очиш") },
         { keys: "Ctrl+F", text: qsTr("Қидирув майдонига ўтиш") },
+        { keys: "Ctrl+G", text: qsTr("Ҳадисга ўтиш: рақами ёки китоб:боб:ҳадис") },
         { keys: "Ctrl++  Ctrl+=", text: qsTr("Ҳарфни катталаштириш") },
         { keys: "Ctrl+-", text: qsTr("Ҳарфни кичрайтириш") },
         { keys: "↑  ↓", text: qsTr("Олдинги ёки кейинги боб; рўйхатда китоб танлаш") },

@@ -17,6 +17,8 @@ Rectangle {
     property string kitaabName: ""
     property string searchKeyword: ""
     property int searchPageCounter: 1
+    // The search scope: the open book, or every downloaded book (remembered by manager).
+    property bool searchAllBooks: typeof manager.getSearchScope === "function" && manager.getSearchScope() === 2
     readonly property bool kitaabListOnTop: chapterStack.currentItem === kitaabListPage
     readonly property bool searchHasFocus: search.field.activeFocus
     readonly property string bookTabText: kitaabListOnTop ? bookName : " << " + kitaabName.toUpperCase()
@@ -42,7 +44,13 @@ Rectangle {
             manager.introItemListModelUpdate(keyword)
         } else if (keyword.length === 0) {
             manager.searchedHadithModelClear()
+            if (typeof manager.allBooksSearchClear === "function")
+                manager.allBooksSearchClear()
             showHadithPage()
+        } else if (searchAllBooks) {
+            // Runs off the window's thread; the page fills as the hits arrive.
+            manager.allBooksSearch(Theme.searchWord)
+            showPage(searchPage)
         } else {
             searchPageCounter = 1
             // The index holds the stored (Cyrillic) text, so a Latin word is looked up in Cyrillic.
@@ -55,6 +63,10 @@ Rectangle {
     function loadMoreHits() {
         if (searchKeyword.length === 0)
             return
+        if (searchAllBooks) {
+            allBooksSearchModel.loadMore()
+            return
+        }
         searchPageCounter += 1
         manager.searchedHadithModelUpdateAppend(manager.lat2Cyr(searchKeyword), searchPageCounter)
     }
@@ -125,7 +137,14 @@ Rectangle {
         Search {
             id: search
             Layout.fillWidth: true
+            allBooks: leftPage.searchAllBooks
             onSearched: leftPage.runSearch(text)
+            onScopeToggled: {
+                leftPage.searchAllBooks = allBooks
+                manager.updateSearchScope(allBooks ? 2 : 1)
+                if (leftPage.searchKeyword.length > 0)
+                    leftPage.runSearch(leftPage.searchKeyword)
+            }
         }
         StackView {
             id: leftStack
@@ -147,7 +166,10 @@ Rectangle {
     SearchPage {
         id: searchPage
         visible: false
+        allBooks: leftPage.searchAllBooks
         onLoadMore: leftPage.loadMoreHits()
+        // Opening a hit of another book shows that book's contents; the hits stay in view.
+        onHitOpenedInAnotherBook: leftPage.showPage(searchPage)
     }
 
     Item {

@@ -1,5 +1,6 @@
 // The search results: the number found, the hits with their place in the
-// book, and "Кўпроқ" while more pages remain.
+// book, and "Кўпроқ" while more pages remain. Hits across all books come
+// under a heading per book.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../.."
@@ -9,8 +10,35 @@ Item {
     objectName: "searchPage"
     property alias list: list
     property int totalRows: 0
-    readonly property bool hasMore: list.count > 0 && totalRows > list.count
+    // The hits of every downloaded book (allBooksSearchModel) instead of the open one.
+    property bool allBooks: false
+    readonly property bool hasMore: allBooks ? allBooksSearchModel.hasMore
+                                             : list.count > 0 && totalRows > list.count
     signal loadMore()
+    signal hitOpenedInAnotherBook()
+
+    function openHit(hit) {
+        if (!allBooks) {
+            Theme.setBaabNum(hit.baabOrder)
+            Theme.setKitaabNum(hit.kitaabOrder)
+            manager.updateHadithListByHadithId(hit.hadithId)
+        } else {
+            var otherBook = hit.bookId !== Theme.lastBookDb
+            if (!manager.openHadith(hit.bookId, hit.hadithId)) {
+                if (typeof mainWindow !== "undefined")
+                    mainWindow.messageBox.error(qsTr("Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг."))
+                return
+            }
+            Theme.lastBookDb = hit.bookId
+            // Opening the book set the numbers of its first baab; the hit's own go last.
+            Theme.setBaabNum(hit.baabOrder)
+            Theme.setKitaabNum(hit.kitaabOrder)
+            if (otherBook)
+                page.hitOpenedInAnotherBook()
+        }
+        Theme.clearHeader()
+        Theme.searchHitShown()
+    }
 
     Connections {
         target: manager
@@ -24,8 +52,10 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         padding: 10
-        text: list.count === 0 ? qsTr("Ushbu so'z bo'yicha ma'lumot topilmadi")
-                               : qsTr("Topilgan mavzular ") + page.totalRows
+        text: page.allBooks && (allBooksSearchModel.busy || allBooksSearchModel.total < 0)
+              ? qsTr("Барча китоблардан изланмоқда...")
+              : list.count === 0 ? qsTr("Ushbu so'z bo'yicha ma'lumot topilmadi")
+                                 : qsTr("Topilgan mavzular ") + (page.allBooks ? allBooksSearchModel.total : page.totalRows)
         color: Theme.accentTextColor
         font.bold: true
         wrapMode: Text.WordWrap
@@ -39,7 +69,24 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
-        model: searchedHadithModel
+        model: page.allBooks ? allBooksSearchModel : searchedHadithModel
+        section.property: page.allBooks ? "bookName" : ""
+        section.criteria: ViewSection.FullString
+        section.delegate: Rectangle {
+            objectName: "searchBookHeading"
+            width: list.width
+            height: bookHeading.implicitHeight
+            color: Theme.fonColorDark
+            Label {
+                id: bookHeading
+                width: parent.width
+                padding: 8
+                text: section
+                color: Theme.onAccentColor
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
         onAtYEndChanged: {
@@ -54,13 +101,7 @@ Item {
             hoverEnabled: true
             padding: 0
             height: hitColumn.height + 16
-            onClicked: {
-                Theme.setBaabNum(model.baabOrder)
-                Theme.setKitaabNum(model.kitaabOrder)
-                manager.updateHadithListByHadithId(model.hadithId)
-                Theme.clearHeader()
-                Theme.searchHitShown()
-            }
+            onClicked: page.openHit(model)
             background: Rectangle {
                 color: hit.hovered ? Theme.fonColorLight : Theme.pageColor
                 Rectangle {
