@@ -1,5 +1,6 @@
 #include "inspectcommand.h"
 
+#include "allbooksinspect.h"
 #include "bookprobe.h"
 #include "commandline.h"
 #include "console.h"
@@ -140,12 +141,16 @@ QString usage()
               "  --hadith ID      also print hadith ID as the reader formats it\n"
               "  --search WORDS   also print the number of hits and the first page of a search\n"
               "The whole file passes SQLite's integrity check first.\n"
-              "Exit codes: 0 read, 1 the file cannot be read as a book or is damaged, 2 wrong arguments.\n");
+              "Exit codes: 0 read, 1 the file cannot be read as a book or is damaged, 2 wrong arguments.\n"
+              "Every book of a reader's data folder: inspect --search WORDS --all-books FOLDER\n"
+              "(inspect --all-books --help tells more).\n");
 }
 
 int run(const QStringList& arguments)
 {
     using namespace commandline;
+    if (allbooksinspect::wanted(arguments))
+        return allbooksinspect::run(arguments);
     if (printedHelp(arguments, usage()))
         return Success;
     Arguments args;
