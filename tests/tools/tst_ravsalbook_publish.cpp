@@ -166,6 +166,61 @@ private slots:
         QVERIFY(!scratchLeft());
     }
 
+    // Inspect searches Arabic as the reader does, however the words are vowelled
+    // and whatever the locale the publisher's shell runs in.
+    void inspectSearchesArabicAsTheReader_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : { "C.UTF-8", "C" }) {
+            QTest::addRow("plain, %s", locale) << QStringLiteral("الصلاة") << QString::fromLatin1(locale);
+            QTest::addRow("vowelled, %s", locale) << QStringLiteral("ٱلصَّلَاةُ") << QString::fromLatin1(locale);
+            QTest::addRow("ta marbuta as ha, %s", locale) << QStringLiteral("الصلاه") << QString::fromLatin1(locale);
+        }
+    }
+
+    void inspectSearchesArabicAsTheReader()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, locale);
+        BookSource book;
+        QString error;
+        QVERIFY(parseBookSource(readAll(QStringLiteral(DEMO_DIR "/demo-book.json")), book, error));
+        auto& hadiths = book.kitaabs[0].baabs[0].hadiths;
+        QVERIFY(hadiths.size() >= 2);
+        hadiths[0].arContent = QStringLiteral("قَالَ رَسُولُ ٱللَّهِ r: ٱلصَّلَاةُ نُورٌ");
+        hadiths[1].arContent = QStringLiteral("<arabicnum>2</arabicnum> الصلاة خير");
+        const QString db = path(QStringLiteral("arabic.db"));
+        QFile::remove(db);
+        QVERIFY2(writeBookDatabase(db, keyA.toLatin1(), book, error), qPrintable(error));
+
+        // What the reader finds in the same file: every spelling finds both vowelled hadiths.
+        TestSupport::freshAppDataLocation();
+        QVERIFY(QFile::copy(db, booksPath() + QStringLiteral("8.db")));
+        DbBookManager reader;
+        QVERIFY(reader.setDbName(8, keyA.toLatin1()));
+        const int hits = reader.getSearchedHadithRows(word);
+        QList<quint32> firstPage;
+        const QList<SearchedHadith*> page = reader.getSearchedHadithList(word, 1);
+        for (const SearchedHadith* hit : page)
+            firstPage << hit->hadithId();
+        qDeleteAll(page);
+        reader.close();
+        QVERIFY(firstPage.contains(hadiths[0].id) && firstPage.contains(hadiths[1].id));
+
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        environment.insert(QStringLiteral("LANG"), locale);
+        const ToolRunner::Result inspected = ToolRunner::run(
+            { QStringLiteral("inspect"), db, QStringLiteral("--key"), keyA, QStringLiteral("--search"), word },
+            environment);
+        QCOMPARE(inspected.exitCode, 0);
+        const QString out = QString::fromUtf8(inspected.out);
+        QVERIFY2(out.contains(QStringLiteral("search \"%1\": %2 hits\n").arg(word).arg(hits)), qPrintable(out));
+        for (const quint32 id : firstPage)
+            QVERIFY2(out.contains(QStringLiteral("  hadith %1,").arg(id)), qPrintable(out));
+    }
+
     void introTemplateOpensWithTheApplicationKey()
     {
         const QString target = path(QStringLiteral("muqaddima.db"));
