@@ -107,7 +107,7 @@ int main(int argc, char* argv[])
     const QString installed = booksPath() + QStringLiteral("%1.db").arg(fullSizeBook);
     const QString fields = QStringLiteral("sessionID=%1&id=%2&dbVersion=0").arg(session).arg(fullSizeBook);
     const QString address = server.url().toString() + QStringLiteral("newapi/site/downloadmedia?") + fields;
-    std::vector<double> transferSeconds, installMs, firstByteMs, curlMbPerSecond, qtSeconds;
+    std::vector<double> transferSeconds, installMs, firstByteMs, curlMbPerSecond, curlNullMbPerSecond, qtSeconds;
     long baselineKb = 0, peakDuringKb = 0;
     qint64 bytes = 0;
     // The three clients take turns in every round, so a busy moment of the
@@ -143,20 +143,26 @@ int main(int argc, char* argv[])
         firstByteMs.push_back(firstByteNs / 1e6);
         installMs.push_back((doneNs - lastByteNs) / 1e6);
 
-        // curl fetching the same answer into /dev/null. The installed file is
-        // larger than the answer: the reader adds the search index to it.
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-            { QStringLiteral("-s"), QStringLiteral("--cacert"), server.caFile(), QStringLiteral("-o"),
-                QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{size_download} %{speed_download}"),
-                QStringLiteral("--data"), fields, address });
-        if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
-            return fail("curl failed (is the curl package installed?)");
-        const QList<QByteArray> figures = curl.readAllStandardOutput().split(' ');
-        bytes = figures.value(0).toLongLong();
-        if (figures.size() != 2 || bytes <= 0 || bytes > QFileInfo(installed).size())
-            return fail("curl fetched no book");
-        curlMbPerSecond.push_back(figures.at(1).toDouble() / 1048576.0);
+        // curl fetching the same answer, once into a file beside the books, as the
+        // reader stores it, and once into /dev/null. The installed file is larger
+        // than the answer: the reader adds the search index to it.
+        const QString curlFile = booksPath() + QStringLiteral("curl.download");
+        for (const QString& target : { curlFile, QStringLiteral("/dev/null") }) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"),
+                { QStringLiteral("-s"), QStringLiteral("--cacert"), server.caFile(), QStringLiteral("-o"), target,
+                    QStringLiteral("-w"), QStringLiteral("%{size_download} %{speed_download}"),
+                    QStringLiteral("--data"), fields, address });
+            if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
+                return fail("curl failed (is the curl package installed?)");
+            const QList<QByteArray> figures = curl.readAllStandardOutput().split(' ');
+            bytes = figures.value(0).toLongLong();
+            if (figures.size() != 2 || bytes <= 0 || bytes > QFileInfo(installed).size())
+                return fail("curl fetched no book");
+            (target == curlFile ? curlMbPerSecond : curlNullMbPerSecond)
+                .push_back(figures.at(1).toDouble() / 1048576.0);
+        }
+        QFile::remove(curlFile);
 
         // Qt's own floor: a bare QNetworkAccessManager on a fresh connection, as
         // the reader's download, reading the same answer and dropping it.
@@ -184,8 +190,10 @@ int main(int argc, char* argv[])
     const double ours = median(mbPerSecond);
     const double theirs = median(curlMbPerSecond);
     std::printf("full-size book: %.1f MB, %d runs each\n", bytes / 1048576.0, runs);
-    std::printf("throughput:     reader %.1f MB/s, curl %.1f MB/s; curl/reader %.2fx (goal <= 1.2x)\n", ours, theirs,
-        theirs / ours);
+    std::printf("throughput:     reader %.1f MB/s, curl into a file %.1f MB/s; curl/reader %.2fx (goal <= 1.2x)\n",
+        ours, theirs, theirs / ours);
+    std::printf("                curl into /dev/null %.1f MB/s; curl/reader %.2fx\n", median(curlNullMbPerSecond),
+        median(curlNullMbPerSecond) / ours);
     std::printf("                bare QNetworkAccessManager %.1f MB/s; curl/bare Qt %.2fx\n", median(qtMbPerSecond),
         theirs / median(qtMbPerSecond));
     std::printf("                reader's first progress after %.1f ms (request set-up and the first bytes)\n",
