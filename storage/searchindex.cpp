@@ -84,10 +84,10 @@ bool build(QSqlDatabase& book)
         lCritical(dbBookManagerLog) << buildSignature << ";" << book.lastError();
         return false;
     }
-    bool ok
-        = runAll(book,
-              { "dropHadithIndex", "dropArabicIndex", "createHadithIndex", "createArabicIndex", "createVersionTable" })
-        && fill(book);
+    bool ok = runAll(book,
+                  { "dropHadithIndex", "dropArabicIndex", "createHadithIndex", "createArabicIndex",
+                      "createVersionTable", "raiseHadithBuildMemory", "raiseArabicBuildMemory" })
+        && fill(book) && runAll(book, { "resetHadithBuildMemory", "resetArabicBuildMemory" });
     if (ok) {
         QSqlQuery record(book);
         ok = reported(StoredStatement::run(record, indexDoc, QStringLiteral("recordVersion"),

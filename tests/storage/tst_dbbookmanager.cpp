@@ -337,6 +337,12 @@ private slots:
         QCOMPARE(definitions.size(), 3); // the rowid record and both tables
         for (int i = 1; i < definitions.size(); ++i)
             QVERIFY(definitions.at(i).value(0).toString().contains(QLatin1String("prefix='1 2'")));
+        // The larger build memory is not left in the file's index settings.
+        QSqlRecord settings;
+        QVERIFY(db.execQuerySync(settings,
+            QStringLiteral("SELECT (SELECT count(*) FROM fts_hadith_config WHERE k = 'hashsize') + (SELECT count(*) "
+                           "FROM fts_hadith_ar_config WHERE k = 'hashsize') AS left_over")));
+        QCOMPARE(settings.value(QStringLiteral("left_over")).toInt(), 0);
 
         // A second open keeps the index it finds.
         QList<QSqlRecord> rows;
