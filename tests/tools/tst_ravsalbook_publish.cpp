@@ -221,6 +221,47 @@ private slots:
             QVERIFY2(out.contains(QStringLiteral("  hadith %1,").arg(id)), qPrintable(out));
     }
 
+    // Inspect tells a file without an index, one an older reader indexed (which
+    // the reader rebuilds) and one indexed as the reader indexes it now.
+    void inspectTellsWhichSearchIndexTheFileHolds()
+    {
+        const QString db = path(QStringLiteral("indexed.db"));
+        QFile::remove(db);
+        QVERIFY(QFile::copy(path(QStringLiteral("book.db")), db));
+        const auto indexLine = [&] {
+            const ToolRunner::Result inspected
+                = ToolRunner::run({ QStringLiteral("inspect"), db, QStringLiteral("--key"), keyA }, m_environment);
+            const QString out = QString::fromUtf8(inspected.out);
+            const int from = out.indexOf(QLatin1String("search index: "));
+            return inspected.exitCode == 0 && from >= 0 ? out.mid(from, out.indexOf(QLatin1Char('\n'), from) - from)
+                                                        : QString::fromUtf8(inspected.out + inspected.err);
+        };
+        QCOMPARE(indexLine(), QStringLiteral("search index: not in the file (the reader builds it)"));
+
+        registerSqlCipherDriver();
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("old"));
+            old.setDatabaseName(db);
+            QVERIFY(old.open());
+            QSqlQuery query(old);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(keyA)));
+            QVERIFY(query.exec(QStringLiteral("CREATE VIRTUAL TABLE fts_hadith USING fts5(uz_content, ar_content)")));
+            query.finish();
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        const QByteArray before = fingerprints(m_dir.path()).value(QStringLiteral("indexed.db"));
+        QCOMPARE(indexLine(), QStringLiteral("search index: in the file, built by an older definition (the reader "
+                                             "rebuilds it)"));
+        QCOMPARE(fingerprints(m_dir.path()).value(QStringLiteral("indexed.db")), before);
+
+        {
+            DbBookManager reader;
+            QVERIFY(reader.openFile(db, keyA.toLatin1()));
+        }
+        QCOMPARE(indexLine(), QStringLiteral("search index: in the file"));
+    }
+
     void introTemplateOpensWithTheApplicationKey()
     {
         const QString target = path(QStringLiteral("muqaddima.db"));

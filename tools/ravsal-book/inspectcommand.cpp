@@ -6,11 +6,16 @@
 #include "console.h"
 #include "dbbookmanager.h"
 #include "paths.h"
+#include "searchindex.h"
+#include "sqlcipher/sqlcipherdriver.h"
+#include "storedstatement.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
@@ -52,6 +57,31 @@ namespace {
     void print(const QString& line)
     {
         console::writeOutput((line + QLatin1Char('\n')).toUtf8());
+    }
+
+    // The version of the search index definition recorded in a book file, read
+    // before the reader's open renews an older one; 0 when none is recorded.
+    int recordedIndexVersion(const QString& path, const QByteArray& key)
+    {
+        registerSqlCipherDriver();
+        const QString name = QUuid::createUuid().toString();
+        int version = -1;
+        {
+            QSqlDatabase book = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), name);
+            book.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            book.setDatabaseName(path);
+            if (book.open()) {
+                QSqlQuery keyQuery(book);
+                const QString keyStatement = StoredStatement::keyStatement(key);
+                if (!keyStatement.isEmpty() && keyQuery.exec(keyStatement)) {
+                    keyQuery.finish();
+                    version = SearchIndex::recordedVersion(book);
+                }
+            }
+            book.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return version;
     }
 
     int countRows(DbBookManager& db, const QString& table)
@@ -205,14 +235,19 @@ int run(const QStringList& arguments)
         commandline::error(tr("cannot copy %1 to %2").arg(path, copy));
         return Failure;
     }
+    const int indexVersion = recordedIndexVersion(copy, key);
     DbBookManager db;
     if (!db.setDbName(1, key)) {
         commandline::error(tr("%1 cannot be opened as a book").arg(path));
         return Failure;
     }
     print(tr("book: %1").arg(path));
-    print(tables.contains(QStringLiteral("fts_hadith")) ? tr("search index: in the file")
-                                                        : tr("search index: not in the file (the reader builds it)"));
+    if (!tables.contains(QStringLiteral("fts_hadith")))
+        print(tr("search index: not in the file (the reader builds it)"));
+    else if (indexVersion < SearchIndex::currentVersion)
+        print(tr("search index: in the file, built by an older definition (the reader rebuilds it)"));
+    else
+        print(tr("search index: in the file"));
     printCounts(db);
     bool ok = true;
     if (hadithId)
