@@ -321,7 +321,7 @@
     <name>MessageShow</name>
     <message>
         <source>Ха</source>
-        <translation>Xa</translation>
+        <translation>Ha</translation>
     </message>
     <message>
         <source>Йўқ</source>
@@ -336,14 +336,14 @@
     <name>NewsContent</name>
     <message>
         <source>Янгиликлар сахифаси</source>
-        <translation>Yangiliklar saxifasi</translation>
+        <translation>Yangiliklar sahifasi</translation>
     </message>
 </context>
 <context>
     <name>NewsList</name>
     <message>
         <source>Янгиликлар саҳифаси</source>
-        <translation>Yangiliklar saxifasi</translation>
+        <translation>Yangiliklar sahifasi</translation>
     </message>
     <message>
         <source>Янгиликлар мавжуд эмас</source>
