@@ -1,17 +1,20 @@
-// Book content speed on the full-size demo book: the index build through
-// DbBookManager against the same inserts straight through the sqlite3 C API
-// (the floor), searches against the same two statements run directly, opening
+// Book content speed on the full-size demo book (its Arabic vowelled): the index
+// build through DbBookManager (both tables, prefix index) against the single
+// fts_hadith of earlier builds straight through the sqlite3 C API, searches
+// against the same two statements run directly, opening
 // a book with its first baab, and the bookmark list for 200 bookmarks.
-// Usage: book-bench [--words FILE] [--seed N] [--runs N]
+// Usage: book-bench [--words FILE] [--seed N] [--runs N] [--builds N]
 #include "booksource.h"
 #include "bookwriter.h"
 #include "dbbookmanager.h"
 #include "dbmanager.h"
 #include "demobook.h"
 #include "directsqlite.h"
+#include "hadithsearch.h"
 #include "paths.h"
 #include "sqlmap.h"
 #include "timing.h"
+#include "vowelledarabic.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -164,6 +167,8 @@ int main(int argc, char* argv[])
     QString wordList = QStringLiteral("/usr/share/hunspell/uz_UZ.dic");
     quint32 seed = 1;
     int runs = 200;
+    // The build time varies much with what else runs on the machine: an odd number of them, interleaved.
+    int builds = 9;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--words"))
@@ -172,6 +177,8 @@ int main(int argc, char* argv[])
             seed = args.at(i + 1).toUInt();
         else if (args.at(i) == QLatin1String("--runs"))
             runs = qMax(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--builds"))
+            builds = qMax(1, args.at(i + 1).toInt());
     }
 
     QString error;
@@ -180,7 +187,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }
-    const BookSource book = generateDemoBook(seed, words);
+    BookSource book = generateDemoBook(seed, words);
+    vowelArabicTexts(book, seed);
     QTemporaryDir scratch;
     const QString master = scratch.filePath(QStringLiteral("master.db"));
     if (!writeBookDatabase(master, key, book, error)) {
@@ -197,7 +205,7 @@ int main(int argc, char* argv[])
     const QString bookFile = booksPath() + QStringLiteral("1.db");
     const QString floorFile = scratch.filePath(QStringLiteral("floor.db"));
     Samples build, floor;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < builds; ++i) {
         if (!copyFresh(master, bookFile) || !copyFresh(master, floorFile))
             return 1;
         DbBookManager reader;
@@ -211,7 +219,11 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    say(QStringLiteral("\n| Index build (open + FTS5 build, %1 hadiths) | median ms | floor ms | ratio |").arg(7600));
+    say(QStringLiteral(
+        "\n| Index build (open + FTS5 build, %1 hadiths, median of %2) | median ms | earlier build (fts_hadith "
+        "alone, no prefix index), direct C API: median ms | ratio |")
+            .arg(7600)
+            .arg(builds));
     say(QStringLiteral("|---|---|---|---|"));
     say(QStringLiteral("| DbBookManager::setDbName, first open | %1 | %2 | %3 |")
             .arg(ms(build.median()), ms(floor.median()), ratio(build.median(), floor.median())));
@@ -223,46 +235,86 @@ int main(int argc, char* argv[])
     DirectBook direct;
     if (!direct.open(bookFile, key))
         return 1;
+    // The index and the page statement of earlier builds (the floor's file:
+    // fts_hadith alone, no prefix index; hits ranked by FTS5's rank order in
+    // one pass with their snippets and joins), for the words it can search.
+    DirectBook earlier;
+    if (!earlier.open(floorFile, key))
+        return 1;
     const QByteArray countSql = getSqlQuery(QStringLiteral("hadith"), QStringLiteral("hadithFindRows")).toUtf8();
     const QByteArray pageSql = getSqlQuery(QStringLiteral("hadith"), QStringLiteral("hadithFind")).toUtf8();
-    // The same page ranked through FTS5's own rank order (bm25 with the default
-    // weights): the join and the snippet then run for the page's rows only.
-    QByteArray rankSql = pageSql;
-    rankSql.replace("ORDER BY bm25(fts_hadith)", "ORDER BY rank");
+    // The Arabic statements, with the parameter named as the direct search binds it.
+    const auto arabicSql = [](const char* id) {
+        return getSqlQuery(QStringLiteral("hadith"), QLatin1String(id))
+            .replace(QLatin1String(":arabic_word"), QLatin1String(":search_word"))
+            .toUtf8();
+    };
+    const QByteArray earlierPageSql = QByteArrayLiteral(
+        "SELECT fts_hadith.rowid AS hadith_id, snippet(fts_hadith, 0, '<b>', '</b>', '...', 10) AS hadith_name, "
+        "b.id AS baab_id, b.uz_title_plain AS baab_name, b.baab_number AS baab_order, k.id AS kitaab_id, "
+        "k.uz_title_plain AS kitaab_name, k.kitaab_number AS kitaab_order FROM fts_hadith "
+        "LEFT JOIN ravsal_hadith h ON h.id = fts_hadith.rowid LEFT JOIN ravsal_kitaab k ON k.id = h.id_kitaab "
+        "LEFT JOIN ravsal_baab b ON b.id = h.id_baab WHERE fts_hadith MATCH :search_word ORDER BY rank "
+        "LIMIT :from,:to");
+    const QByteArray arabicCountSql = arabicSql("hadithFindArabicRows");
+    const QByteArray arabicPageSql = arabicSql("hadithFindArabic");
     say(QStringLiteral("\n| Search, count + first page (%1 runs) | words | hits | median ms | p99 ms | direct median "
-                       "ms | direct p99 ms | ratio | direct, ORDER BY rank: median ms | p99 ms |")
+                       "ms | direct p99 ms | ratio | earlier index, direct: median ms | p99 ms |")
             .arg(runs));
     say(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|"));
-    for (const SearchCase& c : searchCases(book)) {
-        const QByteArray match = DbBookManager::ftsQuery(c.words).toUtf8();
-        Samples product, statements, ranked;
+    // A figure, or "-" where there is nothing to compare with.
+    const auto figure = [](const Samples& samples, double fraction) {
+        return samples.count() == 0 ? QStringLiteral("-") : ms(fraction < 0.9 ? samples.median() : samples.p99());
+    };
+    QList<SearchCase> cases = searchCases(book);
+    cases << SearchCase { QStringLiteral("frequent Arabic word, typed without harakat"), QStringLiteral("الصلاة") }
+          << SearchCase { QStringLiteral("the same word typed vowelled"), QStringLiteral("ٱلصَّلَاةُ") }
+          << SearchCase { QStringLiteral("most frequent Arabic word"), QStringLiteral("قال") }
+          << SearchCase { QStringLiteral("frequent two-letter Arabic prefix"), QStringLiteral("ال") }
+          << SearchCase { QStringLiteral("Arabic word and an Uzbek word"),
+                 QStringLiteral("الصلاة ") + cases.value(2).words.section(QLatin1Char(' '), 0, 0) };
+    for (const SearchCase& c : cases) {
+        const HadithSearch::Match terms = HadithSearch::match(c.words);
+        const bool arabic = !terms.arabic.isEmpty();
+        const bool mixed = arabic && !terms.words.isEmpty();
+        const QByteArray match = (arabic ? terms.arabic : terms.words).toUtf8();
+        const QByteArray& caseCountSql = arabic ? arabicCountSql : countSql;
+        const QByteArray& casePageSql = arabic ? arabicPageSql : pageSql;
+        Samples product, statements, earlierIndex;
         int hits = 0, directHits = 0;
-        QList<qint64> byBm25, byRank;
+        QList<qint64> firstPage, earlierPage;
         for (int i = 0; i < runs; ++i) {
             product.time([&] {
                 hits = reader.getSearchedHadithRows(c.words);
                 qDeleteAll(reader.getSearchedHadithList(c.words, 1));
             });
-            statements.time(
-                [&] { directHits = direct.search(countSql, pageSql, match, DbBookManager::pageSize, &byBm25); });
-            ranked.time([&] { direct.search(countSql, rankSql, match, DbBookManager::pageSize, &byRank); });
+            // Words in both indexes have no single direct statement to compare with.
+            if (mixed)
+                continue;
+            statements.time([&] {
+                directHits = direct.search(caseCountSql, casePageSql, match, DbBookManager::pageSize, &firstPage);
+            });
+            if (!arabic)
+                earlierIndex.time(
+                    [&] { earlier.search(countSql, earlierPageSql, match, DbBookManager::pageSize, &earlierPage); });
         }
-        if (hits != directHits)
+        if (!mixed && hits != directHits)
             say(QStringLiteral("!! %1: %2 hits through DbBookManager, %3 directly")
                     .arg(c.words)
                     .arg(hits)
                     .arg(directHits));
-        if (byBm25 != byRank)
-            say(QStringLiteral("!! %1: the first page differs between bm25() and rank order").arg(c.words));
+        if (!arabic && firstPage != earlierPage)
+            say(QStringLiteral("!! %1: the first page differs between the earlier index and this one").arg(c.words));
         say(QStringLiteral("| ")
             + QStringList { c.label, c.words.size() > 40 ? c.words.left(12) + QStringLiteral("…") : c.words,
-                QString::number(hits), ms(product.median()), ms(product.p99()), ms(statements.median()),
-                ms(statements.p99()), ratio(product.median(), statements.median()), ms(ranked.median()),
-                ms(ranked.p99()) }
+                QString::number(hits), ms(product.median()), ms(product.p99()), figure(statements, 0.5),
+                figure(statements, 0.99), ratio(product.median(), statements.median()), figure(earlierIndex, 0.5),
+                figure(earlierIndex, 0.99) }
                   .join(QStringLiteral(" | "))
             + QStringLiteral(" |"));
     }
     direct.close();
+    earlier.close();
     reader.close();
 
     // --- Opening a book and showing its first baab. ---

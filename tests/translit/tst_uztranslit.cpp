@@ -85,6 +85,7 @@ void TestUzTranslit::cyrillicToLatin_data()
     QTest::addRow("soft sign dropped") << u("альбом") << u("albom");
     QTest::addRow("letters outside the table stay") << u("мы") << u("mы");
     QTest::addRow("tags converted as text") << u("<b>ҳадис</b>") << u("<b>hadis</b>");
+    QTest::addRow("vowelled Arabic stays") << u("ٱلصَّلَاةُ خَيْرٌ") << u("ٱلصَّلَاةُ خَيْرٌ");
     QTest::addRow("apostrophe run merged") << u("ў\u2019’ка") << u("o'ka");
     // Results the definition gives although a reader might expect otherwise.
     QTest::addRow("Ее at text start") << u("Ее") << u("Ee");
@@ -118,6 +119,8 @@ void TestUzTranslit::latinToCyrillic_data()
     QTest::addRow("g with apostrophe") << u("g'alaba") << u("ғалаба");
     QTest::addRow("modifier apostrophe") << u("ma\u02BCno") << u("маъно");
     QTest::addRow("apostrophe as hard sign") << u("ma'no") << u("маъно");
+    // A search typed in Arabic reaches the index as typed, harakat and all.
+    QTest::addRow("vowelled Arabic stays") << u("ٱلصَّلَاةُ خَيْرٌ") << u("ٱلصَّلَاةُ خَيْرٌ");
     QTest::addRow("mo'tabar") << u("mo'tabar") << u("мўътабар");
     QTest::addRow("particle yu") << u("keldi-yu") << u("келдию");
     QTest::addRow("particle da") << u("sen-da") << u("сенда");
