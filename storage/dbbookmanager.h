@@ -70,7 +70,10 @@ public:
     QString getBookMuqaddima(uint id);
     bool existBookMuqaddima();
 
+    // Builds the book's search index (both tables, see SearchIndex); openDb calls it
+    // when the book has none or one an older definition built.
     bool createFtsTable();
+    // One row into fts_hadith alone (not the folded Arabic table).
     bool insertFtsTable(int rowid, const QString& uzContent, const QString& arContent);
 
     bool execQuerySync(QSqlRecord& record, const QString& sql);

@@ -448,6 +448,42 @@ private slots:
         QCOMPARE(DbBookManager::ftsQuery(word), query);
     }
 
+    // Words with Arabic letters are folded and searched in the Arabic index; the
+    // bounds of one search hold over both kinds of words together.
+    void searchSplitsArabicFromOtherWords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("arabic");
+        QTest::addRow("vowelled Arabic folded")
+            << QStringLiteral("ٱلصَّلَاةُ") << QString() << QStringLiteral("\"الصلاه\"*");
+        QTest::addRow("Arabic and Cyrillic")
+            << QStringLiteral("садақа إِنَّمَا") << QStringLiteral("\"садақа\"*") << QStringLiteral("\"انما\"*");
+        QTest::addRow("spellings of one word count once")
+            << QStringLiteral("الصلاة ٱلصَّلَاةُ الصلاه") << QString() << QStringLiteral("\"الصلاه\"*");
+        QTest::addRow("marks and tatweel alone are dropped") << QStringLiteral("َ ـــ ّ") << QString() << QString();
+        QTest::addRow("one short prefix over both kinds")
+            << QStringLiteral("ал في") << QStringLiteral("\"ал\"*") << QStringLiteral("\"في\"");
+        QTest::addRow("quote inside an Arabic word")
+            << QStringLiteral("ال\"صلاة") << QString() << QStringLiteral("\"ال\"\"صلاه\"*");
+        QStringList twelve;
+        for (int i = 0; i < 6; ++i)
+            twelve << QStringLiteral("сўз%1").arg(QChar(0x0430 + i)) << QStringLiteral("كلمة%1").arg(QChar(0x0628 + i));
+        QTest::addRow("at most ten words of both kinds")
+            << twelve.join(QLatin1Char(' ')) << QStringLiteral("\"сўза\"* \"сўзб\"* \"сўзв\"* \"сўзг\"* \"сўзд\"*")
+            << QStringLiteral("\"كلمهب\"* \"كلمهه\"* \"كلمهت\"* \"كلمهث\"* \"كلمهج\"*");
+    }
+
+    void searchSplitsArabicFromOtherWords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, words);
+        QFETCH(QString, arabic);
+        const HadithSearch::Match match = HadithSearch::match(typed);
+        QCOMPARE(match.words, words);
+        QCOMPARE(match.arabic, arabic);
+    }
+
     void existingIndexIsNotRebuilt()
     {
         QList<QSqlRecord> rows;
