@@ -352,6 +352,22 @@ private slots:
         QCOMPARE(db.getSearchedHadithRows(QStringLiteral("علامة")), 1);
     }
 
+    // A book a newer reader indexed is read as it is: an older reader never
+    // replaces a newer index with its own.
+    void newerIndexIsKept()
+    {
+        QList<QSqlRecord> rows;
+        QVERIFY(m_db->execQuerySync(
+            rows, QStringLiteral("UPDATE ravsal_search_index SET version = %1").arg(SearchIndex::currentVersion + 1)));
+        QVERIFY(m_db->execQuerySync(
+            rows, QStringLiteral("INSERT INTO fts_hadith_ar(rowid, ar_content) VALUES (999, 'علامه')")));
+        QVERIFY(m_db->setDbName(1, BookFixture::key));
+        QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("علامة")), 1);
+        QSqlRecord version;
+        QVERIFY(m_db->execQuerySync(version, QStringLiteral("SELECT version FROM ravsal_search_index")));
+        QCOMPARE(version.value(QStringLiteral("version")).toInt(), SearchIndex::currentVersion + 1);
+    }
+
     // An upgrade that fails leaves the old index searchable and is tried again.
     void failedUpgradeKeepsTheOldIndexAndIsRetried()
     {
