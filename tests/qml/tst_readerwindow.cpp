@@ -285,6 +285,21 @@ private slots:
         QTRY_VERIFY(!drawer->property("visible").toBool());
     }
 
+    // Arabic typed with its vowels finds the text however it is written, and the
+    // hit is marked in the Arabic text and counted.
+    void arabicSearchMarksTheArabicText()
+    {
+        typeSearch(QStringLiteral("بِالنِّيَّاتِ"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QTRY_VERIFY(countOf(item("searchList")) > 0);
+        clickRow("searchList", 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        QTRY_VERIFY(address(0).endsWith(QStringLiteral("сони: 1")));
+        const QString ar = textOf(childNamed(hadithRow(0), "hadithArabic"));
+        QVERIFY2(ar.contains(QStringLiteral("<font color='red' keyword><b>بالنيات</b></font>")), qPrintable(ar));
+        QCOMPARE(textOf(childNamed(hadithRow(0), "hadithUzbek")).count(QStringLiteral("keyword>")), 0);
+    }
+
     void emptySearchBringsBackTheHadithPage()
     {
         click(item("searchClear"));

@@ -223,6 +223,7 @@ Item {
             height: rowColumn.height + 32
 
             readonly property var marked: Highlight.highlight(model.uzContent, page.highlightWords)
+            readonly property var markedArabic: Highlight.highlight(model.arContent, page.highlightWords)
             readonly property string reference: Theme.curKitaabNum + qsTr("-китоб, ") + Theme.curBaabNum
                                                 + qsTr("-боб, ") + model.orderNumber + qsTr("-ҳадис")
             readonly property string arabicText: model.arContent
@@ -253,7 +254,7 @@ Item {
                         width: parent.width - copyButton.width - bookmarkButton.width - 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.reference + (Theme.searchWord.length > 0
-                                               ? qsTr(".    Топилган сўзлар сони: ") + row.marked.count : "")
+                                               ? qsTr(".    Топилган сўзлар сони: ") + (row.marked.count + row.markedArabic.count) : "")
                         color: Theme.referenceColor
                         font.bold: true
                         font.pointSize: Theme.defaultSize - 1
@@ -288,7 +289,7 @@ Item {
                 Label {
                     objectName: "hadithArabic"
                     width: parent.width
-                    text: model.arContent
+                    text: Theme.themedRichText(row.markedArabic.text)
                     textFormat: Text.RichText
                     font.family: "me_quran2"
                     font.pointSize: Theme.hadithSize + 4
