@@ -51,6 +51,16 @@ void shoot(const QString& name)
     std::fflush(stdout);
 }
 
+// Types as a keyboard would, letter by letter, into a cleared field.
+void typeInto(QObject* field, const QString& text)
+{
+    field->setProperty("text", QString());
+    if (auto* item = qobject_cast<QQuickItem*>(field))
+        item->forceActiveFocus();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 QObject* currentPage()
 {
     return find("popupStack")->property("currentItem").value<QObject*>();
@@ -91,12 +101,24 @@ int main(int argc, char** argv)
     QTest::qWaitForWindowExposed(window);
     window->showNormal();
     window->setGeometry(0, 0, 1280, 800);
+    // Shortcuts and clicks reach only the active window.
+    window->requestActivate();
+    QTest::qWaitForWindowActive(window);
     QObject* flow = find("bookSelectionFlow");
     QObject* popup = find("bookPopup");
 
     // Signed in, so that the drawer offers the news.
     manager.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
     waitFor([&] { return manager.isUserRegistered(); });
+
+    // The free demo book, downloaded and open, for the search and go-to pictures.
+    bool downloaded = false;
+    QObject::connect(&manager, &Manager::mediaDownloadRequestFinished, &app, [&](bool ok) { downloaded = ok; });
+    manager.requestBookList();
+    waitFor([&] { return manager.bookModel().rowCount() == 4; });
+    manager.requestMediaDownload(1);
+    if (!waitFor([&] { return downloaded; }, 60000) || !manager.setBookDownloaded(1) || !manager.updateBookModel(1))
+        std::fprintf(stderr, "the demo book could not be downloaded and opened\n");
 
     // Every page by day and by night, in both alphabets; the night pictures
     // carry "night" in their names.
@@ -166,6 +188,33 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("textSizePopup"), "open");
         shoot(QStringLiteral("text-size-") + s);
         QMetaObject::invokeMethod(find("textSizePopup"), "close");
+
+        // Arabic typed with its vowels, the hit opened and marked in the plain text;
+        // then the same word over all downloaded books; then Ctrl+G with a number
+        // the book does not have.
+        typeInto(find("searchField"), QStringLiteral("ٱلْعِلْمِ"));
+        waitFor([&] { return manager.searchedHadithModel().rowCount() > 0; });
+        QTest::qWait(800); // the search page slides in; a click during that is not taken
+        QQuickItem* firstHit = nullptr;
+        QMetaObject::invokeMethod(
+            find("searchList"), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, firstHit), Q_ARG(int, 0));
+        if (firstHit)
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                firstHit->mapToScene(QPointF(firstHit->width() / 2, firstHit->height() / 2)).toPoint());
+        QTest::qWait(500);
+        shoot(QStringLiteral("search-arabic-") + s);
+        QMetaObject::invokeMethod(find("searchScope"), "clicked");
+        typeInto(find("searchField"), QStringLiteral("ٱلْعِلْمِ"));
+        QTest::qWait(500);
+        shoot(QStringLiteral("search-all-books-") + s);
+        QMetaObject::invokeMethod(find("searchScope"), "clicked");
+        find("searchField")->setProperty("text", QString());
+        QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+        waitFor([&] { return find("goToHadith")->property("opened").toBool(); }, 3000);
+        typeInto(find("goToHadithField"), QStringLiteral("999"));
+        QTest::keyClick(window, Qt::Key_Return);
+        shoot(QStringLiteral("go-to-hadith-") + s);
+        QMetaObject::invokeMethod(find("goToHadith"), "close");
 
         // The update panel at the foot of the navigation column: its progress,
         // then its button, as the update manager's signals leave them.
