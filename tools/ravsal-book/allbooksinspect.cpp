@@ -5,14 +5,13 @@
 #include "console.h"
 #include "dbmanager.h"
 #include "paths.h"
+#include "scratchlocation.h"
 #include "searchscope.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QUuid>
 
 namespace allbooksinspect {
 
@@ -29,31 +28,6 @@ namespace {
     {
         console::writeOutput((line + QLatin1Char('\n')).toUtf8());
     }
-
-    // The reader builds or renews the search index inside a book on its first
-    // open, and keeps the keys in its application database. Both are copied
-    // into a data location of this run, so nothing in the reader's folder changes.
-    class ScratchLocation
-    {
-    public:
-        ScratchLocation()
-        {
-            QStandardPaths::setTestModeEnabled(true);
-            QCoreApplication::setOrganizationName(QString());
-            QCoreApplication::setApplicationName(
-                QStringLiteral("ravsal-book-all-books-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-            m_location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        }
-        ~ScratchLocation()
-        {
-            if (!m_location.isEmpty())
-                QDir(m_location).removeRecursively();
-            QCoreApplication::setApplicationName(QStringLiteral("ravsal-book"));
-        }
-
-    private:
-        QString m_location;
-    };
 
     // The reader's data folder: the one holding "db/ravsal.db", or the location above it.
     QString dataFolderOf(const QString& folder)
@@ -140,7 +114,7 @@ int run(const QStringList& arguments)
     }
 
     quietDatabaseLogging();
-    ScratchLocation scratch;
+    ScratchLocation scratch(QStringLiteral("ravsal-book-all-books-"));
     dataPath();
     QDir().mkpath(dataPath() + QStringLiteral("db"));
     if (!copyReaderFiles(dataFolder, error)) {

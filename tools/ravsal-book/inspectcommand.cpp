@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dbbookmanager.h"
 #include "paths.h"
+#include "scratchlocation.h"
 #include "searchindex.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "storedstatement.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
 
@@ -28,31 +28,6 @@ namespace {
     {
         return QCoreApplication::translate("inspect", text);
     }
-
-    // The reader opens books only from its own books folder and builds the
-    // search index inside the file on first open. Inspect reads a copy in a
-    // data location of its own, so the publisher's file is never changed.
-    class ScratchLocation
-    {
-    public:
-        ScratchLocation()
-        {
-            QStandardPaths::setTestModeEnabled(true);
-            QCoreApplication::setOrganizationName(QString());
-            QCoreApplication::setApplicationName(
-                QStringLiteral("ravsal-book-inspect-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
-            m_location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        }
-        ~ScratchLocation()
-        {
-            if (!m_location.isEmpty())
-                QDir(m_location).removeRecursively();
-            QCoreApplication::setApplicationName(QStringLiteral("ravsal-book"));
-        }
-
-    private:
-        QString m_location;
-    };
 
     void print(const QString& line)
     {
@@ -229,7 +204,7 @@ int run(const QStringList& arguments)
         return Failure;
     }
 
-    ScratchLocation scratch;
+    ScratchLocation scratch(QStringLiteral("ravsal-book-inspect-"));
     const QString copy = booksPath() + QStringLiteral("1.db");
     if (!QFile::copy(path, copy)) {
         commandline::error(tr("cannot copy %1 to %2").arg(path, copy));
