@@ -128,47 +128,22 @@ QVariant AllBooksSearchModel::data(const QModelIndex& index, int role) const
     const BookHit* found = itemAt(index);
     if (!found)
         return QVariant();
-    const SearchedHadith& hit = found->hit;
     switch (role) {
-    case HadithIdRole:
-        return hit.hadithId();
-    case HadithNameRole:
-        return shown(hit.hadithName());
-    case BaabIdRole:
-        return hit.baabId();
-    case BaabNameRole:
-        return shown(hit.baabName());
-    case BaabOrderRole:
-        return hit.baabOrder();
-    case KitaabIdRole:
-        return hit.kitaabId();
-    case KitaabNameRole:
-        return shown(hit.kitaabName());
-    case KitaabOrderRole:
-        return hit.kitaabOrder();
     case BookIdRole:
         return found->bookId;
     case BookNameRole:
         return shown(found->bookName);
     default:
-        return QVariant();
+        return hitData(found->hit, role, [this](const QString& text) { return shown(text); });
     }
 }
 
 QHash<int, QByteArray> AllBooksSearchModel::roleNames() const
 {
-    return {
-        { HadithIdRole, "hadithId" },
-        { HadithNameRole, "hadithName" },
-        { BaabIdRole, "baabId" },
-        { BaabNameRole, "baabName" },
-        { BaabOrderRole, "baabOrder" },
-        { KitaabIdRole, "kitaabId" },
-        { KitaabNameRole, "kitaabName" },
-        { KitaabOrderRole, "kitaabOrder" },
-        { BookIdRole, "bookId" },
-        { BookNameRole, "bookName" },
-    };
+    QHash<int, QByteArray> names = hitRoleNames();
+    names.insert(BookIdRole, "bookId");
+    names.insert(BookNameRole, "bookName");
+    return names;
 }
 
 QVariant AllBooksSearchModel::get(int row, int role) const

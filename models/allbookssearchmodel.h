@@ -6,6 +6,7 @@
 
 #include "allbookssearch.h"
 #include "owninglistmodel.h"
+#include "searchhitroles.h"
 
 #include <QThread>
 #include <atomic>
@@ -13,7 +14,7 @@
 
 class AllBooksSearchWorker;
 
-class AllBooksSearchModel : public OwningListModel<BookHit>
+class AllBooksSearchModel : public OwningListModel<BookHit>, public SearchHitRoles
 {
     Q_OBJECT
     // Hits of every book together; -1 while the books are still being counted.
@@ -23,17 +24,9 @@ class AllBooksSearchModel : public OwningListModel<BookHit>
     // More pages remain after the rows shown.
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
 public:
-    // The same numbers as the one-book hits, so one delegate shows both.
-    enum Roles {
-        HadithIdRole = Qt::UserRole + 1, ///< hadith id, unsigned
-        HadithNameRole, ///< snippet with <b> around the matched words, in the reader's alphabet
-        BaabIdRole, ///< baab id, unsigned
-        BaabNameRole, ///< baab title, in the reader's alphabet
-        BaabOrderRole, ///< baab number
-        KitaabIdRole, ///< kitaab id, unsigned
-        KitaabNameRole, ///< kitaab title, in the reader's alphabet
-        KitaabOrderRole, ///< kitaab number
-        BookIdRole, ///< id of the book the hit is in
+    // The hit roles of the one-book results, and the book's.
+    enum BookRoles {
+        BookIdRole = FirstFreeRole, ///< id of the book the hit is in
         BookNameRole, ///< name of that book, in the reader's alphabet (the group heading)
     };
 

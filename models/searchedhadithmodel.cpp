@@ -5,40 +5,12 @@ QVariant SearchedHadithModel::data(const QModelIndex& index, int role) const
     const SearchedHadith* hit = itemAt(index);
     if (!hit)
         return QVariant();
-    switch (role) {
-    case HadithIdRole:
-        return hit->hadithId();
-    case HadithNameRole:
-        return shown(hit->hadithName());
-    case BaabIdRole:
-        return hit->baabId();
-    case BaabNameRole:
-        return shown(hit->baabName());
-    case BaabOrderRole:
-        return hit->baabOrder();
-    case KitaabIdRole:
-        return hit->kitaabId();
-    case KitaabNameRole:
-        return shown(hit->kitaabName());
-    case KitaabOrderRole:
-        return hit->kitaabOrder();
-    default:
-        return QVariant();
-    }
+    return hitData(*hit, role, [this](const QString& text) { return shown(text); });
 }
 
 QHash<int, QByteArray> SearchedHadithModel::roleNames() const
 {
-    return {
-        { HadithIdRole, "hadithId" },
-        { HadithNameRole, "hadithName" },
-        { BaabIdRole, "baabId" },
-        { BaabNameRole, "baabName" },
-        { BaabOrderRole, "baabOrder" },
-        { KitaabIdRole, "kitaabId" },
-        { KitaabNameRole, "kitaabName" },
-        { KitaabOrderRole, "kitaabOrder" },
-    };
+    return hitRoleNames();
 }
 
 void SearchedHadithModel::appendItems(const QList<SearchedHadith*>& items)

@@ -4,22 +4,12 @@
 
 #include "bookitems.h"
 #include "owninglistmodel.h"
+#include "searchhitroles.h"
 
-class SearchedHadithModel : public OwningListModel<SearchedHadith>
+class SearchedHadithModel : public OwningListModel<SearchedHadith>, public SearchHitRoles
 {
     Q_OBJECT
 public:
-    enum Roles {
-        HadithIdRole = Qt::UserRole + 1, ///< hadith id, unsigned
-        HadithNameRole, ///< snippet with <b> around the matched words, in the reader's alphabet
-        BaabIdRole, ///< baab id, unsigned
-        BaabNameRole, ///< baab title, in the reader's alphabet
-        BaabOrderRole, ///< baab number
-        KitaabIdRole, ///< kitaab id, unsigned
-        KitaabNameRole, ///< kitaab title, in the reader's alphabet
-        KitaabOrderRole, ///< kitaab number
-    };
-
     using OwningListModel::OwningListModel;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
