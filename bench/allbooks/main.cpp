@@ -9,6 +9,7 @@
 #include "dbbookmanager.h"
 #include "demobook.h"
 #include "paths.h"
+#include "timing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,17 +39,6 @@
 namespace {
 
 const QByteArray key = QByteArray("5EED").repeated(16);
-
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString ms(double value)
-{
-    return QString::number(value, 'f', value < 10 ? 2 : 1);
-}
 
 // The two- and three-letter prefixes found in the most hadiths of a book, as
 // the default FTS5 tokenizer splits words.
@@ -89,34 +79,11 @@ QStringList frequentPrefixes(const BookSource& book)
     return { top(two), top(three) };
 }
 
-// Milliseconds, with their median and 99th percentile.
-class Figures
-{
-public:
-    void add(double ms) { m_ms.push_back(ms); }
-    int count() const { return int(m_ms.size()); }
-    double median() const { return at(0.5); }
-    double p99() const { return at(0.99); }
-    double longest() const { return m_ms.empty() ? 0 : *std::max_element(m_ms.begin(), m_ms.end()); }
-
-private:
-    double at(double fraction) const
-    {
-        if (m_ms.empty())
-            return 0;
-        std::vector<double> sorted = m_ms;
-        std::sort(sorted.begin(), sorted.end());
-        const auto rank = std::size_t(std::ceil(fraction * double(sorted.size())));
-        return sorted[std::max<std::size_t>(rank, 1) - 1];
-    }
-    std::vector<double> m_ms;
-};
-
 // Time from asking to the first page, and to the total, over `runs` searches.
 struct SearchTimes
 {
-    Figures firstPage;
-    Figures total;
+    Samples firstPage;
+    Samples total;
 };
 
 bool timeSearch(AllBooksSearchModel& model, const QString& word, const QList<SearchableBook>& books, SearchTimes& times)
@@ -280,7 +247,7 @@ int main(int argc, char** argv)
         }
         loop.exec();
         tick.stop();
-        Figures intervals;
+        Samples intervals;
         for (std::size_t i = 1; i < frames.size(); ++i)
             intervals.add(double(frames[i] - frames[i - 1]) / 1e6);
         return std::make_tuple(intervals.longest(), intervals.p99(), int(frames.size()));

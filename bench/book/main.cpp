@@ -31,17 +31,6 @@ namespace {
 
 const QByteArray key = QByteArray("5EED").repeated(16);
 
-void say(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString ms(double value)
-{
-    return QString::number(value, 'f', value < 10 ? 2 : 1);
-}
-
 QString ratio(double product, double floor)
 {
     return floor > 0 ? QString::number(product / floor, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");

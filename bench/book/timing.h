@@ -1,11 +1,25 @@
-// Wall-clock samples in milliseconds and their median and 99th percentile.
+// Wall-clock samples in milliseconds and their median and 99th percentile, and
+// the printing the benchmarks share.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
+
+inline void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+inline QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
 
 class Samples
 {
@@ -17,8 +31,10 @@ public:
         work();
         m_ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    void add(double ms) { m_ms.push_back(ms); }
     double median() const { return at(0.5); }
     double p99() const { return at(0.99); }
+    double longest() const { return m_ms.empty() ? 0 : *std::max_element(m_ms.begin(), m_ms.end()); }
     int count() const { return int(m_ms.size()); }
 
 private:
