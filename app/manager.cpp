@@ -686,6 +686,7 @@ void Manager::requestMediaDownload(uint mediaId)
 {
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();
+    m_allBooksSearchModel.releaseBooks();
     m_worker->requestMediaDownload(mediaId);
 }
 
@@ -709,6 +710,7 @@ void Manager::requestUserLogout()
         m_dbBookManager.close();
     m_dbManager.deleteProfile();
     m_dbManager.deleteBooks();
+    m_allBooksSearchModel.releaseBooks();
     m_currentBookId = 0;
     emit userLogoutRequested();
 }

@@ -58,6 +58,14 @@ void AllBooksSearchModel::loadMore()
         worker, [worker, generation] { worker->more(generation); }, Qt::QueuedConnection);
 }
 
+void AllBooksSearchModel::releaseBooks()
+{
+    cancel();
+    AllBooksSearchWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->release(); }, Qt::QueuedConnection);
+}
+
 void AllBooksSearchModel::cancel()
 {
     nextGeneration();

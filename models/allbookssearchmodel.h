@@ -41,6 +41,9 @@ public:
     Q_INVOKABLE void loadMore();
     // Empties the list and drops the running search.
     Q_INVOKABLE void cancel();
+    // As cancel, and the search thread closes its connections to the books
+    // (before a download replaces one, or when signing out forgets them).
+    void releaseBooks();
     Q_INVOKABLE QVariant get(int row, int role = HadithNameRole) const;
 
     int total() const { return m_total; }

@@ -38,3 +38,9 @@ void AllBooksSearchWorker::more(quint64 generation)
     if (!stale(generation))
         emit pageFound(generation, page, m_search.atEnd());
 }
+
+void AllBooksSearchWorker::release()
+{
+    m_current = 0;
+    m_search.setBooks({});
+}

@@ -20,6 +20,10 @@ public slots:
     void start(quint64 generation, const QString& typed, const QList<SearchableBook>& books);
     // The next page of the current search.
     void more(quint64 generation);
+    // Closes every book connection, so that a download can replace a book file
+    // (Windows refuses to replace a file that is open) and no search reads a
+    // replaced file's old content. The next search opens the books again.
+    void release();
 
 signals:
     void pageFound(quint64 generation, const QList<BookHit>& hits, bool atEnd);

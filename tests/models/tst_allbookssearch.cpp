@@ -238,6 +238,28 @@ private slots:
         QVERIFY(!model.busy());
     }
 
+    // A download replaces a book file while the search thread may still hold it
+    // open. Once the books are released, the next search reads the new file, not
+    // the old content its connection kept (and Windows can replace the file).
+    void releasedBooksAreReadAfresh()
+    {
+        AllBooksSearchModel model;
+        QSignalSpy pages(&model, &AllBooksSearchModel::pageArrived);
+        const SearchableBook book = installed(1, bookWith(3, 0, 10), QStringLiteral("Закот"));
+        model.search(QStringLiteral("садақа"), { book });
+        QVERIFY(pages.wait());
+        QTRY_COMPARE(model.total(), 3);
+
+        model.releaseBooks();
+        const SearchableBook edition = installed(2, bookWith(5, 0, 10), QStringLiteral("Закот"));
+        QVERIFY(QFile::remove(book.path));
+        QVERIFY(QFile::rename(edition.path, book.path));
+        pages.clear();
+        model.search(QStringLiteral("садақа"), { book });
+        QVERIFY(pages.wait());
+        QTRY_COMPARE(model.total(), 5);
+    }
+
     void latinReaderSeesLatinNames()
     {
         AllBooksSearchModel model;
