@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 const QString hadithDoc = QStringLiteral("hadith");
 // As many words as the snippet of hadith/hadithFind holds.
@@ -38,7 +40,10 @@ HadithSearch::Match HadithSearch::match(const QString& typed)
         if (terms.size() + arabicTerms.size() == maxSearchWords)
             break;
         QString term = foldArabic(word);
-        if (term.isEmpty() || seen.contains(term.toLower()))
+        // Punctuation standing alone (pasted Arabic brings "،" and ":") is no
+        // word: as an empty phrase it would make a search of both tables find nothing.
+        const bool hasLetter = std::any_of(term.cbegin(), term.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!hasLetter || seen.contains(term.toLower()))
             continue;
         seen.insert(term.toLower());
         // A prefix of one or two letters stands for thousands of terms: the first

@@ -252,6 +252,10 @@ private slots:
         QTest::addRow("Cyrillic word and an Arabic one") << QStringLiteral("бомдод الصلاة") << QList<quint32> { 200 };
         QTest::addRow("Arabic word and a Cyrillic one found apart only")
             << QStringLiteral("الاعمال бомдод") << QList<quint32> {};
+        // Pasted Arabic brings its punctuation as words of their own.
+        QTest::addRow("Arabic comma after the word") << QStringLiteral("الصلاة ،") << prayer;
+        QTest::addRow("colon between Arabic words") << QStringLiteral("قال : الصلاة") << QList<quint32> { 101 };
+        QTest::addRow("dash before a Cyrillic word") << QStringLiteral("الصلاة - садақа") << QList<quint32> { 101 };
     }
 
     void arabicSpellingsFindTheSameHadiths()
@@ -478,6 +482,9 @@ private slots:
         QTest::addRow("spellings of one word count once")
             << QStringLiteral("الصلاة ٱلصَّلَاةُ الصلاه") << QString() << QStringLiteral("\"الصلاه\"*");
         QTest::addRow("marks and tatweel alone are dropped") << QStringLiteral("َ ـــ ّ") << QString() << QString();
+        QTest::addRow("punctuation alone is dropped") << QStringLiteral("، : - ؟ «»") << QString() << QString();
+        QTest::addRow("punctuation beside words is dropped")
+            << QStringLiteral("قال ، садақа -") << QStringLiteral("\"садақа\"*") << QStringLiteral("\"قال\"*");
         QTest::addRow("one short prefix over both kinds")
             << QStringLiteral("ал في") << QStringLiteral("\"ал\"*") << QStringLiteral("\"في\"");
         QTest::addRow("quote inside an Arabic word")
