@@ -6,6 +6,8 @@
 #include "storagelogging.h"
 #include "storedstatement.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -22,8 +24,9 @@ void AllBooksSearch::setBooks(const QList<SearchableBook>& books)
         OpenBook entry { book, {}, false, -1 };
         for (OpenBook& open : m_books) {
             if (open.book.id == book.id && open.book.path == book.path && open.book.key == book.key
-                && open.connection.isValid()) {
+                && open.connection.isValid() && open.fileStamp == fileStamp(book.path)) {
                 entry.connection = open.connection;
+                entry.fileStamp = open.fileStamp;
                 open.connection = QSqlDatabase();
                 break;
             }
@@ -145,6 +148,7 @@ QSqlDatabase* AllBooksSearch::connectionFor(int index)
         }
     }
     registerSqlCipherDriver();
+    open.fileStamp = fileStamp(open.book.path);
     open.connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
     open.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
     open.connection.setDatabaseName(open.book.path);
@@ -162,6 +166,15 @@ QSqlDatabase* AllBooksSearch::connectionFor(int index)
         return nullptr;
     }
     return &open.connection;
+}
+
+QString AllBooksSearch::fileStamp(const QString& path)
+{
+    const QFileInfo file(path);
+    return QStringLiteral("%1 %2 %3")
+        .arg(file.size())
+        .arg(file.lastModified().toMSecsSinceEpoch())
+        .arg(file.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 void AllBooksSearch::closeConnection(QSqlDatabase& connection)

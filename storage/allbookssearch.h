@@ -44,7 +44,9 @@ public:
     AllBooksSearch& operator=(const AllBooksSearch&) = delete;
 
     // The books to search, in this order. A book listed again with the same
-    // file and key keeps its open connection.
+    // file and key keeps its open connection, unless the file has been replaced
+    // since (a download renames a new file over it; the old connection would
+    // go on reading the old content).
     void setBooks(const QList<SearchableBook>& books);
     // Starts a new search from the first book.
     void start(const QString& typed);
@@ -65,7 +67,9 @@ private:
         QSqlDatabase connection;
         bool failed = false;
         int count = -1; // hits of the current search, -1 until counted
+        QString fileStamp; // size and time of the file when it was opened
     };
+    static QString fileStamp(const QString& path);
     QSqlDatabase* connectionFor(int index);
     static void closeConnection(QSqlDatabase& connection);
 

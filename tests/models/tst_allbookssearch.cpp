@@ -260,6 +260,27 @@ private slots:
         QTRY_COMPARE(model.total(), 5);
     }
 
+    // A download during a search: the install replaces the file after the books
+    // were released, and the search thread has opened it again meanwhile. The
+    // next search sees the new file all the same.
+    void aBookReplacedWhileOpenIsReadAfresh()
+    {
+        AllBooksSearchModel model;
+        QSignalSpy pages(&model, &AllBooksSearchModel::pageArrived);
+        const SearchableBook book = installed(1, bookWith(3, 0, 10), QStringLiteral("Закот"));
+        model.search(QStringLiteral("садақа"), { book });
+        QVERIFY(pages.wait());
+        QTRY_COMPARE(model.total(), 3);
+
+        const SearchableBook edition = installed(2, bookWith(5, 0, 10), QStringLiteral("Закот"));
+        QVERIFY(QFile::remove(book.path));
+        QVERIFY(QFile::rename(edition.path, book.path));
+        pages.clear();
+        model.search(QStringLiteral("садақа"), { book });
+        QVERIFY(pages.wait());
+        QTRY_COMPARE(model.total(), 5);
+    }
+
     void latinReaderSeesLatinNames()
     {
         AllBooksSearchModel model;
