@@ -53,6 +53,7 @@ Bookmark readBookmark(const QSqlQuery& query)
 
 DbBookManager::DbBookManager(QObject* parent)
     : QObject(parent)
+    , m_lock(&bookDbMutex)
 {
 }
 
@@ -136,7 +137,7 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
 
 bool DbBookManager::passesQuickCheck(const QSqlDatabase& connection)
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     QSqlQuery query(connection);
     QList<QSqlRecord> rows;
     const bool ok
@@ -180,7 +181,7 @@ void DbBookManager::checkError(bool ok, const QString& functionSignature, const 
 bool DbBookManager::run(const char* document, const char* id, const char* signature, const Binder& bind,
     const Reader& read, const QString& idList)
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     QSqlQuery query(m_db);
     const bool ok = StoredStatement::run(query, QLatin1String(document), QLatin1String(id), bind, idList);
     checkError(ok, QLatin1String(signature), query);
@@ -350,13 +351,13 @@ QString DbBookManager::ftsQuery(const QString& word)
 
 int DbBookManager::getSearchedHadithRows(const QString& word)
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     return HadithSearch::count(m_db, word);
 }
 
 QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page)
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     QList<SearchedHadith*> list;
     for (const SearchedHadith& hit : HadithSearch::page(m_db, word, page))
         list.append(new SearchedHadith(hit));
@@ -365,13 +366,13 @@ QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word,
 
 bool DbBookManager::createFtsTable()
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     return SearchIndex::build(m_db);
 }
 
 bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QString& arContent)
 {
-    QMutexLocker lock(&bookDbMutex);
+    QMutexLocker lock(m_lock);
     QSqlQuery query(m_db);
     const bool ok = query.prepare(insertFtsStatement()) && bindAndInsert(query, rowid, uzContent, arContent);
     checkError(ok, QLatin1String(insertFtsSignature), query);

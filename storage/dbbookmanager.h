@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <functional>
@@ -29,6 +30,12 @@ public:
 
     explicit DbBookManager(QObject* parent = nullptr);
     ~DbBookManager() override;
+
+    // For an instance used on one thread only (the search across books): its
+    // work, an index build of seconds included, then neither waits for nor holds
+    // up the other instances. Its connection is its own; SQLite's file locks and
+    // the busy timeout order the writes between connections.
+    void useLockOfItsOwn() { m_lock = &m_ownLock; }
 
     // How the last open ended.
     enum class OpenState { Closed, Opened, Missing, Unreadable, Damaged };
@@ -95,4 +102,6 @@ private:
     QSqlDatabase m_db;
     OpenState m_openState = OpenState::Closed;
     UzCyr2Lat m_cyr2lat;
+    QRecursiveMutex m_ownLock;
+    QRecursiveMutex* m_lock;
 };

@@ -32,6 +32,12 @@ bool runAll(QSqlDatabase& book, std::initializer_list<const char*> ids)
     return true;
 }
 
+bool hasTable(QSqlDatabase& book, const QString& name)
+{
+    QSqlQuery query(book);
+    return query.exec(StoredStatement::tableExistsSql(name)) && query.next();
+}
+
 bool fill(QSqlDatabase& book)
 {
     QSqlQuery rows(book);
@@ -80,9 +86,18 @@ int recordedVersion(QSqlDatabase& book)
 
 bool build(QSqlDatabase& book)
 {
-    if (!book.transaction()) {
-        lCritical(dbBookManagerLog) << buildSignature << ";" << book.lastError();
-        return false;
+    // The write lock first, then a second look: another connection (the window
+    // and the search across books may open the same book at once) may have
+    // built the index while this one waited, and then nothing is left to do.
+    {
+        QSqlQuery begin(book);
+        if (!reported(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), buildSignature, begin))
+            return false;
+    }
+    if (recordedVersion(book) >= currentVersion && hasTable(book, QStringLiteral("fts_hadith"))
+        && hasTable(book, QStringLiteral("fts_hadith_ar"))) {
+        book.commit();
+        return true;
     }
     bool ok = runAll(book,
                   { "dropHadithIndex", "dropArabicIndex", "createHadithIndex", "createArabicIndex",

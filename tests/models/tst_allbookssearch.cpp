@@ -4,6 +4,7 @@
 #include "../storage/bookfixture.h"
 #include "allbookssearch.h"
 #include "allbookssearchmodel.h"
+#include "dbmutexes.h"
 #include "hadithsearch.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "storedstatement.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -279,6 +281,20 @@ private slots:
         model.search(QStringLiteral("садақа"), { book });
         QVERIFY(pages.wait());
         QTRY_COMPARE(model.total(), 5);
+    }
+
+    // A book's first index build on the search thread takes seconds for a
+    // full-size book; the window reads its own book meanwhile, so that build must
+    // not take the lock the window's reading holds.
+    void indexBuildOnTheSearchThreadLeavesTheWindowsLockAlone()
+    {
+        const SearchableBook book = installed(1, bookWith(3, 0, 10), QStringLiteral("Закот"));
+        AllBooksSearchModel model;
+        QSignalSpy pages(&model, &AllBooksSearchModel::pageArrived);
+        QMutexLocker windowReading(&bookDbMutex);
+        model.search(QStringLiteral("садақа"), { book });
+        QVERIFY(pages.wait(10000));
+        QCOMPARE(model.rowCount(), 3);
     }
 
     void latinReaderSeesLatinNames()

@@ -303,6 +303,34 @@ private slots:
             << QStringLiteral("INSERT INTO ravsal_search_index VALUES (1, 1)"));
     }
 
+    // The window and the search across books may open a book without an index at
+    // the same moment: the build that got the write lock second finds the index
+    // the first one built and leaves it as it is.
+    void indexBuiltMeanwhileByAnotherConnectionIsKept()
+    {
+        m_db.reset();
+        const QString path = BookFixture::install(9, vowelledBook());
+        {
+            QSqlDatabase late = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QStringLiteral("late"));
+            late.setDatabaseName(path);
+            QVERIFY(late.open());
+            QSqlQuery query(late);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA key=\"x'%1'\"").arg(QLatin1String(BookFixture::key))));
+            QCOMPARE(SearchIndex::recordedVersion(late), 0);
+
+            DbBookManager first;
+            QVERIFY(first.setDbName(9, BookFixture::key));
+            QVERIFY(SearchIndex::build(late));
+            QVERIFY(query.exec(QStringLiteral("SELECT total_changes()")) && query.next());
+            QCOMPARE(query.value(0).toInt(), 0);
+            QCOMPARE(SearchIndex::recordedVersion(late), SearchIndex::currentVersion);
+            QCOMPARE(first.getSearchedHadithRows(QStringLiteral("ٱلصَّلَاةُ")), 2);
+            query.finish();
+            late.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("late"));
+    }
+
     void olderIndexIsRebuiltOnceOnOpen()
     {
         QFETCH(QStringList, older);
