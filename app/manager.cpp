@@ -4,7 +4,6 @@
 #include "bookmarkqml.h"
 #include "bookqml.h"
 #include "colourscheme.h"
-#include "dbmutexes.h"
 #include "hadithlookup.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
@@ -12,7 +11,6 @@
 #include "paths.h"
 #include "programversion.h"
 #include "searchscope.h"
-#include "sqlmap.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
 #include "textformat.h"
@@ -25,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMutexLocker>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -513,23 +510,12 @@ bool Manager::updateDefaultLang(uint lang)
 // A key of its own beside the other settings; signing out clears it with them.
 bool Manager::isNightTheme()
 {
-    QString stored;
-    {
-        QMutexLocker lock(&appDbMutex);
-        QSqlRecord record;
-        if (m_dbManager.execQuerySync(
-                record, getSqlQuery(QStringLiteral("settings"), QStringLiteral("selectColourTheme"))))
-            stored = record.value(QStringLiteral("value")).toString();
-    }
     const bool desktopDark = ColourScheme::isDarkDesktop(QGuiApplication::palette().color(QPalette::Window));
-    return ColourScheme::nightWanted(stored, desktopDark);
+    return ColourScheme::nightWanted(m_dbManager.getColourTheme(), desktopDark);
 }
 bool Manager::updateNightTheme(bool night)
 {
-    QMutexLocker lock(&appDbMutex);
-    QList<QSqlRecord> records;
-    const QString statement = night ? QStringLiteral("updateColourThemeNight") : QStringLiteral("updateColourThemeDay");
-    return m_dbManager.execQuerySync(records, getSqlQuery(QStringLiteral("settings"), statement));
+    return m_dbManager.updateColourTheme(ColourScheme::storedValue(night));
 }
 
 // ----------------------------------------------------------- language ---

@@ -395,6 +395,28 @@ bool DbManager::updateDefaultLang(uint language)
         [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), language); });
 }
 
+QString DbManager::getColourTheme()
+{
+    return readSetting({ settingsDoc, "selectColourTheme", false, "QString DbManager::getColourTheme()" }).toString();
+}
+
+bool DbManager::updateColourTheme(const QString& theme)
+{
+    return run({ settingsDoc, "updateColourTheme", false, "bool DbManager::updateColourTheme(const QString&)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), theme); });
+}
+
+int DbManager::getSearchScope()
+{
+    return readSetting({ settingsDoc, "selectSearchScope", false, "int DbManager::getSearchScope()" }).toInt();
+}
+
+bool DbManager::updateSearchScope(int scope)
+{
+    return run({ settingsDoc, "updateSearchScope", false, "bool DbManager::updateSearchScope(int)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), scope); });
+}
+
 bool DbManager::clearSettings()
 {
     return run({ settingsDoc, "clearSettings", true, "bool DbManager::clearSettings()" }, {});

@@ -56,6 +56,12 @@ public:
     bool updateLastBookDb(uint bookId);
     uint getDefaultLang();
     bool updateDefaultLang(uint language);
+    // "day" or "night" as the reader chose; empty until a choice is stored.
+    QString getColourTheme();
+    bool updateColourTheme(const QString& theme);
+    // 1 the open book, 2 every downloaded book; 0 until a choice is stored.
+    int getSearchScope();
+    bool updateSearchScope(int scope);
     bool clearSettings();
 
     // Bookmarks

@@ -1,33 +1,18 @@
 #include "searchscope.h"
 
 #include "dbmanager.h"
-#include "dbmutexes.h"
 #include "paths.h"
-#include "sqlmap.h"
-
-#include <QMutexLocker>
-#include <QSqlRecord>
-#include <QVariant>
 
 namespace SearchScope {
 
 Value read(DbManager& db)
 {
-    QMutexLocker lock(&appDbMutex);
-    QSqlRecord record;
-    if (!db.execQuerySync(record, getSqlQuery(QStringLiteral("search_scope"), QStringLiteral("selectSearchScope"))))
-        return OpenBook;
-    return record.value(QStringLiteral("value")).toInt() == AllBooks ? AllBooks : OpenBook;
+    return db.getSearchScope() == AllBooks ? AllBooks : OpenBook;
 }
 
 bool write(DbManager& db, int scope)
 {
-    if (scope != OpenBook && scope != AllBooks)
-        return false;
-    QMutexLocker lock(&appDbMutex);
-    QSqlRecord record;
-    return db.execQuerySync(
-        record, getSqlQuery(QStringLiteral("search_scope"), QStringLiteral("updateSearchScope")).arg(scope));
+    return (scope == OpenBook || scope == AllBooks) && db.updateSearchScope(scope);
 }
 
 QList<SearchableBook> downloadedBooks(DbManager& db)
