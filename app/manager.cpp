@@ -4,7 +4,6 @@
 #include "bookmarkqml.h"
 #include "bookqml.h"
 #include "colourscheme.h"
-#include "hadithlookup.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
 #include "networktaskworker.h"
@@ -386,7 +385,7 @@ QVariantMap Manager::findHadith(const QString& typed)
         result.insert(QStringLiteral("problem"), QStringLiteral("invalid"));
         return result;
     }
-    const HadithPlace place = HadithLookup::find(m_dbBookManager, address);
+    const HadithPlace place = m_dbBookManager.findHadith(address);
     if (!place.found()) {
         lInfo(managerLog) << "No hadith at" << typed << "in book" << m_currentBookId;
         result.insert(QStringLiteral("problem"), QStringLiteral("unknown"));

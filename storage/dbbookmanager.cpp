@@ -381,6 +381,32 @@ bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QS
 
 // -------------------------------------------------------------- bookmarks ---
 
+HadithPlace DbBookManager::findHadith(const HadithAddress& address)
+{
+    HadithPlace place;
+    if (!address.isValid() || !isOpen())
+        return place;
+    const bool withPlace = address.hasPlace();
+    run(
+        "hadith_address", withPlace ? "findByPlace" : "findByNumber",
+        "HadithPlace DbBookManager::findHadith(const HadithAddress&)",
+        [&](QSqlQuery& query) {
+            query.bindValue(QStringLiteral(":hadith"), address.hadith);
+            if (withPlace) {
+                query.bindValue(QStringLiteral(":kitaab"), address.kitaab);
+                query.bindValue(QStringLiteral(":baab"), address.baab);
+            }
+        },
+        [&](QSqlQuery& query) {
+            if (!query.next())
+                return;
+            place.hadithId = query.value(QStringLiteral("hadith_id")).toUInt();
+            place.kitaabOrder = query.value(QStringLiteral("kitaab_order")).toUInt();
+            place.baabOrder = query.value(QStringLiteral("baab_order")).toUInt();
+        });
+    return place;
+}
+
 QList<Bookmark*> DbBookManager::getBookmarkList(const QString& ids)
 {
     QList<Bookmark*> list;

@@ -5,6 +5,7 @@
 
 #include "bookitems.h"
 #include "hadith.h"
+#include "hadithaddress.h"
 #include "hadithsearch.h"
 #include "uzcyr2lat.h"
 
@@ -64,6 +65,10 @@ public:
     int getSearchedHadithRows(const QString& word);
     QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page);
     static QString ftsQuery(const QString& word);
+
+    // The first hadith (in stored order) at a valid address, by the numbers the
+    // hadith list shows; not found for an invalid address or without an open book.
+    HadithPlace findHadith(const HadithAddress& address);
 
     QList<Bookmark*> getBookmarkList(const QString& ids);
     Bookmark getBookmarkInfoByHadith(uint hadithId);

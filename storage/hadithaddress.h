@@ -1,6 +1,6 @@
 // What the reader types to go to a hadith: its number in the book ("2563"), or
 // its place as the hadith list shows it, "kitaab:baab:hadith" ("3:12:245").
-// Pure parsing; HadithLookup finds the address in a book.
+// Pure parsing; DbBookManager::findHadith finds the address in the open book.
 #pragma once
 
 #include <QString>
@@ -30,4 +30,13 @@ struct HadithAddress
     // Blanks around the numbers and the colons are allowed; Arabic-Indic and
     // Eastern Arabic-Indic digits count like 0-9.
     static HadithAddress parse(const QString& typed);
+};
+
+// Where an address leads in a book.
+struct HadithPlace
+{
+    quint32 hadithId = 0; // 0: no such hadith in the book
+    quint32 kitaabOrder = 0;
+    quint32 baabOrder = 0;
+    bool found() const { return hadithId != 0; }
 };

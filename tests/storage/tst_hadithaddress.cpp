@@ -2,7 +2,6 @@
 #include "bookfixture.h"
 #include "dbbookmanager.h"
 #include "hadithaddress.h"
-#include "hadithlookup.h"
 #include "testsupport.h"
 
 using Problem = HadithAddress::Problem;
@@ -88,7 +87,7 @@ private slots:
         BookFixture::install(1);
         DbBookManager book;
         QVERIFY(book.setDbName(1, BookFixture::key));
-        const HadithPlace place = HadithLookup::find(book, HadithAddress::parse(typed));
+        const HadithPlace place = book.findHadith(HadithAddress::parse(typed));
         QCOMPARE(place.hadithId, hadithId);
         QCOMPARE(place.found(), hadithId != 0);
         QCOMPARE(place.kitaabOrder, kitaabOrder);
@@ -98,7 +97,7 @@ private slots:
     void lookupWithoutOpenBookFindsNothing()
     {
         DbBookManager closed;
-        QVERIFY(!HadithLookup::find(closed, HadithAddress::parse(QStringLiteral("3"))).found());
+        QVERIFY(!closed.findHadith(HadithAddress::parse(QStringLiteral("3"))).found());
     }
 };
 
