@@ -113,6 +113,21 @@ void UpdateManager::onDownloadFinished()
     }
 }
 
+bool UpdateManager::newerVersionToFetch(uint own, uint server)
+{
+    if (server <= own) {
+        lDebug(updaterLog) << "The program is up to date:" << own << ". Version on server:" << server;
+        emit upToDate();
+        return false;
+    }
+    lDebug(updaterLog) << "Current version:" << own << ". Version on server:" << server;
+    if (!ensureUpdatesFolder()) {
+        fail("Cannot create the updates folder");
+        return false;
+    }
+    return true;
+}
+
 void UpdateManager::onVersionAnswer()
 {
     const uint own = ProgramVersion::current();
@@ -121,16 +136,8 @@ void UpdateManager::onVersionAnswer()
         fail("Unreadable version answer from the update server");
         return;
     }
-    if (server <= own) {
-        lDebug(updaterLog) << "The program is up to date:" << own << ". Version on server:" << server;
-        emit upToDate();
+    if (!newerVersionToFetch(own, server))
         return;
-    }
-    lDebug(updaterLog) << "Current version:" << own << ". Version on server:" << server;
-    if (!ensureUpdatesFolder()) {
-        fail("Cannot create the updates folder");
-        return;
-    }
     m_stage = WaitingForChecksum;
     m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
     lDebug(updaterLog) << "rvq file is: " << m_packageFile.fileName();
@@ -149,16 +156,8 @@ void UpdateManager::onChecksumAnswer()
         return;
     }
     lDebug(updaterLog) << "update hash:" << sha256.toHex();
-    if (server <= own) {
-        lDebug(updaterLog) << "The program is up to date:" << own << ". Version on server:" << server;
-        emit upToDate();
+    if (!newerVersionToFetch(own, server))
         return;
-    }
-    lDebug(updaterLog) << "Current version:" << own << ". Version on server:" << server;
-    if (!ensureUpdatesFolder()) {
-        fail("Cannot create the updates folder");
-        return;
-    }
     // The line may announce a newer version than the first answer did.
     m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
     m_expectedSha256 = sha256;

@@ -60,6 +60,9 @@ private:
     void onVersionAnswer();
     void onChecksumAnswer();
     void onPackageDownloaded();
+    // Says whether the server's version is newer and its updates folder is
+    // there; otherwise it has reported "up to date" or the failure.
+    bool newerVersionToFetch(uint own, uint server);
     void fail(const char* reason);
     bool ensureUpdatesFolder();
     QString updatesFolder() const;
