@@ -15,7 +15,8 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-const char* serverErrorText = "Serverda xatolik yuz berdi";
+using http::Failure;
+
 const char* signInFirst = "Avval tizimga kiring";
 
 Registration registrationForm(const Request& request)
@@ -32,13 +33,12 @@ Registration registrationForm(const Request& request)
     return form;
 }
 
-// A status-list answer, or 500 when the storage failed.
+// A status-list answer; a storage failure answers 500 in the route's shape.
 void answerOutcome(Response& response, const Outcome& outcome)
 {
     if (outcome.storageFailed)
-        http::json(response, 500, envelope::statusList(500, serverErrorText));
-    else
-        http::json(response, 200, envelope::statusList(outcome.errcode, outcome.msg));
+        throw http::StorageFailed();
+    http::json(response, 200, envelope::statusList(outcome.errcode, outcome.msg));
 }
 
 void login(ServerContext& context, const Request& request, Response& response)
@@ -58,7 +58,7 @@ void login(ServerContext& context, const Request& request, Response& response)
         http::json(response, 403, envelope::error("Juda ko'p urinish. Keyinroq qayta urinib ko'ring"));
         return;
     case LoginResult::Failed:
-        http::json(response, 500, envelope::error(serverErrorText));
+        http::serverError(response, Failure::Error);
         return;
     }
 }
@@ -66,19 +66,11 @@ void login(ServerContext& context, const Request& request, Response& response)
 void bookList(ServerContext& context, const Request& request, Response& response)
 {
     std::vector<BookRecord> books;
-    if (context.storage.listBooks(books) != StoreStatus::Ok) {
-        http::json(response, 500, envelope::error(serverErrorText));
-        return;
-    }
+    http::required(context.storage.listBooks(books));
     // Without a live session the shelf still shows every book, none of them bought.
     std::set<int64_t> bought;
-    int64_t userId = 0;
-    const StoreStatus session = context.accounts.sessionUser(http::field(request, "sessionID"), userId);
-    if (session == StoreStatus::Failed
-        || (session == StoreStatus::Ok && context.storage.purchasedBooks(userId, bought) != StoreStatus::Ok)) {
-        http::json(response, 500, envelope::error(serverErrorText));
-        return;
-    }
+    if (const std::optional<int64_t> userId = http::sessionUser(context, request))
+        http::required(context.storage.purchasedBooks(*userId, bought));
     const std::string origin = http::origin(context, request);
     nlohmann::json items = nlohmann::json::array();
     for (const BookRecord& book : books) {
@@ -100,28 +92,15 @@ void refuseDownload(Response& response, int errcode, const std::string& msg)
 
 void download(ServerContext& context, const Request& request, Response& response)
 {
-    int64_t userId = 0;
-    const StoreStatus session = context.accounts.sessionUser(http::field(request, "sessionID"), userId);
-    if (session == StoreStatus::Failed) {
-        http::json(response, 500, envelope::error(serverErrorText));
+    const std::optional<int64_t> userId
+        = http::requireSession(context, request, response, [](Response& r) { refuseDownload(r, 401, signInFirst); });
+    if (!userId)
         return;
-    }
-    if (session != StoreStatus::Ok) {
-        refuseDownload(response, 401, signInFirst);
-        return;
-    }
     int64_t bookId = 0;
     BookRecord book;
-    if (!text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)) {
+    if (!text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)
+        || http::checked(context.storage.findBook(bookId, book)) != StoreStatus::Ok) {
         refuseDownload(response, 404, "Kitob topilmadi");
-        return;
-    }
-    const StoreStatus found = context.storage.findBook(bookId, book);
-    if (found != StoreStatus::Ok) {
-        if (found == StoreStatus::Failed)
-            http::json(response, 500, envelope::error(serverErrorText));
-        else
-            refuseDownload(response, 404, "Kitob topilmadi");
         return;
     }
     if (!book.ready) {
@@ -130,10 +109,7 @@ void download(ServerContext& context, const Request& request, Response& response
     }
     std::set<int64_t> bought;
     if (book.price > 0) {
-        if (context.storage.purchasedBooks(userId, bought) != StoreStatus::Ok) {
-            http::json(response, 500, envelope::error(serverErrorText));
-            return;
-        }
+        http::required(context.storage.purchasedBooks(*userId, bought));
         if (!bought.count(bookId)) {
             refuseDownload(response, 402, "Kitob sotib olinmagan");
             return;
@@ -141,7 +117,7 @@ void download(ServerContext& context, const Request& request, Response& response
     }
     if (!http::streamFile(response, context.dir.books() + "/" + book.fileName, "application/octet-stream")) {
         serverlog::error("api", "book file missing: " + book.fileName);
-        http::json(response, 500, envelope::error(serverErrorText));
+        http::serverError(response, Failure::Error);
         return;
     }
     response.set_header("DBToken", book.key);
@@ -161,21 +137,12 @@ void cover(ServerContext& context, const Request& request, Response& response)
 
 void news(ServerContext& context, const Request& request, Response& response)
 {
-    int64_t userId = 0;
-    const StoreStatus session = context.accounts.sessionUser(http::field(request, "sessionID"), userId);
-    if (session == StoreStatus::Failed) {
-        http::json(response, 500, envelope::flag(false, serverErrorText, nlohmann::json::object()));
+    const auto signInFirstAnswer
+        = [](Response& r) { http::json(r, 200, envelope::flag(false, signInFirst, nlohmann::json::object())); };
+    if (!http::requireSession(context, request, response, signInFirstAnswer))
         return;
-    }
-    if (session != StoreStatus::Ok) {
-        http::json(response, 200, envelope::flag(false, signInFirst, nlohmann::json::object()));
-        return;
-    }
     std::vector<NewsRecord> items;
-    if (context.storage.listNews(context.clock.now(), items) != StoreStatus::Ok) {
-        http::json(response, 500, envelope::flag(false, serverErrorText, nlohmann::json::object()));
-        return;
-    }
+    http::required(context.storage.listNews(context.clock.now(), items));
     // The reader counts news dates in whole hours since 1970 (0: no end); stored are seconds.
     const auto hours = [](int64_t seconds) { return seconds / 3600; };
     nlohmann::json list = nlohmann::json::array();
@@ -191,35 +158,35 @@ void news(ServerContext& context, const Request& request, Response& response)
 void addApiRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::post(server, "/newapi/site/login", [c](const Request& q, Response& r) { login(*c, q, r); });
-    http::post(server, "/newapi/site/register",
+    http::post(server, "/newapi/site/login", Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
+    http::post(server, "/newapi/site/register", Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByEmail(registrationForm(q))); });
-    http::post(server, "/newapi/site/registerphone",
+    http::post(server, "/newapi/site/registerphone", Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByPhone(registrationForm(q))); });
-    http::post(server, "/newapi/site/confirm", [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/confirm", Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRegistration(http::field(q, "username"), http::field(q, "code")));
     });
-    http::post(server, "/newapi/site/forgotpassword", [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/forgotpassword", Failure::StatusListFlag, [c](const Request& q, Response& r) {
         const Outcome outcome
             = c->accounts.recoverByEmail(http::field(q, "email"), http::origin(*c, q) + "/newapi/site/resetpassword");
         if (outcome.storageFailed)
-            http::json(r, 500, envelope::statusListFlag(500, serverErrorText, false));
-        else
-            http::json(r, 200, envelope::statusListFlag(outcome.errcode, outcome.msg, outcome.errcode == errcode::ok));
+            throw http::StorageFailed();
+        http::json(r, 200, envelope::statusListFlag(outcome.errcode, outcome.msg, outcome.errcode == errcode::ok));
     });
-    http::post(server, "/newapi/site/forgotpassphone", [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/forgotpassphone", Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username")));
     });
-    http::post(server, "/newapi/site/confirmation", [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/confirmation", Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRecovery(http::field(q, "username"), http::field(q, "code")));
     });
-    http::post(server, "/newapi/site/resetpassonphone", [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/resetpassonphone", Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r,
             c->accounts.resetByPhone(
                 http::field(q, "username"), http::field(q, "password"), http::field(q, "confirm_password")));
     });
-    http::get(server, "/newapi/ravsal", [c](const Request& q, Response& r) { bookList(*c, q, r); });
-    http::post(server, "/newapi/site/downloadmedia", [c](const Request& q, Response& r) { download(*c, q, r); });
+    http::get(server, "/newapi/ravsal", Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
+    http::post(server, "/newapi/site/downloadmedia", Failure::Error,
+        [c](const Request& q, Response& r) { download(*c, q, r); });
     http::get(server, R"(/newapi/cover/([^/]+))", [c](const Request& q, Response& r) { cover(*c, q, r); });
-    http::get(server, "/newapi/news/latest", [c](const Request& q, Response& r) { news(*c, q, r); });
+    http::get(server, "/newapi/news/latest", Failure::Flag, [c](const Request& q, Response& r) { news(*c, q, r); });
 }

@@ -13,69 +13,61 @@
 
 namespace {
 
+using http::Failure;
 using httplib::Request;
 using httplib::Response;
 
-void serverError(Response& response)
-{
-    http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
-}
-
-// The book and the buyer of a purchase request, or an error page already written.
-bool purchaseSubject(
-    ServerContext& context, const Request& request, Response& response, BookRecord& book, int64_t& userId, bool& bought)
-{
-    int64_t bookId = 0;
-    const StoreStatus found = text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)
-        ? context.storage.findBook(bookId, book)
-        : StoreStatus::NotFound;
-    if (found == StoreStatus::Failed) {
-        serverError(response);
-        return false;
-    }
-    if (found == StoreStatus::NotFound) {
-        http::html(response, 404, pages::message("Китоб топилмади", "Бундай китоб йўқ. Дастурдаги рўйхатдан танланг."));
-        return false;
-    }
-    const StoreStatus session = context.accounts.sessionUser(http::field(request, "sessionID"), userId);
-    if (session == StoreStatus::Failed) {
-        serverError(response);
-        return false;
-    }
-    if (session != StoreStatus::Ok) {
-        http::html(
-            response, 401, pages::message("Сессия топилмади", "Дастурда тизимга қайта киринг ва харидни яна бошланг."));
-        return false;
-    }
-    std::set<int64_t> purchased;
-    if (context.storage.purchasedBooks(userId, purchased) != StoreStatus::Ok) {
-        serverError(response);
-        return false;
-    }
-    bought = book.price == 0 || purchased.count(book.id) > 0;
-    return true;
-}
-
-void showPurchase(ServerContext& context, const Request& request, Response& response)
+struct PurchaseSubject
 {
     BookRecord book;
     int64_t userId = 0;
     bool bought = false;
-    if (!purchaseSubject(context, request, response, book, userId, bought))
+};
+
+// The book and the buyer of a purchase request; empty when an error page has been written.
+std::optional<PurchaseSubject> purchaseSubject(ServerContext& context, const Request& request, Response& response)
+{
+    PurchaseSubject subject;
+    BookRecord& book = subject.book;
+    int64_t bookId = 0;
+    const StoreStatus found = text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)
+        ? http::checked(context.storage.findBook(bookId, book))
+        : StoreStatus::NotFound;
+    if (found == StoreStatus::NotFound) {
+        http::html(response, 404, pages::message("Китоб топилмади", "Бундай китоб йўқ. Дастурдаги рўйхатдан танланг."));
+        return std::nullopt;
+    }
+    const std::optional<int64_t> userId = http::requireSession(context, request, response, [](Response& r) {
+        http::html(r, 401, pages::message("Сессия топилмади", "Дастурда тизимга қайта киринг ва харидни яна бошланг."));
+    });
+    if (!userId)
+        return std::nullopt;
+    subject.userId = *userId;
+    std::set<int64_t> purchased;
+    http::required(context.storage.purchasedBooks(subject.userId, purchased));
+    subject.bought = book.price == 0 || purchased.count(book.id) > 0;
+    return subject;
+}
+
+void showPurchase(ServerContext& context, const Request& request, Response& response)
+{
+    const std::optional<PurchaseSubject> subject = purchaseSubject(context, request, response);
+    if (!subject)
         return;
+    const BookRecord& book = subject->book;
     pages::Purchase page { book.id, book.title, book.description, book.price, http::field(request, "sessionID"),
-        bought };
+        subject->bought };
     http::html(response, 200, pages::purchase(page));
 }
 
 void pay(ServerContext& context, const Request& request, Response& response)
 {
-    BookRecord book;
-    int64_t userId = 0;
-    bool bought = false;
-    if (!purchaseSubject(context, request, response, book, userId, bought))
+    const std::optional<PurchaseSubject> subject = purchaseSubject(context, request, response);
+    if (!subject)
         return;
-    if (bought) {
+    const BookRecord& book = subject->book;
+    const int64_t userId = subject->userId;
+    if (subject->bought) {
         http::html(response, 200, pages::message("Китоб сотиб олинган", "Бу китоб аллақачон сизники."));
         return;
     }
@@ -92,7 +84,7 @@ void pay(ServerContext& context, const Request& request, Response& response)
     }
     if (stored != StoreStatus::Ok) {
         serverlog::error("payments", "payment " + payment.reference + " taken but not recorded");
-        serverError(response);
+        http::serverError(response, Failure::Page);
         return;
     }
     serverlog::info("payments",
@@ -111,10 +103,8 @@ void resetPassword(ServerContext& context, const Request& request, Response& res
     const std::string token = http::field(request, "token");
     const Outcome outcome = context.accounts.resetByEmailToken(
         login, token, http::field(request, "password"), http::field(request, "confirm_password"));
-    if (outcome.storageFailed) {
-        serverError(response);
-        return;
-    }
+    if (outcome.storageFailed)
+        throw http::StorageFailed();
     if (outcome.errcode != errcode::ok) {
         http::html(response, 400, pages::passwordReset(login, token, outcome.msg));
         return;
@@ -127,9 +117,11 @@ void resetPassword(ServerContext& context, const Request& request, Response& res
 void addPageRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::get(server, "/newapi/site/payment", [c](const Request& q, Response& r) { showPurchase(*c, q, r); });
-    http::post(server, "/newapi/site/payment", [c](const Request& q, Response& r) { pay(*c, q, r); });
+    http::get(
+        server, "/newapi/site/payment", Failure::Page, [c](const Request& q, Response& r) { showPurchase(*c, q, r); });
+    http::post(server, "/newapi/site/payment", Failure::Page, [c](const Request& q, Response& r) { pay(*c, q, r); });
     http::get(server, "/newapi/site/terms", [](const Request&, Response& r) { http::html(r, 200, pages::terms()); });
     http::get(server, "/newapi/site/resetpassword", [c](const Request& q, Response& r) { resetPage(*c, q, r); });
-    http::post(server, "/newapi/site/resetpassword", [c](const Request& q, Response& r) { resetPassword(*c, q, r); });
+    http::post(server, "/newapi/site/resetpassword", Failure::Page,
+        [c](const Request& q, Response& r) { resetPassword(*c, q, r); });
 }

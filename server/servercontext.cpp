@@ -1,6 +1,8 @@
 #include "servercontext.h"
 
+#include "accounts.h"
 #include "envelopes.h"
+#include "pages.h"
 #include "text.h"
 
 #include <algorithm>
@@ -35,7 +37,66 @@ namespace {
         };
     }
 
+    Handler guarded(Failure failure, Handler handler)
+    {
+        return guarded([failure, handler](const httplib::Request& request, httplib::Response& response) {
+            try {
+                handler(request, response);
+            } catch (const StorageFailed&) {
+                serverError(response, failure);
+            }
+        });
+    }
+
 } // namespace
+
+void serverError(httplib::Response& response, Failure failure)
+{
+    const char* message = "Serverda xatolik yuz berdi";
+    switch (failure) {
+    case Failure::Error:
+        json(response, 500, envelope::error(message));
+        return;
+    case Failure::Flag:
+        json(response, 500, envelope::flag(false, message, nlohmann::json::object()));
+        return;
+    case Failure::StatusList:
+        json(response, 500, envelope::statusList(500, message));
+        return;
+    case Failure::StatusListFlag:
+        json(response, 500, envelope::statusListFlag(500, message, false));
+        return;
+    case Failure::Page:
+        html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
+        return;
+    case Failure::Text:
+        text(response, 500, "server error\n");
+        return;
+    }
+}
+
+StoreStatus checked(StoreStatus status)
+{
+    if (status == StoreStatus::Failed)
+        throw StorageFailed();
+    return status;
+}
+
+void required(StoreStatus status)
+{
+    if (status != StoreStatus::Ok)
+        throw StorageFailed();
+}
+
+void get(httplib::Server& server, const char* pattern, Failure failure, Handler handler)
+{
+    server.Get(pattern, guarded(failure, std::move(handler)));
+}
+
+void post(httplib::Server& server, const char* pattern, Failure failure, Handler handler)
+{
+    server.Post(pattern, guarded(failure, std::move(handler)));
+}
 
 void get(httplib::Server& server, const char* pattern, Handler handler)
 {
@@ -45,6 +106,23 @@ void get(httplib::Server& server, const char* pattern, Handler handler)
 void post(httplib::Server& server, const char* pattern, Handler handler)
 {
     server.Post(pattern, guarded(std::move(handler)));
+}
+
+std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request)
+{
+    int64_t userId = 0;
+    if (checked(context.accounts.sessionUser(field(request, "sessionID"), userId)) != StoreStatus::Ok)
+        return std::nullopt;
+    return userId;
+}
+
+std::optional<int64_t> requireSession(
+    ServerContext& context, const httplib::Request& request, httplib::Response& response, const Answer& refuse)
+{
+    const std::optional<int64_t> userId = sessionUser(context, request);
+    if (!userId)
+        refuse(response);
+    return userId;
 }
 
 std::string field(const httplib::Request& request, const char* name)

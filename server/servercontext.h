@@ -1,13 +1,16 @@
 // What every route needs: the storage, accounts, providers and the data folder; and the
-// few helpers that read fields and write answers.
+// few helpers that read fields, look up the session and write answers.
 #pragma once
 
 #include "datadir.h"
 #include "social.h"
+#include "storage.h"
 
+#include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Accounts;
@@ -31,10 +34,45 @@ struct ServerContext
 
 namespace http {
 
+// The shape of a route's 500 answer: each client reads its own.
+enum class Failure {
+    Error, // {"error":"Serverda xatolik yuz berdi"}
+    Flag, // {"status":false,"msg":"Serverda xatolik yuz berdi","data":{}}
+    StatusList, // {"data":{"status":[{"errcode":500,"msg":"Serverda xatolik yuz berdi"}]}}
+    StatusListFlag, // the same with the element's "status":false (recovery by e-mail)
+    Page, // the HTML page "Серверда хатолик"
+    Text, // "server error\n"
+};
+
+// Writes the 500 answer of that shape.
+void serverError(httplib::Response& response, Failure failure);
+
+// Thrown where a route cannot go on because the storage failed; the handler registered with
+// a Failure answers it with serverError().
+struct StorageFailed
+{
+};
+// The status, unless the storage failed.
+StoreStatus checked(StoreStatus status);
+// For an operation that has to succeed: anything but Ok counts as a failure.
+void required(StoreStatus status);
+
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-// Registers a handler that first refuses (400) requests whose path or fields are not UTF-8.
+using Answer = std::function<void(httplib::Response&)>;
+// Registers a handler that first refuses (400) requests whose path or fields are not UTF-8,
+// and answers a StorageFailed with the 500 of its Failure shape.
+void get(httplib::Server& server, const char* pattern, Failure failure, Handler handler);
+void post(httplib::Server& server, const char* pattern, Failure failure, Handler handler);
+// The same for a handler that never reads the storage.
 void get(httplib::Server& server, const char* pattern, Handler handler);
 void post(httplib::Server& server, const char* pattern, Handler handler);
+
+// The user of the request's live session ("sessionID"); empty for a missing, unknown or
+// expired one. Throws StorageFailed.
+std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request);
+// The same for a route that needs a session: without one, `refuse` writes the route's answer.
+std::optional<int64_t> requireSession(
+    ServerContext& context, const httplib::Request& request, httplib::Response& response, const Answer& refuse);
 
 // A form or query field; empty when absent.
 std::string field(const httplib::Request& request, const char* name);

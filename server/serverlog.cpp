@@ -39,7 +39,7 @@ void warning(const char* subsystem, const std::string& text)
 }
 void error(const char* subsystem, const std::string& text)
 {
-    write('C', subsystem, text);
+    write('C', subsystem, text); // kept as written: logs/callers depend on it
 }
 void setQuiet(bool quiet)
 {

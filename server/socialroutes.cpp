@@ -13,10 +13,11 @@
 
 namespace {
 
+using http::Failure;
 using httplib::Request;
 using httplib::Response;
 
-const char* callbackPrefix = "/tarmix/newapi/";
+const char* callbackPrefix = "/tarmix/newapi/"; // kept as written: logs/callers depend on it
 
 // The reader makes 16 characters from a UUID; anything plain and short is accepted.
 bool plainToken(const std::string& token)
@@ -38,16 +39,12 @@ void checkState(ServerContext& context, const Request& request, Response& respon
         return;
     }
     SocialStateRecord record;
-    const StoreStatus found = context.storage.takeSocialState(state, context.clock.now(), record);
-    if (found == StoreStatus::Failed) {
-        http::json(response, 500, envelope::flag(false, "Serverda xatolik yuz berdi", nlohmann::json::object()));
-        return;
-    }
-    if (found == StoreStatus::NotFound) {
+    if (http::checked(context.storage.takeSocialState(state, context.clock.now(), record)) == StoreStatus::NotFound) {
         // Not signed in yet: the reader asks again in two seconds.
         http::json(response, 200, envelope::flag(false, "kutilmoqda", nlohmann::json::object()));
         return;
     }
+    // "userid" and "sessid": kept as written: logs/callers depend on it
     http::json(response, 200,
         envelope::flag(true, "",
             { { "userid", record.userId }, { "username", record.userName }, { "sessid", record.sessionId } }));
@@ -78,7 +75,7 @@ void callback(ServerContext& context, const std::string& providerName, const Req
         = context.accounts.signInWithIdentity(providerName, identity.subject, identity.name, identity.email);
     const int64_t expires = context.clock.now() + context.accounts.policy().socialStateLifetime;
     if (signIn.result != LoginResult::Ok) {
-        http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
+        http::serverError(response, Failure::Page);
         return;
     }
     const StoreStatus stored
@@ -87,10 +84,7 @@ void callback(ServerContext& context, const std::string& providerName, const Req
         http::html(response, 409, pages::message("Кириш амалга ошмади", "Бу кириш аллақачон якунланган."));
         return;
     }
-    if (stored != StoreStatus::Ok) {
-        http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
-        return;
-    }
+    http::required(stored);
     http::html(response, 200, pages::signedIn(identity.name.empty() ? signIn.userName : identity.name));
 }
 
@@ -129,7 +123,7 @@ void demoSignIn(ServerContext& context, const Request& request, Response& respon
     }
     std::string code;
     if (!context.demoProvider->grantCode(name, code)) {
-        http::html(response, 500, pages::message("Серверда хатолик", "Кейинроқ қайта уриниб кўринг."));
+        http::serverError(response, Failure::Page);
         return;
     }
     // As a real provider does: back to the callback with a code and the state.
@@ -142,8 +136,10 @@ void demoSignIn(ServerContext& context, const Request& request, Response& respon
 void addSocialRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::post(server, "/tarmix/newapi/checkstate", [c](const Request& q, Response& r) { checkState(*c, q, r); });
-    http::get(server, "/tarmix/newapi/checkstate", [c](const Request& q, Response& r) { checkState(*c, q, r); });
+    http::post(server, "/tarmix/newapi/checkstate", Failure::Flag,
+        [c](const Request& q, Response& r) { checkState(*c, q, r); });
+    http::get(server, "/tarmix/newapi/checkstate", Failure::Flag,
+        [c](const Request& q, Response& r) { checkState(*c, q, r); });
     if (c->demoProvider) {
         http::get(server, "/tarmix/newapi/demo/authorize", [c](const Request& q, Response& r) { demoPage(*c, q, r); });
         http::post(
@@ -152,6 +148,6 @@ void addSocialRoutes(httplib::Server& server, ServerContext& context)
         for (const char* path : { "/v2.10/dialog/oauth", "/o/oauth2/auth", "/authorize" })
             http::get(server, path, [c](const Request& q, Response& r) { demoPage(*c, q, r); });
     }
-    http::get(server, R"(/tarmix/newapi/(facebook|google|yandex|demo))",
+    http::get(server, R"(/tarmix/newapi/(facebook|google|yandex|demo))", Failure::Page,
         [c](const Request& q, Response& r) { callback(*c, q.matches[1], q, r); });
 }

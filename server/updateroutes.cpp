@@ -8,6 +8,7 @@
 
 namespace {
 
+using http::Failure;
 using httplib::Request;
 using httplib::Response;
 
@@ -25,12 +26,7 @@ bool newest(ServerContext& context, ReleaseKind kind, const Request& request, Re
         http::text(response, 400, "bad version\n");
         return false;
     }
-    const StoreStatus found = context.storage.latestRelease(kind, release);
-    if (found == StoreStatus::Failed) {
-        http::text(response, 500, "server error\n");
-        return false;
-    }
-    if (found == StoreStatus::NotFound)
+    if (http::checked(context.storage.latestRelease(kind, release)) == StoreStatus::NotFound)
         release = {};
     return true;
 }
@@ -78,13 +74,15 @@ void package(ServerContext& context, ReleaseKind kind, const Request& request, R
 void addUpdateRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::get(server, R"(/update/checks=([^/]*))",
+    // "checks=", "gets=", "versions=", "checkp=", "versionp=": kept as written: logs/callers depend on it
+    http::get(server, R"(/update/checks=([^/]*))", Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Program, q, r); });
-    http::get(server, R"(/update/gets=([^/]*))", [c](const Request& q, Response& r) { checksum(*c, q, r); });
-    http::get(server, R"(/update/versions=([^/]*))",
+    http::get(
+        server, R"(/update/gets=([^/]*))", Failure::Text, [c](const Request& q, Response& r) { checksum(*c, q, r); });
+    http::get(server, R"(/update/versions=([^/]*))", Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Program, q, r); });
-    http::get(server, R"(/update/checkp=([^/]*))",
+    http::get(server, R"(/update/checkp=([^/]*))", Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Updater, q, r); });
-    http::get(server, R"(/update/versionp=([^/]*))",
+    http::get(server, R"(/update/versionp=([^/]*))", Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Updater, q, r); });
 }
