@@ -6,6 +6,7 @@
 #include "colourscheme.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
+#include "networkmanager.h"
 #include "networktaskworker.h"
 #include "paths.h"
 #include "programversion.h"
@@ -30,7 +31,8 @@
 #include <QTranslator>
 
 namespace {
-const char bookNotLoaded[] = "Error in getting boookmarks. Book is not loaded yet";
+const char bookNotLoaded[]
+    = "Error in getting boookmarks. Book is not loaded yet"; // kept as written: logs and tests match this text
 }
 
 Manager::Manager(QObject* parent)
@@ -77,13 +79,14 @@ QString Manager::introTemplatePath()
 void Manager::initIntroductionDb()
 {
     const QString source = introTemplatePath();
-    const QString destination = QStringLiteral("%1%2").arg(booksPath(), QStringLiteral("muqaddima.db"));
+    const QString destination = introDatabasePath();
     const QFileInfo sourceInfo(source);
     QFile target(destination);
     if (sourceInfo.exists() && target.exists() && sourceInfo.size() != target.size()) {
         lDebug(managerLog) << "removing old muqaddima.db";
         if (!target.remove())
-            lWarning(managerLog) << "Erron on removing old muqaddima.db: " << target.errorString();
+            lWarning(managerLog) << "Erron on removing old muqaddima.db: "
+                                 << target.errorString(); // kept as written: logs and tests match this text
     }
     if (!target.exists()) {
         lDebug(managerLog) << "updating muqaddima db";
@@ -101,54 +104,59 @@ void Manager::startExtraTaskThread()
         m_networkThread = new QThread;
     m_worker->moveToThread(m_networkThread);
 
-    const auto queued = Qt::QueuedConnection;
     NetworkTaskWorker* w = m_worker;
-    connect(w, &NetworkTaskWorker::authenticationRequired, this, &Manager::authenticationRequired, queued);
-    connect(w, &NetworkTaskWorker::userBlocked, this, &Manager::userBlocked, queued);
-    connect(w, &NetworkTaskWorker::clientError, this, &Manager::clientError, queued);
-    connect(w, &NetworkTaskWorker::serverError, this, &Manager::serverError, queued);
-    connect(w, &NetworkTaskWorker::unknownError, this, &Manager::unknownError, queued);
-    connect(w, &NetworkTaskWorker::timeoutError, this, &Manager::timeoutError, queued);
-    connect(w, &NetworkTaskWorker::internetError, this, &Manager::internetError, queued);
-    connect(w, &NetworkTaskWorker::userLoginRequestFinished, this, &Manager::userLoginRequestFinished, queued);
-    connect(w, &NetworkTaskWorker::userLoginRequestFailed, this, &Manager::userLoginRequestFailed, queued);
-    connect(w, &NetworkTaskWorker::confirmSmsSentFinished, this, &Manager::confirmSmsSentFinished, queued);
-    connect(w, &NetworkTaskWorker::confirmSmsSentFailed, this, &Manager::confirmSmsSentFailed, queued);
-    connect(w, &NetworkTaskWorker::confirmCodeRequestFinished, this, &Manager::confirmCodeRequestFinished, queued);
-    connect(w, &NetworkTaskWorker::confirmCodeRequestFailed, this, &Manager::confirmCodeRequestFailed, queued);
-    connect(w, &NetworkTaskWorker::userRegistrationRequestFinished, this, &Manager::userRegistrationRequestFinished,
-        queued);
-    connect(
-        w, &NetworkTaskWorker::userRegistrationRequestFailed, this, &Manager::userRegistrationRequestFailed, queued);
-    connect(w, &NetworkTaskWorker::bookListRequestFinished, this, &Manager::bookListRequestFinished, queued);
-    connect(w, &NetworkTaskWorker::bookListRequestFailed, this, &Manager::bookListRequestFailed, queued);
-    connect(w, &NetworkTaskWorker::downloadImageFinished, this, &Manager::onDownloadImageFinished, queued);
-    connect(w, &NetworkTaskWorker::updatesAreReady, this, &Manager::updatesAreReady);
-    connect(w, &NetworkTaskWorker::downloadProgress, this, [this](qlonglong processed, qlonglong total) {
-        emit updaterProgressChanged(qulonglong(processed), qulonglong(total));
-    });
-    connect(w, &NetworkTaskWorker::downloadFailed, this, &Manager::updaterFailed);
-    connect(w, &NetworkTaskWorker::updatesUpToDate, this, &Manager::updaterUpToDate);
-    connect(w, &NetworkTaskWorker::mediaDownloadProgress, this, &Manager::mediaDownloadProgress, queued);
-    connect(w, &NetworkTaskWorker::mediaDownloadRequestFinished, this, &Manager::mediaDownloadRequestFinished, queued);
-    connect(w, &NetworkTaskWorker::mediaDownloadRequestFailed, this, &Manager::mediaDownloadRequestFailed, queued);
-    connect(w, &NetworkTaskWorker::recoverEPassRequestFinished, this, &Manager::recoverEPassRequestFinished);
-    connect(w, &NetworkTaskWorker::recoverEPassRequestFailed, this, &Manager::recoverEPassRequestFailed);
-    connect(w, &NetworkTaskWorker::recoverMPassRequestFinished, this, &Manager::recoverMPassRequestFinished);
-    connect(w, &NetworkTaskWorker::recoverMPassRequestFailed, this, &Manager::recoverMPassRequestFailed);
-    connect(w, &NetworkTaskWorker::confirmMpassRequestFinished, this, &Manager::confirmMpassRequestFinished);
-    connect(w, &NetworkTaskWorker::confirmMpassRequestFailed, this, &Manager::confirmMpassRequestFailed);
-    connect(w, &NetworkTaskWorker::resetMPassRequestFinished, this, &Manager::resetMPassRequestFinished);
-    connect(w, &NetworkTaskWorker::resetMPassRequestFailed, this, &Manager::resetMPassRequestFailed);
-    connect(w, &NetworkTaskWorker::newsRequestFinished, this, &Manager::onNewsRequestFinished);
-    connect(w, &NetworkTaskWorker::newsRequestFailed, this, &Manager::newsRequestFailed);
-    connect(w, &NetworkTaskWorker::socialLoginStateRequestFinished, this, &Manager::socialLoginStateRequestFinished);
-    connect(w, &NetworkTaskWorker::socialLoginStateRequestFailed, this, &Manager::socialLoginStateRequestFailed);
-
+    w->setResultRelay([this](NetworkManager* network, UpdateManager* updates) { relayResults(network, updates); });
     connect(m_networkThread, &QThread::started, w, &NetworkTaskWorker::startTasks);
     connect(m_networkThread, &QThread::finished, w, &QObject::deleteLater);
     connect(m_networkThread, &QThread::finished, m_networkThread, &QObject::deleteLater);
     m_networkThread->start(QThread::InheritPriority);
+}
+
+// Runs on the network thread before any request: the managers there emit,
+// and each signal reaches the window queued, as this object lives on the main thread.
+void Manager::relayResults(NetworkManager* n, UpdateManager* u)
+{
+    using N = NetworkManager;
+    connect(n, &N::authenticationRequired, this, &Manager::authenticationRequired);
+    connect(n, &N::userBlocked, this, &Manager::userBlocked);
+    connect(n, &N::clientError, this, &Manager::clientError);
+    connect(n, &N::serverError, this, &Manager::serverError);
+    connect(n, &N::unknownError, this, &Manager::unknownError);
+    connect(n, &N::timeoutError, this, &Manager::timeoutError);
+    connect(n, &N::internetError, this, &Manager::internetError);
+    connect(n, &N::userLoginFinished, this, &Manager::userLoginRequestFinished);
+    connect(n, &N::userLoginFailed, this, &Manager::userLoginRequestFailed);
+    connect(n, &N::confirmSmsSentFinished, this, &Manager::confirmSmsSentFinished);
+    connect(n, &N::confirmSmsSentFailed, this, &Manager::confirmSmsSentFailed);
+    connect(n, &N::confirmCodeRequestFinished, this, &Manager::confirmCodeRequestFinished);
+    connect(n, &N::confirmCodeRequestFailed, this, &Manager::confirmCodeRequestFailed);
+    connect(n, &N::userRegistrationFinished, this, &Manager::userRegistrationRequestFinished);
+    connect(n, &N::userRegistrationFailed, this, &Manager::userRegistrationRequestFailed);
+    connect(n, &N::bookListFinished, this, &Manager::bookListRequestFinished);
+    connect(n, &N::bookListFailed, this, &Manager::bookListRequestFailed);
+    connect(n, &N::downloadImageFinished, this, &Manager::onDownloadImageFinished);
+    connect(n, &N::mediaDownloadProgress, this, &Manager::mediaDownloadProgress);
+    connect(n, &N::mediaDownloadRequestFinished, this, &Manager::mediaDownloadRequestFinished);
+    connect(n, &N::mediaDownloadRequestFailed, this, &Manager::mediaDownloadRequestFailed);
+    connect(n, &N::recoverEPassRequestFinished, this, &Manager::recoverEPassRequestFinished);
+    connect(n, &N::recoverEPassRequestFailed, this, &Manager::recoverEPassRequestFailed);
+    connect(n, &N::recoverMPassRequestFinished, this, &Manager::recoverMPassRequestFinished);
+    connect(n, &N::recoverMPassRequestFailed, this, &Manager::recoverMPassRequestFailed);
+    connect(n, &N::confirmMpassRequestFinished, this, &Manager::confirmMpassRequestFinished);
+    connect(n, &N::confirmMpassRequestFailed, this, &Manager::confirmMpassRequestFailed);
+    connect(n, &N::resetMPassRequestFinished, this, &Manager::resetMPassRequestFinished);
+    connect(n, &N::resetMPassRequestFailed, this, &Manager::resetMPassRequestFailed);
+    connect(n, &N::newsRequestFinished, this, &Manager::onNewsRequestFinished);
+    connect(n, &N::newsRequestFailed, this, &Manager::newsRequestFailed);
+    connect(n, &N::socialLoginStateRequestFinished, this, &Manager::socialLoginStateRequestFinished);
+    connect(n, &N::socialLoginStateRequestFailed, this, &Manager::socialLoginStateRequestFailed);
+
+    connect(u, &UpdateManager::updatesAreReady, this, &Manager::updatesAreReady);
+    connect(u, &UpdateManager::downloadProgress, this, [this](qlonglong processed, qlonglong total) {
+        emit updaterProgressChanged(qulonglong(processed), qulonglong(total));
+    });
+    connect(u, &UpdateManager::downloadFailed, this, &Manager::updaterFailed);
+    connect(u, &UpdateManager::upToDate, this, &Manager::updaterUpToDate);
 }
 
 // The thread is stopped before the worker goes, so the worker is never deleted
@@ -205,7 +213,7 @@ void Manager::loadKitaabs()
 // The last book can be opened when its file is there and a well-formed key is stored for it.
 bool Manager::isBookOpenable(uint bookDbId)
 {
-    if (bookDbId == 0 || !QFile::exists(QStringLiteral("%1%2.db").arg(booksPath(), QString::number(bookDbId))))
+    if (bookDbId == 0 || !QFile::exists(bookFilePath(bookDbId)))
         return false;
     return !StoredStatement::keyStatement(m_dbManager.getBook(bookDbId).token()).isEmpty();
 }
@@ -621,49 +629,49 @@ QString Manager::getUserName()
 
 void Manager::requestUserLogin(const QString& login, const QString& password)
 {
-    m_worker->requestUserLogin(login, password);
+    m_worker->run([login, password](NetworkManager& n) { n.requestUserLogin(login, password); });
 }
 
 void Manager::requestUserRegistration(const QVariantMap& profile)
 {
-    m_worker->requestUserRegistration(profile);
+    m_worker->run([profile](NetworkManager& n) { n.requestUserRegistration(profile); });
 }
 
 void Manager::requestConfirmCode(const QString& phoneNumber, const QString& code)
 {
-    m_worker->requestConfirmCode(phoneNumber, code);
+    m_worker->run([phoneNumber, code](NetworkManager& n) { n.requestConfirmCode(phoneNumber, code); });
 }
 
 void Manager::requestRecoverEPass(const QString& login)
 {
-    m_worker->requestRecoverEPass(login);
+    m_worker->run([login](NetworkManager& n) { n.requestRecoverEPass(login); });
 }
 
 void Manager::requestRecoverMPass(const QString& login)
 {
-    m_worker->requestRecoverMPass(login);
+    m_worker->run([login](NetworkManager& n) { n.requestRecoverMPass(login); });
 }
 
 void Manager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
 {
-    m_worker->requestConfirmRecoverMPass(phoneNumber, code);
+    m_worker->run([phoneNumber, code](NetworkManager& n) { n.requestConfirmRecoverMPass(phoneNumber, code); });
 }
 
 void Manager::requestResetMPass(const QString& phoneNumber, const QString& password)
 {
     // The default category, as the account pages' other lines.
     QMessageLogger(nullptr, 0, "requestResetMPass").debug() << "phoneNumber: " << phoneNumber;
-    m_worker->requestResetMPass(phoneNumber, password);
+    m_worker->run([phoneNumber, password](NetworkManager& n) { n.requestResetMPass(phoneNumber, password); });
 }
 
 void Manager::requestSocialLogin(int socialType)
 {
-    m_worker->requestSocialLogin(socialType);
+    m_worker->run([socialType](NetworkManager& n) { n.requestSocialLogin(socialType); });
 }
 
 void Manager::requestBookList()
 {
-    m_worker->requestBookList();
+    m_worker->run([](NetworkManager& n) { n.requestBookList(); });
 }
 
 // The download may replace the file of the open book: its connection is closed first.
@@ -672,19 +680,19 @@ void Manager::requestMediaDownload(uint mediaId)
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();
     m_allBooksSearchModel.releaseBooks();
-    m_worker->requestMediaDownload(mediaId);
+    m_worker->run([mediaId](NetworkManager& n) { n.requestMediaDownload(mediaId); });
 }
 
 void Manager::stopRequest(int urlName)
 {
-    lDebug(managerLog) << "== 1 ==";
+    lDebug(managerLog) << "== 1 =="; // kept as written: logs and tests match this text
     m_worker->requestNetworkAbort(urlName);
 }
 
 void Manager::requestNews()
 {
     refreshNewsModel();
-    m_worker->requestNews();
+    m_worker->run([](NetworkManager& n) { n.requestNews(); });
     emit newsWindowRequested();
 }
 
@@ -709,7 +717,7 @@ BookQml* Manager::bookForDetailPage(uint bookId)
 {
     Book book = m_dbManager.getBook(bookId);
     if (book.imagePath().isEmpty()) // no such book: the page still shows the empty cover
-        book.setImagePath(QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
+        book.setImagePath(emptyCoverUrl());
     if (UiLanguage::isLatin()) {
         book.setName(m_cyr2lat.transliterate(book.name()));
         book.setDescription(m_cyr2lat.transliterate(book.description()));
@@ -773,7 +781,7 @@ void Manager::onNewsRequestFinished(bool success)
 void Manager::checkForUpdates()
 {
     if (m_worker)
-        m_worker->requestCheckForUpdates();
+        m_worker->run([](NetworkManager&) { UpdateManager::instance()->doCheckUpdate(); });
 }
 
 void Manager::applyUpdates()

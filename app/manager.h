@@ -24,10 +24,12 @@
 class BaabQML;
 class BookQml;
 class BookmarkQML;
+class NetworkManager;
 class NetworkTaskWorker;
 class QQmlApplicationEngine;
 class QThread;
 class QTranslator;
+class UpdateManager;
 
 class Manager : public QObject
 {
@@ -222,6 +224,7 @@ private slots:
 private:
     void initIntroductionDb();
     void startExtraTaskThread();
+    void relayResults(NetworkManager* network, UpdateManager* updates);
     void stopExtraTaskThread();
     void loadKitaabs();
     void refreshNewsModel();

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -54,4 +55,44 @@ QString bookImagePath()
 QString newsImagePath()
 {
     return dataSubFolder(QStringLiteral("news_image"));
+}
+
+namespace {
+QString inBooksFolder(const QString& name)
+{
+    const QString folder = booksPath();
+    return folder.isEmpty() ? QString() : folder + name;
+}
+}
+
+QString bookFilePath(quint32 bookId)
+{
+    return inBooksFolder(QStringLiteral("%1.db").arg(bookId));
+}
+
+QString bookDownloadPath(quint32 bookId)
+{
+    return inBooksFolder(QStringLiteral("%1.dbtmp").arg(bookId));
+}
+
+QString introDatabasePath()
+{
+    return inBooksFolder(QStringLiteral("muqaddima.db"));
+}
+
+QString bookCoverPath(quint32 bookId)
+{
+    const QString folder = bookImagePath();
+    return folder.isEmpty() ? QString() : folder + QString::number(bookId);
+}
+
+QUrl emptyCoverUrl()
+{
+    return QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png"));
+}
+
+QUrl shownCoverUrl(quint32 bookId)
+{
+    const QString cover = bookCoverPath(bookId);
+    return !cover.isEmpty() && QFile::exists(cover) ? QUrl::fromLocalFile(cover) : emptyCoverUrl();
 }

@@ -5,11 +5,11 @@
 
 QUrl BookListModel::coverUrl(uint bookId) const
 {
+    // The folder is looked up once: data() runs for every row the shelf draws.
     if (m_coverFolder.isEmpty())
         m_coverFolder = bookImagePath();
     const QString cover = m_coverFolder + QString::number(bookId);
-    return QFile::exists(cover) ? QUrl::fromLocalFile(cover)
-                                : QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png"));
+    return QFile::exists(cover) ? QUrl::fromLocalFile(cover) : emptyCoverUrl();
 }
 
 QVariant BookListModel::data(const QModelIndex& index, int role) const

@@ -1,108 +1,110 @@
-// Sign-in, registration, SMS codes and password recovery.
+// Sign-in, registration, SMS codes and password recovery: each request is
+// described once; NetworkManager::handleReply finishes them all.
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
 #include "usermessage.h"
 
 #include <QJsonObject>
-#include <QSysInfo>
 
 namespace {
-QString pathOf(const QNetworkReply* reply)
+using NM = NetworkManager;
+
+ApiRequest apiPost(const QString& address, ApiRequest::Finished finished, ApiRequest::Failed failed)
 {
-    return reply ? reply->url().path(QUrl::FullyDecoded) : QString();
+    ApiRequest request;
+    request.address = QUrl(address);
+    request.finished = finished;
+    request.failed = failed;
+    return request;
 }
+
+QString pathOf(const ApiRequest& request)
+{
+    return request.address.path(QUrl::FullyDecoded);
+}
+}
+
+QUrlQuery NetworkManager::registrationFields(const QVariantMap& params)
+{
+    const QString password = params.value(QStringLiteral("password")).toString();
+    QUrlQuery fields;
+    fields.addQueryItem(QStringLiteral("username"), params.value(QStringLiteral("username")).toString());
+    fields.addQueryItem(QStringLiteral("password"), password);
+    fields.addQueryItem(QStringLiteral("confirm_password"), password);
+    fields.addQueryItem(QStringLiteral("first_name"), params.value(QStringLiteral("first_name")).toString());
+    fields.addQueryItem(QStringLiteral("last_name"), params.value(QStringLiteral("last_name")).toString());
+    const QString city = params.value(QStringLiteral("city")).toString();
+    if (!city.isEmpty())
+        fields.addQueryItem(QStringLiteral("city"), city);
+    return fields;
 }
 
 // ------------------------------------------------------------- login ---
 
 void NetworkManager::requestUserLogin(const QString& login, const QString& password)
 {
-    const QUrl address(url(QStringLiteral("site/login")));
-    lDebug(networkManagerLog) << "requesting user login " << address.path(QUrl::FullyDecoded);
+    ApiRequest request = apiPost(url(QStringLiteral("site/login")), &NM::userLoginFinished, &NM::userLoginFailed);
+    lDebug(networkManagerLog) << "requesting user login " << pathOf(request);
     m_profile.setLogin(login);
     m_profile.setPassword(password);
     lDebug(networkManagerLog) << "username: " << login;
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), login);
-    fields.addQueryItem(QStringLiteral("password"), password);
-    addClientFields(fields);
-    post(address, fields, true, &NetworkManager::onUserLoginFinished);
-}
-
-void NetworkManager::onUserLoginFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("user login request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    lDebug(networkManagerLog) << "result of user login: " << body;
-    bool outcome = false;
-    QJsonDocument document;
-    if (!reply || reply->error() != QNetworkReply::NoError) {
-        outcome = false;
-    } else if (!parse(body, document)) {
-        emit userLoginFailed(UserMessage().clientError());
-    } else {
-        const QJsonObject answer = document.object();
-        const QJsonObject data = answer.value(QLatin1String("data")).toObject();
+    request.fields.addQueryItem(QStringLiteral("username"), login);
+    request.fields.addQueryItem(QStringLiteral("password"), password);
+    addClientFields(request.fields);
+    request.plusEscaped = true;
+    request.logContext = "onUserLoginFinished";
+    request.finishedLog = QStringLiteral("user login request finished: %1");
+    request.resultLog = QStringLiteral("result of user login: ");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const QJsonObject data = answer.object().value(QLatin1String("data")).toObject();
         const QString sessionId = data.value(QLatin1String("sessionID")).toVariant().toString();
-        const quint64 userId = data.value(QLatin1String("userID")).toVariant().toULongLong();
         // A refused sign-in keeps whoever is signed in: only a session is stored.
-        if (answer.contains(QLatin1String("error")) || sessionId.isEmpty()) {
-            outcome = false;
-        } else {
-            m_profile.setSessionId(sessionId);
-            m_profile.setId(userId);
-            outcome = storeSignedInProfile();
-            if (!outcome)
-                lCritical(networkManagerLog) << "Error in saing to local db";
-        }
-    }
-    emit userLoginFinished(outcome);
-    release(reply);
+        if (answer.object().contains(QLatin1String("error")) || sessionId.isEmpty())
+            return false;
+        m_profile.setSessionId(sessionId);
+        m_profile.setId(data.value(QLatin1String("userID")).toVariant().toULongLong());
+        const bool stored = storeSignedInProfile();
+        if (!stored)
+            lCriticalIn(networkManagerLog, answer.logContext)
+                << "Error in saing to local db"; // kept as written: logs and tests match this text
+        return stored;
+    };
+    send(std::move(request));
 }
 
 // ------------------------------------------------------ registration ---
 
-void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
+void NetworkManager::requestUserRegistration(const QVariantMap& params)
 {
-    const QUrl address(url(QStringLiteral("site/register")));
-    lDebug(networkManagerLog) << "requesting user registration" << address.path(QUrl::FullyDecoded);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), params.value(QStringLiteral("username")).toString());
-    fields.addQueryItem(QStringLiteral("password"), params.value(QStringLiteral("password")).toString());
-    fields.addQueryItem(QStringLiteral("confirm_password"), params.value(QStringLiteral("password")).toString());
-    fields.addQueryItem(QStringLiteral("first_name"), params.value(QStringLiteral("first_name")).toString());
-    fields.addQueryItem(QStringLiteral("last_name"), params.value(QStringLiteral("last_name")).toString());
-    for (const QString key : { QStringLiteral("city"), QStringLiteral("phone") }) {
-        const QString value = params.value(key).toString();
-        if (!value.isEmpty())
-            fields.addQueryItem(key, value);
-    }
-    post(address, fields, false, &NetworkManager::onUserRegistrationFinished);
+    if (params.value(QStringLiteral("is_email")).toBool())
+        requestUserRegistrationByEmail(params);
+    else
+        requestUserRegistrationByPhone(params);
 }
 
-void NetworkManager::onUserRegistrationFinished()
+void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("user registration request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    lDebug(networkManagerLog) << "result of user registration: " << body;
-    bool outcome = false;
-    QJsonObject status;
-    if (reply && reply->error() != QNetworkReply::NoError) {
-        outcome = true;
-    } else if (readStatus(reply, body, status, &NetworkManager::userRegistrationFailed)) {
-        const int code = errcode(status);
+    ApiRequest request
+        = apiPost(url(QStringLiteral("site/register")), &NM::userRegistrationFinished, &NM::userRegistrationFailed);
+    lDebug(networkManagerLog) << "requesting user registration" << pathOf(request);
+    request.fields = registrationFields(params);
+    const QString phone = params.value(QStringLiteral("phone")).toString();
+    if (!phone.isEmpty())
+        request.fields.addQueryItem(QStringLiteral("phone"), phone);
+    request.logContext = "onUserRegistrationFinished";
+    request.finishedLog = QStringLiteral("user registration request finished: %1");
+    request.resultLog = QStringLiteral("result of user registration: ");
+    request.outcomeAfterTransportError = true;
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        if (code != 0)
+            lWarningIn(networkManagerLog, answer.logContext)
+                << "errorCode: " << code << "msg: " << answer.statusMessage();
         UserMessage messages;
-        if (code != 0) {
-            lWarning(networkManagerLog) << "errorCode: " << code
-                                        << "msg: " << status.value(QLatin1String("msg")).toString();
-        }
         switch (code) {
         case 0:
-            outcome = true;
-            break;
+            return true;
         case 1:
             emit userRegistrationFailed(messages.notfilledError());
             break;
@@ -116,198 +118,138 @@ void NetworkManager::onUserRegistrationFinished()
             emit userRegistrationFailed(messages.serverError());
             break;
         }
-    }
-    emit userRegistrationFinished(outcome);
-    release(reply);
+        return false;
+    };
+    send(std::move(request));
 }
 
 void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
 {
-    const QUrl address(url(QStringLiteral("site/registerphone")));
-    lDebug(networkManagerLog) << "requesting user registration by phone: " << address.path(QUrl::FullyDecoded);
+    ApiRequest request
+        = apiPost(url(QStringLiteral("site/registerphone")), &NM::confirmSmsSentFinished, &NM::confirmSmsSentFailed);
+    lDebug(networkManagerLog) << "requesting user registration by phone: " << pathOf(request);
     lDebug(networkManagerLog) << "username" << params.value(QStringLiteral("username")).toString();
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), params.value(QStringLiteral("username")).toString());
-    fields.addQueryItem(QStringLiteral("password"), params.value(QStringLiteral("password")).toString());
-    fields.addQueryItem(QStringLiteral("confirm_password"), params.value(QStringLiteral("password")).toString());
-    fields.addQueryItem(QStringLiteral("first_name"), params.value(QStringLiteral("first_name")).toString());
-    fields.addQueryItem(QStringLiteral("last_name"), params.value(QStringLiteral("last_name")).toString());
-    const QString city = params.value(QStringLiteral("city")).toString();
-    if (!city.isEmpty())
-        fields.addQueryItem(QStringLiteral("city"), city);
-    fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
-    post(address, fields, false, &NetworkManager::onConfirmSmsFinished);
-}
-
-void NetworkManager::onConfirmSmsFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("confirm sms request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    lDebug(networkManagerLog) << "result of sms request: " << body;
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::confirmSmsSentFailed)) {
-        const int code = errcode(status);
-        lDebug(networkManagerLog) << QStringLiteral("Errcode:%1").arg(code);
-        if (code == 0) {
-            outcome = true;
-        } else if (code == 3) {
+    request.fields = registrationFields(params);
+    request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
+    request.logContext = "onConfirmSmsFinished";
+    request.finishedLog = QStringLiteral("confirm sms request finished: %1");
+    request.resultLog = QStringLiteral("result of sms request: ");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Errcode:%1").arg(code);
+        if (code == 0)
+            return true;
+        if (code == 3)
             emit userRegistrationFailed(UserMessage().userExistsError());
-        } else {
-            lWarning(networkManagerLog) << "errorCode: " << code
-                                        << "msg: " << status.value(QLatin1String("msg")).toString();
-        }
-    }
-    emit confirmSmsSentFinished(outcome);
-    release(reply);
+        else
+            lWarningIn(networkManagerLog, answer.logContext)
+                << "errorCode: " << code << "msg: " << answer.statusMessage();
+        return false;
+    };
+    send(std::move(request));
 }
 
 void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QString& code)
 {
-    const QUrl address(url(QStringLiteral("site/confirm")));
-    lDebug(networkManagerLog) << "requesting confirm code: " << address.path(QUrl::FullyDecoded);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), phoneNumber);
-    fields.addQueryItem(QStringLiteral("code"), code);
-    fields.addQueryItem(
-        QStringLiteral("os"), QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion()));
-    fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
-    post(address, fields, false, &NetworkManager::onConfirmCodeFinished);
-}
-
-void NetworkManager::onConfirmCodeFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("confirm code request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    lDebug(networkManagerLog) << "result of code request: " << body;
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::confirmCodeRequestFailed)) {
-        const int code = errcode(status);
-        lDebug(networkManagerLog)
-            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(status.value(QLatin1String("msg")).toString());
-        if (code == 0)
-            outcome = true;
-        else if (code == 5)
+    ApiRequest request
+        = apiPost(url(QStringLiteral("site/confirm")), &NM::confirmCodeRequestFinished, &NM::confirmCodeRequestFailed);
+    lDebug(networkManagerLog) << "requesting confirm code: " << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
+    request.fields.addQueryItem(QStringLiteral("code"), code);
+    addOsField(request.fields);
+    request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
+    request.logContext = "onConfirmCodeFinished";
+    request.finishedLog = QStringLiteral("confirm code request finished: %1");
+    request.resultLog = QStringLiteral("result of code request: ");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        lDebugIn(networkManagerLog, answer.logContext)
+            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(answer.statusMessage());
+        if (code == 5)
             emit confirmCodeRequestFailed(UserMessage().smsCodeError());
-    }
-    emit confirmCodeRequestFinished(outcome);
-    release(reply);
+        return code == 0;
+    };
+    send(std::move(request));
 }
 
 // ---------------------------------------------------------- recovery ---
 
 void NetworkManager::requestRecoverEPass(const QString& login)
 {
-    const QUrl address(url(QStringLiteral("site/forgotpassword")));
-    lDebug(networkManagerLog) << "requesting login(email) password:" << address.path(QUrl::FullyDecoded);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("email"), login);
-    post(address, fields, true, &NetworkManager::onRecoverEPassFinished);
-}
-
-void NetworkManager::onRecoverEPassFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("recover email password request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    lDebug(networkManagerLog) << "result of request: " << body;
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::recoverEPassRequestFailed)) {
-        outcome = status.value(QLatin1String("status")).toBool(false);
-        lDebug(networkManagerLog) << QStringLiteral("Error: %1").arg(status.value(QLatin1String("msg")).toString());
-        if (!outcome)
+    ApiRequest request = apiPost(
+        url(QStringLiteral("site/forgotpassword")), &NM::recoverEPassRequestFinished, &NM::recoverEPassRequestFailed);
+    lDebug(networkManagerLog) << "requesting login(email) password:" << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("email"), login);
+    request.plusEscaped = true;
+    request.logContext = "onRecoverEPassFinished";
+    request.finishedLog = QStringLiteral("recover email password request finished: %1");
+    request.resultLog = QStringLiteral("result of request: ");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const bool sent = answer.status().value(QLatin1String("status")).toBool(false);
+        lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Error: %1").arg(answer.statusMessage());
+        if (!sent)
             emit recoverEPassRequestFailed(UserMessage().userNotFound());
-    }
-    emit recoverEPassRequestFinished(outcome);
-    release(reply);
+        return sent;
+    };
+    send(std::move(request));
 }
 
 void NetworkManager::requestRecoverMPass(const QString& login)
 {
-    const QUrl address(url(QStringLiteral("site/forgotpassphone")));
-    lDebug(networkManagerLog) << "requesting login(mobile) password:" << address.path(QUrl::FullyDecoded);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), login);
-    fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
-    post(address, fields, true, &NetworkManager::onRecoverMPassFinished);
-}
-
-void NetworkManager::onRecoverMPassFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog)
-        << QStringLiteral("recover login(mobile) password request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::recoverMPassRequestFailed)) {
-        const int code = errcode(status);
-        lDebug(networkManagerLog)
-            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(status.value(QLatin1String("msg")).toString());
-        outcome = code == 0;
-        if (!outcome)
+    ApiRequest request = apiPost(
+        url(QStringLiteral("site/forgotpassphone")), &NM::recoverMPassRequestFinished, &NM::recoverMPassRequestFailed);
+    lDebug(networkManagerLog) << "requesting login(mobile) password:" << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("username"), login);
+    request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
+    request.plusEscaped = true;
+    request.logContext = "onRecoverMPassFinished";
+    request.finishedLog = QStringLiteral("recover login(mobile) password request finished: %1");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        lDebugIn(networkManagerLog, answer.logContext)
+            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(answer.statusMessage());
+        if (code != 0)
             emit recoverMPassRequestFailed(UserMessage().unknownError());
-    }
-    emit recoverMPassRequestFinished(outcome);
-    release(reply);
+        return code == 0;
+    };
+    send(std::move(request));
 }
 
 void NetworkManager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
 {
-    const QUrl address(url(QStringLiteral("site/confirmation")));
-    lDebug(networkManagerLog) << "requesting confirm code to recover mobile password:"
-                              << address.path(QUrl::FullyDecoded);
+    ApiRequest request = apiPost(
+        url(QStringLiteral("site/confirmation")), &NM::confirmMpassRequestFinished, &NM::confirmMpassRequestFailed);
+    lDebug(networkManagerLog) << "requesting confirm code to recover mobile password:" << pathOf(request);
     lDebug(networkManagerLog) << "username:" << phoneNumber;
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), phoneNumber);
-    fields.addQueryItem(QStringLiteral("code"), code);
-    post(address, fields, false, &NetworkManager::onConfirmCode2RecoverMpassFinished);
-}
-
-void NetworkManager::onConfirmCode2RecoverMpassFinished()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog)
-        << QStringLiteral("confirm code to recover mobile password request finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::confirmMpassRequestFailed)) {
-        outcome = errcode(status) == 0;
-        if (!outcome)
+    request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
+    request.fields.addQueryItem(QStringLiteral("code"), code);
+    request.logContext = "onConfirmCode2RecoverMpassFinished";
+    request.finishedLog = QStringLiteral("confirm code to recover mobile password request finished: %1");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const bool confirmed = answer.errcode() == 0;
+        if (!confirmed)
             emit confirmMpassRequestFailed(UserMessage().smsCodeError());
-    }
-    emit confirmMpassRequestFinished(outcome);
-    release(reply);
+        return confirmed;
+    };
+    send(std::move(request));
 }
 
 void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString& password)
 {
-    const QUrl address(url(QStringLiteral("site/resetpassonphone")));
-    lDebug(networkManagerLog) << "requesting reset mobile password:" << address.path(QUrl::FullyDecoded);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), phoneNumber);
-    fields.addQueryItem(QStringLiteral("password"), password);
-    fields.addQueryItem(QStringLiteral("confirm_password"), password);
-    post(address, fields, true, &NetworkManager::onResetMPassRequested);
-}
-
-void NetworkManager::onResetMPassRequested()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("reset mobile password finished: %1").arg(pathOf(reply));
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
-    bool outcome = false;
-    QJsonObject status;
-    if (readStatus(reply, body, status, &NetworkManager::resetMPassRequestFailed)) {
-        outcome = errcode(status) == 0;
-        if (!outcome)
+    ApiRequest request = apiPost(
+        url(QStringLiteral("site/resetpassonphone")), &NM::resetMPassRequestFinished, &NM::resetMPassRequestFailed);
+    lDebug(networkManagerLog) << "requesting reset mobile password:" << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
+    request.fields.addQueryItem(QStringLiteral("password"), password);
+    request.fields.addQueryItem(QStringLiteral("confirm_password"), password);
+    request.plusEscaped = true;
+    request.logContext = "onResetMPassRequested";
+    request.finishedLog = QStringLiteral("reset mobile password finished: %1");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const bool reset = answer.errcode() == 0;
+        if (!reset)
             emit resetMPassRequestFailed(UserMessage().unknownError());
-    }
-    emit resetMPassRequestFinished(outcome);
-    release(reply);
+        return reset;
+    };
+    send(std::move(request));
 }

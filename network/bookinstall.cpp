@@ -45,8 +45,8 @@ bool replaceFile(const QString& from, const QString& to, QString& error)
 
 bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 version, QString& error)
 {
-    const QString temporary = QStringLiteral("%1%2.dbtmp").arg(booksPath()).arg(bookId);
-    const QString target = QStringLiteral("%1%2.db").arg(booksPath()).arg(bookId);
+    const QString temporary = bookDownloadPath(bookId);
+    const QString target = bookFilePath(bookId);
     if (!isWellFormedKey(key)) {
         error = QStringLiteral("The key of the download is not 64 hexadecimal digits");
         return false;

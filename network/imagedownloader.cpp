@@ -22,7 +22,7 @@ ImageDownloader::~ImageDownloader()
 
 void ImageDownloader::requestFileDownload(const QUrl& url, uint bookId)
 {
-    const QString path = bookImagePath() + QString::number(bookId);
+    const QString path = bookCoverPath(bookId);
     if (QFile::exists(path)) {
         emit downloadImageFinished(bookId);
         return;

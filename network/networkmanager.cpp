@@ -46,16 +46,73 @@ QString NetworkManager::url(const QString& path) const
     return QStringLiteral("%1%2").arg(ServerConfig::current().apiBase(), path);
 }
 
-void NetworkManager::addClientFields(QUrlQuery& fields) const
+void NetworkManager::addOsField(QUrlQuery& fields)
 {
     fields.addQueryItem(
         QStringLiteral("os"), QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion()));
+}
+
+void NetworkManager::addClientFields(QUrlQuery& fields)
+{
+    addOsField(fields);
     fields.addQueryItem(QStringLiteral("ver"), QStringLiteral("1.0.1"));
     fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
 }
 
-QNetworkReply* NetworkManager::post(const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler,
-    bool withTimeout, Connection connection)
+QNetworkReply* NetworkManager::send(ApiRequest request)
+{
+    const QUrl address = request.address.isValid() ? request.address : QUrl(url(request.path));
+    if (request.replacesRunning)
+        networkAbort(request.activeSlot);
+    QNetworkReply* reply = request.method == ApiRequest::Method::Get
+        ? get(address, request.fields)
+        : post(address, request.fields, request.plusEscaped);
+    if (request.activeSlot != 0)
+        m_activeRequests.insert(request.activeSlot, reply);
+    m_pending.insert(reply, std::move(request));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
+    return reply;
+}
+
+void NetworkManager::handleReply(QNetworkReply* reply)
+{
+    const ApiRequest request = m_pending.take(reply);
+    if (!request.finishedLog.isEmpty()) {
+        const QString path = reply->url().path(QUrl::FullyDecoded);
+        if (request.finishedLog.contains(QLatin1String("%1")))
+            lDebugIn(networkManagerLog, request.logContext) << request.finishedLog.arg(path);
+        else
+            lDebugIn(networkManagerLog, request.logContext) << qPrintable(request.finishedLog);
+    }
+    const QByteArray body = reply->readAll();
+    if (!request.resultLog.isEmpty())
+        lDebugIn(networkManagerLog, request.logContext) << qPrintable(request.resultLog) << body;
+
+    std::optional<bool> outcome;
+    if (reply->error() != QNetworkReply::NoError) {
+        // onError has raised the error class already.
+        outcome = request.outcomeAfterTransportError;
+    } else {
+        ApiAnswer answer;
+        answer.reply = reply;
+        answer.logContext = request.logContext;
+        answer.body = body;
+        const bool readable = parse(body, answer.document);
+        if (!readable && request.needsJson) {
+            if (request.failed)
+                emit(this->*request.failed)(UserMessage().clientError());
+            outcome = false;
+        } else {
+            outcome = request.interpret ? request.interpret(answer) : std::optional<bool>(true);
+        }
+    }
+    release(reply);
+    if (outcome && request.finished)
+        emit(this->*request.finished)(*outcome);
+}
+
+QNetworkReply* NetworkManager::post(
+    const QUrl& url, const QUrlQuery& fields, bool plusEscaped, bool withTimeout, Connection connection)
 {
     QNetworkRequest request(url);
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
@@ -69,11 +126,11 @@ QNetworkReply* NetworkManager::post(const QUrl& url, const QUrlQuery& fields, bo
         request.setRawHeader("Connection", "close");
     }
     QNetworkReply* reply = manager->post(request, body.toUtf8());
-    connectReply(reply, handler, withTimeout);
+    connectReply(reply, withTimeout);
     return reply;
 }
 
-QNetworkReply* NetworkManager::get(QUrl url, const QUrlQuery& query, Handler handler)
+QNetworkReply* NetworkManager::get(QUrl url, const QUrlQuery& query)
 {
     if (!query.isEmpty())
         url.setQuery(query.query());
@@ -81,13 +138,12 @@ QNetworkReply* NetworkManager::get(QUrl url, const QUrlQuery& query, Handler han
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = m_accessManager->get(request);
-    connectReply(reply, handler, true);
+    connectReply(reply, true);
     return reply;
 }
 
-void NetworkManager::connectReply(QNetworkReply* reply, Handler handler, bool withTimeout)
+void NetworkManager::connectReply(QNetworkReply* reply, bool withTimeout)
 {
-    connect(reply, &QNetworkReply::finished, this, handler);
     connect(reply, &QNetworkReply::sslErrors, this, &NetworkManager::onSslErrors);
     connect(reply, &QNetworkReply::errorOccurred, this, &NetworkManager::onError);
     if (withTimeout) {
@@ -115,28 +171,6 @@ bool NetworkManager::parse(const QByteArray& body, QJsonDocument& document) cons
         return false;
     }
     return true;
-}
-
-bool NetworkManager::readStatus(
-    QNetworkReply* reply, const QByteArray& body, QJsonObject& status, void (NetworkManager::*failed)(const QString&))
-{
-    if (!reply || reply->error() != QNetworkReply::NoError)
-        return false;
-    QJsonDocument document;
-    if (!parse(body, document)) {
-        emit(this->*failed)(UserMessage().clientError());
-        return false;
-    }
-    const QJsonArray list
-        = document.object().value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
-    status = list.isEmpty() ? QJsonObject() : list.first().toObject();
-    return true;
-}
-
-int NetworkManager::errcode(const QJsonObject& status)
-{
-    // An answer without the code is no success.
-    return status.contains(QLatin1String("errcode")) ? status.value(QLatin1String("errcode")).toInt(0) : -1;
 }
 
 void NetworkManager::release(QNetworkReply* reply)
@@ -219,7 +253,7 @@ void NetworkManager::onSslErrors(const QList<QSslError>& errors)
 
 void NetworkManager::networkAbort(int urlName)
 {
-    lDebug(networkManagerLog) << "== 4 ==";
+    lDebug(networkManagerLog) << "== 4 =="; // kept as written: logs and tests match this text
     for (auto it = m_activeRequests.cbegin(); it != m_activeRequests.cend(); ++it)
         lDebug(networkManagerLog) << QStringLiteral("request %1: %2").arg(it.key()).arg(it.value()->url().toString());
     // A social sign-in cancelled between two state checks has no reply

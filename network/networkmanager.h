@@ -4,6 +4,7 @@
 // thread; results leave as the signals below.
 #pragma once
 
+#include "apirequest.h"
 #include "dbmanager.h"
 #include "imagedownloader.h"
 #include "profile.h"
@@ -18,6 +19,7 @@
 #include <QUrlQuery>
 #include <QVariantMap>
 
+class QJsonArray;
 class QNetworkAccessManager;
 
 class NetworkManager : public QObject
@@ -37,6 +39,8 @@ public:
 
 public slots:
     void requestUserLogin(const QString& login, const QString& password);
+    // By e-mail when params holds "is_email", else by phone.
+    void requestUserRegistration(const QVariantMap& params);
     void requestUserRegistrationByEmail(const QVariantMap& params);
     void requestUserRegistrationByPhone(const QVariantMap& params);
     void requestConfirmCode(const QString& phoneNumber, const QString& code);
@@ -92,55 +96,46 @@ signals:
 private slots:
     void onSslErrors(const QList<QSslError>& errors);
     void onError(QNetworkReply::NetworkError errorCode);
-
-    void onUserLoginFinished();
-    void onUserRegistrationFinished();
-    void onConfirmSmsFinished();
-    void onConfirmCodeFinished();
-    void onRecoverEPassFinished();
-    void onRecoverMPassFinished();
-    void onConfirmCode2RecoverMpassFinished();
-    void onResetMPassRequested();
-    void onSocialLoginStateRequestFinished();
-    void onBookListRequestFinished();
-    void onNewsRequestFinished();
     void onReadyRead();
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void onDownloadMediaFinished();
 
 private:
-    using Handler = void (NetworkManager::*)();
     // A book download goes over a connection of its own, opened for it and closed
     // after it. Qt hands the form body to the socket after the headers, so on a
     // connection kept open since an earlier answer the body waits for the server's
     // delayed acknowledgement (40 ms and more); a fresh connection costs less.
     enum class Connection { Shared, OwnForThisRequest };
     QString url(const QString& path) const;
-    // The request recipe: form-encoded POST or GET with "Accept: application/json",
-    // the handler and the error slots connected, a Timeout unless withTimeout is false.
-    QNetworkReply* post(const QUrl& url, const QUrlQuery& fields, bool plusEscaped, Handler handler,
-        bool withTimeout = true, Connection connection = Connection::Shared);
-    QNetworkReply* get(QUrl url, const QUrlQuery& query, Handler handler);
-    void connectReply(QNetworkReply* reply, Handler handler, bool withTimeout);
+
+    // Issues a described request; handleReply finishes it.
+    QNetworkReply* send(ApiRequest request);
+    void handleReply(QNetworkReply* reply);
+
+    // The transport: form-encoded POST or GET with "Accept: application/json",
+    // the error slots connected, a Timeout unless withTimeout is false.
+    QNetworkReply* post(const QUrl& url, const QUrlQuery& fields, bool plusEscaped, bool withTimeout = true,
+        Connection connection = Connection::Shared);
+    QNetworkReply* get(QUrl url, const QUrlQuery& query);
+    void connectReply(QNetworkReply* reply, bool withTimeout);
 
     // Parses the body; on a parse error logs it and returns false.
     bool parse(const QByteArray& body, QJsonDocument& document) const;
-    // The reply skeleton of a status-list answer: false after a transport
-    // error or when the body is no JSON (then failed gets the client-error
-    // text); else the first element of data.status, empty when there is none.
-    bool readStatus(QNetworkReply* reply, const QByteArray& body, QJsonObject& status,
-        void (NetworkManager::*failed)(const QString&));
-    // errcode of a status element; -1 when the element has none.
-    static int errcode(const QJsonObject& status);
     // Releases the reply and forgets it in the active-request table.
     void release(QNetworkReply* reply);
-    void addClientFields(QUrlQuery& fields) const;
+
+    // The fields that tell the server which program asks.
+    static void addOsField(QUrlQuery& fields);
+    static void addClientFields(QUrlQuery& fields);
+    // Both registrations send the same account fields.
+    static QUrlQuery registrationFields(const QVariantMap& params);
 
     // The signed-in user replaces whoever was stored: one profile row.
     bool storeSignedInProfile();
+    // Stores the books of a book-list answer and fetches covers not yet stored.
+    void storeBookList(const QJsonArray& list, const char* logContext);
+    std::optional<bool> interpretSocialLoginState(const ApiAnswer& answer);
     void retrySocialLoginCheck();
-    void finishSocialLogin(bool success);
-    bool installBook(uint bookId, const QByteArray& key, quint32 version);
 
     QNetworkAccessManager* m_accessManager;
     QNetworkAccessManager* m_downloadAccessManager;
@@ -149,6 +144,8 @@ private:
     Profile m_profile;
     QFile m_downloadFile;
     QHash<int, QNetworkReply*> m_activeRequests;
+    // The description of every request whose answer is still to come.
+    QHash<QNetworkReply*, ApiRequest> m_pending;
     int m_socialAttempts = 0;
     bool m_socialStop = false;
     QString m_socialState;

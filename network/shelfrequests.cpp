@@ -20,43 +20,40 @@ void NetworkManager::requestBookList()
     const Profile profile = m_dbManager.getProfile(ok);
     if (!ok)
         return;
-    QUrl address(url(QStringLiteral("ravsal")));
-    QUrlQuery query;
+    ApiRequest request;
+    request.address = QUrl(url(QStringLiteral("ravsal")));
+    request.method = ApiRequest::Method::Get;
     if (!profile.sessionId().isEmpty()) {
-        query.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
+        request.fields.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
         lDebug(networkManagerLog) << "session id: " << profile.sessionId();
     }
-    lDebug(networkManagerLog) << "requesting book list: " << address.path(QUrl::FullyDecoded);
-    get(address, query, &NetworkManager::onBookListRequestFinished);
+    lDebug(networkManagerLog) << "requesting book list: " << request.address.path(QUrl::FullyDecoded);
+    request.logContext = "onBookListRequestFinished";
+    request.finishedLog = QStringLiteral("book List request finished: %1");
+    request.finished = &NetworkManager::bookListFinished;
+    request.failed = &NetworkManager::bookListFailed;
+    // After a transport error the shelf shows the stored list.
+    request.outcomeAfterTransportError = true;
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const QJsonValue data = answer.object().value(QLatin1String("data"));
+        if (!data.isArray()) {
+            lCriticalIn(networkManagerLog, answer.logContext) << "json not contains key: data";
+            emit bookListFailed(UserMessage().clientError());
+            return false;
+        }
+        storeBookList(data.toArray(), answer.logContext);
+        return true;
+    };
+    send(std::move(request));
 }
 
-void NetworkManager::onBookListRequestFinished()
+void NetworkManager::storeBookList(const QJsonArray& list, const char* logContext)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << QStringLiteral("book List request finished: %1")
-                                     .arg(reply ? reply->url().path(QUrl::FullyDecoded) : QString());
-    // After a transport error the shelf shows the stored list.
-    if (!reply || reply->error() != QNetworkReply::NoError) {
-        emit bookListFinished(true);
-        release(reply);
-        return;
-    }
-    QJsonDocument document;
-    const QJsonValue data
-        = parse(reply->readAll(), document) ? document.object().value(QLatin1String("data")) : QJsonValue();
-    if (!data.isArray()) {
-        if (!document.isNull())
-            lCritical(networkManagerLog) << "json not contains key: data";
-        emit bookListFailed(UserMessage().clientError());
-        emit bookListFinished(false);
-        release(reply);
-        return;
-    }
-    for (const QJsonValue& value : data.toArray()) {
+    for (const QJsonValue& value : list) {
         const QVariantMap element = value.toObject().toVariantMap();
         const uint id = element.value(QStringLiteral("ID")).toUInt();
         if (id == 0) {
-            lWarning(networkManagerLog) << "book without an id skipped";
+            lWarningIn(networkManagerLog, logContext) << "book without an id skipped";
             continue;
         }
         Book book = m_dbManager.getBook(id);
@@ -71,13 +68,12 @@ void NetworkManager::onBookListRequestFinished()
         if (book.currentDbVersion() == 0)
             book.setCurrentDbVersion(book.lastDbVersion());
         m_dbManager.saveBook(book);
-        if (QFile::exists(bookImagePath() + QString::number(id)))
-            lDebug(networkManagerLog) << "book image is exist";
+        if (QFile::exists(bookCoverPath(id)))
+            lDebugIn(networkManagerLog, logContext)
+                << "book image is exist"; // kept as written: logs and tests match this text
         else
             m_imageDownloader.requestFileDownload(QUrl(element.value(QStringLiteral("image")).toString()), id);
     }
-    emit bookListFinished(true);
-    release(reply);
 }
 
 // ------------------------------------------------------ book download ---
@@ -106,13 +102,13 @@ void NetworkManager::requestMediaDownload(uint mediaId)
 
     if (m_downloadFile.isOpen())
         m_downloadFile.close();
-    m_downloadFile.setFileName(QStringLiteral("%1%2.dbtmp").arg(booksPath()).arg(mediaId));
+    m_downloadFile.setFileName(bookDownloadPath(mediaId));
     if (!m_downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
         return;
     }
-    QNetworkReply* reply
-        = post(address, fields, false, &NetworkManager::onDownloadMediaFinished, false, Connection::OwnForThisRequest);
+    QNetworkReply* reply = post(address, fields, false, false, Connection::OwnForThisRequest);
+    connect(reply, &QNetworkReply::finished, this, &NetworkManager::onDownloadMediaFinished);
     reply->setProperty("id", mediaId);
     reply->setProperty("lastDbVersion", book.lastDbVersion());
     lDebug(networkManagerLog) << "url: " << reply->url();

@@ -35,12 +35,20 @@ void NetworkManager::checkSocialLoginState()
         emit socialLoginStateRequestFinished(false);
         return;
     }
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("state"), m_socialState);
-    addClientFields(fields);
-    QNetworkReply* reply = post(
-        ServerConfig::current().stateCheckUrl(), fields, true, &NetworkManager::onSocialLoginStateRequestFinished);
-    m_activeRequests.insert(UrlConstants::URL_SOCIAL_LOGIN, reply);
+    ApiRequest request;
+    request.address = ServerConfig::current().stateCheckUrl();
+    request.fields.addQueryItem(QStringLiteral("state"), m_socialState);
+    addClientFields(request.fields);
+    request.plusEscaped = true;
+    request.activeSlot = UrlConstants::URL_SOCIAL_LOGIN;
+    request.logContext = "onSocialLoginStateRequestFinished";
+    request.finishedLog = QStringLiteral("requesting social login state finished:");
+    request.finished = &NetworkManager::socialLoginStateRequestFinished;
+    request.failed = &NetworkManager::socialLoginStateRequestFailed;
+    // An answer that cannot be read yet is asked again.
+    request.needsJson = false;
+    request.interpret = [this](const ApiAnswer& answer) { return interpretSocialLoginState(answer); };
+    send(std::move(request));
 }
 
 void NetworkManager::retrySocialLoginCheck()
@@ -49,29 +57,24 @@ void NetworkManager::retrySocialLoginCheck()
     QTimer::singleShot(m_socialRetryDelay, this, &NetworkManager::checkSocialLoginState);
 }
 
-void NetworkManager::onSocialLoginStateRequestFinished()
+std::optional<bool> NetworkManager::interpretSocialLoginState(const ApiAnswer& answer)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    lDebug(networkManagerLog) << "requesting social login state finished:";
-    const QByteArray body = reply ? reply->readAll() : QByteArray();
     // nullopt: ask again; otherwise the outcome that ends the poll.
     std::optional<bool> end;
-    QJsonDocument document;
-    if (!reply || reply->error() != QNetworkReply::NoError) {
-        end = false;
-    } else if (parse(body, document)) {
-        const QJsonObject answer = document.object();
-        const QJsonObject data = answer.value(QLatin1String("data")).toObject();
-        if (!answer.contains(QLatin1String("status"))) {
-            lDebug(networkManagerLog) << "response not contains key: status";
-        } else if (!answer.value(QLatin1String("status")).toBool(false)) {
-            if (answer.contains(QLatin1String("msg")))
-                lDebug(networkManagerLog)
-                    << "response status is false. error message:" << answer.value(QLatin1String("msg")).toString();
-        } else if (!answer.contains(QLatin1String("data"))) {
-            lDebug(networkManagerLog) << "json not contains key: data";
+    const char* context = answer.logContext;
+    if (!answer.document.isNull()) {
+        const QJsonObject reply = answer.object();
+        const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+        if (!reply.contains(QLatin1String("status"))) {
+            lDebugIn(networkManagerLog, context) << "response not contains key: status";
+        } else if (!reply.value(QLatin1String("status")).toBool(false)) {
+            if (reply.contains(QLatin1String("msg")))
+                lDebugIn(networkManagerLog, context)
+                    << "response status is false. error message:" << reply.value(QLatin1String("msg")).toString();
+        } else if (!reply.contains(QLatin1String("data"))) {
+            lDebugIn(networkManagerLog, context) << "json not contains key: data";
         } else if (!data.contains(QLatin1String("userid"))) {
-            lDebug(networkManagerLog) << "json not contains key: userid";
+            lDebugIn(networkManagerLog, context) << "json not contains key: userid";
         } else {
             const QJsonValue idValue = data.value(QLatin1String("userid"));
             bool converted = true;
@@ -83,9 +86,9 @@ void NetworkManager::onSocialLoginStateRequestFinished()
             if (!converted || userId == 0) {
                 // Not signed in yet.
             } else if (!data.contains(QLatin1String("username"))) {
-                lDebug(networkManagerLog) << "json not contains key: username";
+                lDebugIn(networkManagerLog, context) << "json not contains key: username";
             } else if (!data.contains(QLatin1String("sessid"))) {
-                lDebug(networkManagerLog) << "json not contains key: sessid";
+                lDebugIn(networkManagerLog, context) << "json not contains key: sessid";
             } else {
                 m_profile.setId(userId);
                 m_profile.setLogin(data.value(QLatin1String("username")).toVariant().toString());
@@ -93,15 +96,13 @@ void NetworkManager::onSocialLoginStateRequestFinished()
                 m_profile.setPassword(QString());
                 end = storeSignedInProfile();
                 if (!*end) {
-                    lCritical(networkManagerLog) << "Error in saving profile to local db";
+                    lCriticalIn(networkManagerLog, context) << "Error in saving profile to local db";
                     emit socialLoginStateRequestFailed(UserMessage().clientError());
                 }
             }
         }
     }
-    release(reply);
-    if (end)
-        emit socialLoginStateRequestFinished(*end);
-    else
+    if (!end)
         retrySocialLoginCheck();
+    return end;
 }

@@ -1,6 +1,7 @@
 #include "allbookssearch.h"
 
 #include "dbbookmanager.h"
+#include "encryptedconnection.h"
 #include "logmacros.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "storagelogging.h"
@@ -149,18 +150,9 @@ QSqlDatabase* AllBooksSearch::connectionFor(int index)
             return nullptr;
         }
     }
-    registerSqlCipherDriver();
     open.fileStamp = fileStamp(open.book.path);
-    open.connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
-    open.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-    open.connection.setDatabaseName(open.book.path);
-    const QString keyStatement = StoredStatement::keyStatement(open.book.key);
-    bool ok = !keyStatement.isEmpty() && open.connection.open();
-    if (ok) {
-        QSqlQuery key(open.connection);
-        ok = key.exec(keyStatement);
-    }
-    if (!ok) {
+    open.connection = addEncryptedConnection(open.book.path);
+    if (!openEncrypted(open.connection, open.book.key).ok()) {
         lWarning(dbBookManagerLog) << "Search across books skips a book that cannot be opened:" << open.book.id
                                    << open.book.path;
         closeConnection(open.connection);

@@ -1,5 +1,6 @@
 #include "dbbookmanager.h"
 #include "dbmutexes.h"
+#include "encryptedconnection.h"
 #include "hadithsearch.h"
 #include "logmacros.h"
 #include "paths.h"
@@ -64,14 +65,13 @@ DbBookManager::~DbBookManager()
 
 bool DbBookManager::setDbName(quint32 bookId, const QByteArray& key)
 {
-    return openFile(
-        QStringLiteral("%1%2/%3").arg(dataPath(), QStringLiteral("books"), QStringLiteral("%1.db").arg(bookId)), key);
+    return openFile(bookFilePath(bookId), key);
 }
 
 bool DbBookManager::openFile(const QString& path, const QByteArray& key)
 {
     if (!QFile::exists(path)) {
-        lWarning(dbBookManagerLog) << "db not exsit:" << path;
+        lWarning(dbBookManagerLog) << "db not exsit:" << path; // kept as written: logs and tests match this text
         m_openState = OpenState::Missing;
         return false;
     }
@@ -89,22 +89,19 @@ bool DbBookManager::openFile(const QString& path, const QByteArray& key)
 bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key)
 {
     lDebug(dbBookManagerLog) << "open DB [BEGIN]";
-    registerSqlCipherDriver();
-    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-    connection.setDatabaseName(path);
-    if (!connection.open()) {
-        lCritical(dbBookManagerLog) << "Could not open database: " << connection.lastError().text() << path;
+    connection = addEncryptedConnection(path);
+    const EncryptedOpen opened = openEncrypted(connection, key);
+    if (opened.failed == EncryptedOpen::Step::Open) {
+        lCritical(dbBookManagerLog) << "Could not open database: " << opened.error.text() << path;
         closeConnection(connection);
         m_openState = OpenState::Unreadable;
         return false;
     }
-    QSqlQuery keyQuery(connection);
-    const QString keyStatement = StoredStatement::keyStatement(key);
     // A key of any other form never reaches the SQL text; the book then reads as locked.
-    checkError(!keyStatement.isEmpty() && keyQuery.exec(keyStatement),
-        QStringLiteral("bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QByteArray&)"), keyQuery);
-    keyQuery.finish();
+    if (opened.failed == EncryptedOpen::Step::Key)
+        lCritical(dbBookManagerLog) << QStringLiteral(
+            "bool DbBookManager::openDb(QSqlDatabase&, const QString&, const QByteArray&)")
+                                    << ";" << opened.error << ";" << opened.statement;
 
     const auto fts = tableExists(QStringLiteral("fts_hadith"));
     const int indexVersion = fts.first ? SearchIndex::recordedVersion(connection) : -1;

@@ -1,5 +1,6 @@
 #include "dbintromanager.h"
 #include "dbmanager.h"
+#include "encryptedconnection.h"
 #include "logmacros.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
@@ -38,23 +39,20 @@ bool DbIntroManager::openDb(QSqlDatabase& connection, const QString& fileName)
     connection = QSqlDatabase();
     if (!previous.isEmpty())
         QSqlDatabase::removeDatabase(previous);
-    registerSqlCipherDriver();
-    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-
     const QString path = QStringLiteral("%1books/%2").arg(data, fileName);
+    connection = addEncryptedConnection(path);
     if (!QFile::exists(path)) {
-        lWarning(dbIntroManagerLog) << "db not exsit:" << path;
+        lWarning(dbIntroManagerLog) << "db not exsit:" << path; // kept as written: logs and tests match this text
         return false;
     }
-    connection.setDatabaseName(path);
-    if (!connection.open()) {
-        lCritical(dbIntroManagerLog) << connection.lastError().text() << path;
+    const EncryptedOpen opened = openEncrypted(connection, QByteArray(appDbKey));
+    if (opened.failed == EncryptedOpen::Step::Open) {
+        lCritical(dbIntroManagerLog) << opened.error.text() << path;
         return false;
     }
-    QSqlQuery key(connection);
-    checkError(key.exec(StoredStatement::keyStatement(QByteArray(appDbKey))),
-        QStringLiteral("bool DbIntroManager::openDb(QSqlDatabase&, const QString&)"), key);
+    if (opened.failed == EncryptedOpen::Step::Key)
+        lCritical(dbIntroManagerLog) << QStringLiteral("bool DbIntroManager::openDb(QSqlDatabase&, const QString&)")
+                                     << ";" << opened.error << ";" << opened.statement;
     lDebug(dbIntroManagerLog) << "database:" << path;
     lDebug(dbIntroManagerLog) << "open intro DB [END]";
     return true;

@@ -1,5 +1,6 @@
 #include "dbmanager.h"
 #include "dbmutexes.h"
+#include "encryptedconnection.h"
 #include "logmacros.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
@@ -52,18 +53,16 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     const QString data = dataPath();
     QDir(data).mkdir(QStringLiteral("db"));
 
-    registerSqlCipherDriver();
-    connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITECIPHER"), QUuid::createUuid().toString());
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
     const QString path = QStringLiteral("%1%2/%3").arg(data, QStringLiteral("db"), fileName);
-    connection.setDatabaseName(path);
-    if (!connection.open()) {
-        lCritical(dbManagerLog) << connection.lastError().text() << path;
+    connection = addEncryptedConnection(path);
+    const EncryptedOpen opened = openEncrypted(connection, QByteArray(appDbKey));
+    if (opened.failed == EncryptedOpen::Step::Open) {
+        lCritical(dbManagerLog) << opened.error.text() << path;
         return false;
     }
-    QSqlQuery key(connection);
-    checkError(key.exec(StoredStatement::keyStatement(QByteArray(appDbKey))),
-        QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)"), key);
+    if (opened.failed == EncryptedOpen::Step::Key)
+        lCritical(dbManagerLog) << QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)") << ";"
+                                << opened.error << ";" << opened.statement;
     lDebug(dbManagerLog) << "database:" << path;
     lDebug(dbManagerLog) << "open DB [END]";
     return true;
@@ -142,22 +141,30 @@ std::pair<bool, bool> DbManager::tableExists(const QString& name)
     return { true, !record.value(QStringLiteral("name")).isNull() };
 }
 
-int DbManager::getDbVersion(bool& ok)
+bool DbManager::readVersionRow(std::optional<QVariant>& value)
 {
-    ok = false;
+    value.reset();
     const auto settings = tableExists(QStringLiteral("settings"));
     if (!settings.first || !settings.second)
-        return 0;
+        return false;
     QList<QSqlRecord> records;
-    ok = execQuerySync(records, QStringLiteral("SELECT value FROM settings WHERE key = 'version'"));
-    if (!ok)
-        return 0;
+    if (!execQuerySync(records, QStringLiteral("SELECT value FROM settings WHERE key = 'version'")))
+        return false;
     const QSqlRecord last = records.last();
-    if (!last.contains(QStringLiteral("value")))
+    if (last.contains(QStringLiteral("value")))
+        value = last.value(QStringLiteral("value"));
+    return true;
+}
+
+int DbManager::getDbVersion(bool& ok)
+{
+    std::optional<QVariant> value;
+    ok = readVersionRow(value);
+    // A readable table without the row reads as version 0.
+    if (!ok || !value)
         return 0;
-    const QVariant value = last.value(QStringLiteral("value"));
-    ok = !value.isNull();
-    return value.toInt();
+    ok = !value->isNull();
+    return value->toInt();
 }
 
 bool DbManager::isReadable()
@@ -189,17 +196,12 @@ SchemaHistory::Schema DbManager::readSchema()
 
 std::optional<int> DbManager::storedVersion()
 {
-    bool ok = false;
-    getDbVersion(ok);
-    if (!ok)
+    std::optional<QVariant> value;
+    if (!readVersionRow(value) || !value || value->isNull())
         return std::nullopt;
-    QList<QSqlRecord> records;
-    if (!execQuerySync(records, QStringLiteral("SELECT value FROM settings WHERE key = 'version'")))
-        return std::nullopt;
-    const QVariant value = records.last().value(QStringLiteral("value"));
     bool isNumber = false;
-    const int version = value.toString().trimmed().toInt(&isNumber);
-    if (value.isNull() || !isNumber || version < 0)
+    const int version = value->toString().trimmed().toInt(&isNumber);
+    if (!isNumber || version < 0)
         return std::nullopt;
     return version;
 }
@@ -593,13 +595,9 @@ Book DbManager::getBook(quint32 id)
                 QStringLiteral("<p style='text-indent: 30px'>%1</p><p style='text-indent: "
                                "30px'><b>%2</b></p>%3")
                     .arg(query.value(QStringLiteral("description")).toString(), tr("Мундарижа"), content));
-            const bool fileExists
-                = QFile::exists(QStringLiteral("%1/%2.db").arg(booksPath(), QString::number(book.id())));
+            const bool fileExists = QFile::exists(bookFilePath(book.id()));
             book.setDownloaded(fileExists && query.value(QStringLiteral("downloaded")).toBool());
-            const QString cover = bookImagePath() + QString::number(book.id());
-            book.setImagePath(QFile::exists(cover)
-                    ? QUrl::fromLocalFile(cover)
-                    : QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
+            book.setImagePath(shownCoverUrl(book.id()));
         });
     return book;
 }

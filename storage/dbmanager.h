@@ -100,6 +100,8 @@ private:
     // number only when all its statements succeeded.
     SchemaHistory::Schema readSchema();
     std::optional<int> storedVersion();
+    // False when the settings table cannot be read; value is empty without a version row.
+    bool readVersionRow(std::optional<QVariant>& value);
     int firstVersionToApply(const QJsonArray& versions);
     bool applyVersion(const QJsonObject& version);
     bool writeVersionRow(int number);

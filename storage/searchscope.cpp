@@ -23,8 +23,7 @@ QList<SearchableBook> downloadedBooks(DbManager& db)
         // The shelf list leaves out the key and whether the file is there; the single-book read has both.
         const Book book = db.getBook(listed->id());
         if (book.downloaded() && !book.token().isEmpty())
-            books << SearchableBook { book.id(), listed->name(), booksPath() + QStringLiteral("%1.db").arg(book.id()),
-                book.token() };
+            books << SearchableBook { book.id(), listed->name(), bookFilePath(book.id()), book.token() };
     }
     qDeleteAll(shelf);
     return books;

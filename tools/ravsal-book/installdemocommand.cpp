@@ -68,7 +68,7 @@ namespace {
     bool installBook(DbManager& app, const DemoBook& demo)
     {
         const QByteArray key = demoKey(demo.id);
-        const QString path = booksPath() + QStringLiteral("%1.db").arg(demo.id);
+        const QString path = bookFilePath(demo.id);
         const Book row = app.getBook(demo.id);
         BookSource source;
         QString error;

@@ -1,0 +1,80 @@
+// One request to the publisher's API, described in one place: where it goes,
+// what it carries, what its answer means and which finished/failed pair tells
+// the window. NetworkManager::send() issues it and NetworkManager::handleReply()
+// finishes every request the same way: it logs, reads, routes transport errors
+// and unreadable answers, releases the reply and emits.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <optional>
+
+class NetworkManager;
+class QNetworkReply;
+
+// What came back, as the request's interpretation sees it. Only built for an
+// answer that arrived without a transport error.
+struct ApiAnswer
+{
+    const QNetworkReply* reply = nullptr;
+    // The request's log context (ApiRequest::logContext).
+    const char* logContext = "";
+    QByteArray body;
+    // Null when the body is no JSON (or the request does not read JSON).
+    QJsonDocument document;
+
+    QJsonObject object() const { return document.object(); }
+    // The first element of data.status in a status-list answer; empty when there is none.
+    QJsonObject status() const;
+    // errcode of that element; -1 when it has none (an answer without the code is no success).
+    int errcode() const;
+    QString statusMessage() const;
+};
+
+struct ApiRequest
+{
+    using Finished = void (NetworkManager::*)(bool);
+    using Failed = void (NetworkManager::*)(const QString&);
+    // The outcome the finished signal carries, or nullopt to emit nothing (a poll that goes on).
+    using Interpretation = std::function<std::optional<bool>(const ApiAnswer&)>;
+
+    enum class Method { Post, Get };
+
+    // Below the API base ("site/login"), unless address is set.
+    QString path;
+    QUrl address;
+    Method method = Method::Post;
+    QUrlQuery fields;
+    // "+" travels as "%2B"; otherwise the form body keeps a literal "+".
+    bool plusEscaped = false;
+
+    // The function name the answer's log lines carry: each request's lines keep
+    // the name of the handler that once read it, so log readers find them.
+    const char* logContext = "";
+    // "… finished" line; "%1" is replaced by the address's path (and the line is
+    // then logged as a quoted string, as those lines always were).
+    QString finishedLog;
+    // Logged before the body; empty: the body is not logged.
+    QString resultLog;
+
+    Finished finished = nullptr;
+    Failed failed = nullptr;
+    // What finished carries after a transport error (the error classes are already raised).
+    bool outcomeAfterTransportError = false;
+    // An answer that is no JSON fails with the client-error text; off for requests
+    // whose interpretation looks at the raw answer itself.
+    bool needsJson = true;
+    Interpretation interpret;
+
+    // A UrlParams value under which the running request is kept, so it can be
+    // aborted; 0 for none.
+    int activeSlot = 0;
+    // A new request of the kind aborts the running one first.
+    bool replacesRunning = false;
+};
