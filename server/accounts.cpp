@@ -5,6 +5,7 @@
 #include "random.h"
 #include "text.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -22,6 +23,12 @@ Outcome answer(int code, std::string msg)
 Outcome storageFailure()
 {
     return { errcode::ok, "Serverda xatolik yuz berdi", true };
+}
+
+// A "wait" answer: try again once `until` has come (at least a second from now).
+Outcome wait(std::string msg, int64_t until, int64_t now)
+{
+    return { errcode::tooManyMessages, std::move(msg), false, std::max<int64_t>(1, until - now) };
 }
 
 bool sameSecret(const std::string& a, const std::string& b)
@@ -113,13 +120,15 @@ Outcome Accounts::sendCode(const std::string& phone, const std::string& purpose,
         return storageFailure();
     int sends = 1;
     if (found == StoreStatus::Ok) {
-        if (now - previous.sentAt < m_policy.resendInterval)
-            return answer(errcode::tooManyMessages, "SMS yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring");
-        // The hourly count starts again once the first SMS of the hour is an hour old.
+        if (now - previous.sentAt < m_policy.resendInterval) {
+            return wait("SMS yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring",
+                previous.sentAt + m_policy.resendInterval, now);
+        }
+        // The count starts again once an hour has passed since the last SMS.
         const bool sameHour = now - previous.sentAt < 3600;
         sends = sameHour ? previous.sendCount + 1 : 1;
         if (sends > m_policy.maxSendsPerHour)
-            return answer(errcode::tooManyMessages, "Juda ko'p SMS so'raldi, keyinroq urinib ko'ring");
+            return wait("Juda ko'p SMS so'raldi, keyinroq urinib ko'ring", previous.sentAt + 3600, now);
     }
     CodeRecord record { phone, purpose, secrets::smsCode(), payload, now + m_policy.codeLifetime, 0, false, now,
         sends };
@@ -191,8 +200,10 @@ Outcome Accounts::recoverByEmail(const std::string& email, const std::string& re
     const int64_t now = m_clock.now();
     CodeRecord previous;
     if (m_storage.findCode(login.value, emailResetPurpose, previous) == StoreStatus::Ok
-        && now - previous.sentAt < m_policy.resendInterval)
-        return answer(errcode::tooManyMessages, "Xat yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring");
+        && now - previous.sentAt < m_policy.resendInterval) {
+        return wait("Xat yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring",
+            previous.sentAt + m_policy.resendInterval, now);
+    }
     CodeRecord record { login.value, emailResetPurpose, secrets::hexToken(16), "", now + m_policy.emailResetLifetime, 0,
         false, now, 1 };
     if (m_storage.putCode(record) != StoreStatus::Ok)
@@ -218,6 +229,63 @@ Outcome Accounts::recoverByPhone(const std::string& username)
     if (found != StoreStatus::Ok)
         return storageFailure();
     return sendCode(login.value, recoveryPurpose, "");
+}
+
+Outcome Accounts::resendCode(const std::string& username, const std::string& purpose)
+{
+    if (username.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const Outcome nothing = answer(errcode::nothingToConfirm, "Tasdiqlanadigan so'rov yo'q");
+    const std::string kind = purpose.empty() ? registrationPurpose : purpose;
+    if (kind != registrationPurpose && kind != recoveryPurpose)
+        return nothing;
+    const logins::Login login = logins::normalise(username);
+    if (login.kind != logins::Kind::Phone)
+        return nothing;
+    CodeRecord pending;
+    const StoreStatus found = m_storage.findCode(login.value, kind, pending);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    // A confirmed recovery waits for its new password, not for a code.
+    if (found == StoreStatus::NotFound || pending.confirmed)
+        return nothing;
+    UserRecord user;
+    const StoreStatus account = m_storage.findUserByLogin(login.value, user);
+    if (account == StoreStatus::Failed)
+        return storageFailure();
+    // A registration is pending only while the account does not exist; a recovery needs the account.
+    if ((account == StoreStatus::Ok) != (kind == recoveryPurpose))
+        return nothing;
+    // The resent code replaces the old one, with the pending registration's password and names, under
+    // the limits of every SMS (one a minute, five an hour). Its wrong-entry count starts again at zero,
+    // as after registering again: each code allows codeAttempts guesses, so guessing stays bounded by
+    // maxSendsPerHour * codeAttempts entries an hour, each against a fresh code; the resend itself is
+    // never counted as an entry.
+    return sendCode(login.value, kind, pending.payload);
+}
+
+Outcome Accounts::checkLogin(const std::string& username, const std::string& address)
+{
+    if (username.empty())
+        return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
+    const logins::Login login
+        = username.size() > m_policy.maxFieldLength ? logins::Login() : logins::normalise(username);
+    if (login.kind == logins::Kind::Invalid)
+        return answer(errcode::badLogin, "Login noto'g'ri");
+    // A lookup tells whether an account exists, as a sign-in does: both share one bucket per address.
+    const std::string addressKey = "address:" + address;
+    const int64_t now = m_clock.now();
+    if (const int64_t seconds = throttledFor(addressKey, m_policy.maxFailuresPerAddress))
+        return wait("Juda ko'p urinish. Keyinroq qayta urinib ko'ring", now + seconds, now);
+    m_storage.recordFailure(addressKey, now);
+    UserRecord user;
+    const StoreStatus found = m_storage.findUserByLogin(login.value, user);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    if (found == StoreStatus::NotFound)
+        return answer(errcode::ok, "free");
+    return answer(login.kind == logins::Kind::Phone ? errcode::phoneUserExists : errcode::emailUserExists,
+        "Bunday foydalanuvchi tarmoqda mavjud");
 }
 
 Outcome Accounts::confirmRecovery(const std::string& username, const std::string& code)
@@ -292,11 +360,14 @@ Outcome Accounts::resetByEmailToken(
     return answer(errcode::ok, "Parol o'zgartirildi");
 }
 
-bool Accounts::throttled(const std::string& key, int limit)
+int64_t Accounts::throttledFor(const std::string& key, int limit)
 {
-    int64_t count = 0;
-    return m_storage.countFailures(key, m_clock.now() - m_policy.throttleWindow, count) == StoreStatus::Ok
-        && count >= limit;
+    // Throttled while `limit` failures lie in the window: until the limit-th newest leaves it.
+    const int64_t now = m_clock.now();
+    int64_t at = 0;
+    if (m_storage.failureTime(key, now - m_policy.throttleWindow, limit, at) != StoreStatus::Ok)
+        return 0;
+    return std::clamp<int64_t>(at + m_policy.throttleWindow - now, 1, m_policy.throttleWindow);
 }
 
 bool Accounts::openSession(int64_t userId, std::string& sessionId)
@@ -314,9 +385,12 @@ SignIn Accounts::login(const std::string& username, const std::string& password,
     const logins::Login login = logins::normalise(username);
     const std::string loginKey = "login:" + login.value;
     const std::string addressKey = "address:" + address;
-    if ((login.kind != logins::Kind::Invalid && throttled(loginKey, m_policy.maxFailuresPerLogin))
-        || throttled(addressKey, m_policy.maxFailuresPerAddress)) {
+    const int64_t loginWait
+        = login.kind != logins::Kind::Invalid ? throttledFor(loginKey, m_policy.maxFailuresPerLogin) : 0;
+    const int64_t waitFor = std::max(loginWait, throttledFor(addressKey, m_policy.maxFailuresPerAddress));
+    if (waitFor > 0) {
         result.result = LoginResult::Throttled;
+        result.retryAfter = waitFor;
         return result;
     }
     UserRecord user;

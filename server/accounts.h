@@ -67,6 +67,7 @@ struct Outcome
     int errcode = errcode::ok;
     std::string msg;
     bool storageFailed = false;
+    int64_t retryAfter = 0; // a "wait" answer (tooManyMessages): whole seconds until the next try
 };
 
 enum class LoginResult { Ok, WrongCredentials, Throttled, Failed };
@@ -77,6 +78,7 @@ struct SignIn
     std::string sessionId;
     int64_t userId = 0;
     std::string userName;
+    int64_t retryAfter = 0; // Throttled: whole seconds until a sign-in will be tried again
 };
 
 class Accounts
@@ -90,6 +92,11 @@ public:
     Outcome recoverByEmail(const std::string& email, const std::string& resetPageUrl);
     Outcome recoverByPhone(const std::string& username);
     Outcome confirmRecovery(const std::string& username, const std::string& code);
+    // A new SMS code for a pending phone registration ("register") or recovery ("recover"): the
+    // pending request stays as it was, only its code is new.
+    Outcome resendCode(const std::string& username, const std::string& purpose);
+    // Whether a login is free to register. Each lookup counts as a failed sign-in from `address`.
+    Outcome checkLogin(const std::string& username, const std::string& address);
     Outcome resetByPhone(const std::string& username, const std::string& password, const std::string& confirm);
     // The page that an e-mail's link opens sets the new password with the token of the e-mail.
     Outcome resetByEmailToken(
@@ -113,7 +120,8 @@ private:
     Outcome checkCode(
         const std::string& login, const std::string& purpose, const std::string& code, CodeRecord& record);
     bool openSession(int64_t userId, std::string& sessionId);
-    bool throttled(const std::string& key, int limit);
+    // Whole seconds until `key` is below its limit of failures again; 0 when it is already.
+    int64_t throttledFor(const std::string& key, int limit);
 
     Storage& m_storage;
     const Clock& m_clock;

@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "clock.h"
 #include "envelopes.h"
+#include "purchasecodes.h"
 #include "servercontext.h"
 #include "serverlog.h"
 #include "storage.h"
@@ -18,6 +19,13 @@ using httplib::Response;
 using http::Failure;
 
 const char* signInFirst = "Avval tizimga kiring";
+
+// A request that names a session which is not live (unknown, expired, malformed): the reader
+// signs in again instead of showing an empty account.
+void sessionExpired(Response& response)
+{
+    http::json(response, 401, envelope::error("Sessiya muddati tugagan, qayta kiring"));
+}
 
 Registration registrationForm(const Request& request)
 {
@@ -38,7 +46,7 @@ void answerOutcome(Response& response, const Outcome& outcome)
 {
     if (outcome.storageFailed)
         throw http::StorageFailed();
-    http::json(response, 200, envelope::statusList(outcome.errcode, outcome.msg));
+    http::json(response, 200, envelope::statusList(outcome.errcode, outcome.msg, outcome.retryAfter));
 }
 
 void login(ServerContext& context, const Request& request, Response& response)
@@ -54,8 +62,10 @@ void login(ServerContext& context, const Request& request, Response& response)
         http::json(response, 401, envelope::error("Login yoki parol xato"));
         return;
     case LoginResult::Throttled:
-        response.set_header("Retry-After", std::to_string(context.accounts.policy().throttleWindow));
-        http::json(response, 403, envelope::error("Juda ko'p urinish. Keyinroq qayta urinib ko'ring"));
+        // 429, not 403: the reader tells "wait" apart from a blocked account.
+        response.set_header("Retry-After", std::to_string(result.retryAfter));
+        http::json(response, 429,
+            envelope::errorRetryAfter("Juda ko'p urinish. Keyinroq qayta urinib ko'ring", result.retryAfter));
         return;
     case LoginResult::Failed:
         http::serverError(response, Failure::Error);
@@ -65,12 +75,17 @@ void login(ServerContext& context, const Request& request, Response& response)
 
 void bookList(ServerContext& context, const Request& request, Response& response)
 {
+    // Without a session the shelf still shows every book, none of them bought; a session that is
+    // named but not live is refused, so that it never reads as an account without books.
+    std::set<int64_t> bought;
+    if (http::namesSession(request)) {
+        const std::optional<int64_t> userId = http::requireSession(context, request, response, sessionExpired);
+        if (!userId)
+            return;
+        http::required(context.storage.purchasedBooks(*userId, bought));
+    }
     std::vector<BookRecord> books;
     http::required(context.storage.listBooks(books));
-    // Without a live session the shelf still shows every book, none of them bought.
-    std::set<int64_t> bought;
-    if (const std::optional<int64_t> userId = http::sessionUser(context, request))
-        http::required(context.storage.purchasedBooks(*userId, bought));
     const std::string origin = http::origin(context, request);
     nlohmann::json items = nlohmann::json::array();
     for (const BookRecord& book : books) {
@@ -137,9 +152,11 @@ void cover(ServerContext& context, const Request& request, Response& response)
 
 void news(ServerContext& context, const Request& request, Response& response)
 {
+    // No session at all: the answer older readers know; a dead one: 401 as for the shelf.
     const auto signInFirstAnswer
         = [](Response& r) { http::json(r, 200, envelope::flag(false, signInFirst, nlohmann::json::object())); };
-    if (!http::requireSession(context, request, response, signInFirstAnswer))
+    if (!http::requireSession(
+            context, request, response, http::namesSession(request) ? sessionExpired : signInFirstAnswer))
         return;
     std::vector<NewsRecord> items;
     http::required(context.storage.listNews(context.clock.now(), items));
@@ -153,40 +170,78 @@ void news(ServerContext& context, const Request& request, Response& response)
     http::json(response, 200, envelope::flag(true, "", { { "news", list } }));
 }
 
+void purchaseCode(ServerContext& context, const Request& request, Response& response)
+{
+    const std::optional<int64_t> userId = http::requireSession(context, request, response, sessionExpired);
+    if (!userId)
+        return;
+    int64_t bookId = 0;
+    BookRecord book;
+    if (!text::parseInteger(http::field(request, "id"), 1, INT64_MAX, bookId)
+        || http::checked(context.storage.findBook(bookId, book)) != StoreStatus::Ok) {
+        http::json(response, 404, envelope::error("Kitob topilmadi"));
+        return;
+    }
+    std::string code;
+    http::required(purchasecodes::issue(context.storage, context.clock.now(), *userId, bookId, code));
+    http::json(
+        response, 200, envelope::dump({ { "data", { { "code", code }, { "expires_in", purchasecodes::lifetime } } } }));
+}
+
 } // namespace
 
 void addApiRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::post(server, "/newapi/site/login", Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
-    http::post(server, "/newapi/site/register", Failure::StatusList,
+    // The reader's JSON API: it sends some fields with a literal "+".
+    const http::Fields literal = http::Fields::Literal;
+    http::post(
+        server, "/newapi/site/login", literal, Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
+    http::post(server, "/newapi/site/register", literal, Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByEmail(registrationForm(q))); });
-    http::post(server, "/newapi/site/registerphone", Failure::StatusList,
+    http::post(server, "/newapi/site/registerphone", literal, Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByPhone(registrationForm(q))); });
-    http::post(server, "/newapi/site/confirm", Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(server, "/newapi/site/confirm", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRegistration(http::field(q, "username"), http::field(q, "code")));
     });
-    http::post(server, "/newapi/site/forgotpassword", Failure::StatusListFlag, [c](const Request& q, Response& r) {
-        const Outcome outcome
-            = c->accounts.recoverByEmail(http::field(q, "email"), http::origin(*c, q) + "/newapi/site/resetpassword");
-        if (outcome.storageFailed)
-            throw http::StorageFailed();
-        http::json(r, 200, envelope::statusListFlag(outcome.errcode, outcome.msg, outcome.errcode == errcode::ok));
+    http::post(server, "/newapi/site/resendcode", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+        answerOutcome(r, c->accounts.resendCode(http::field(q, "username"), http::field(q, "purpose")));
     });
-    http::post(server, "/newapi/site/forgotpassphone", Failure::StatusList, [c](const Request& q, Response& r) {
-        answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username")));
+    http::post(server, "/newapi/site/checklogin", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+        answerOutcome(r, c->accounts.checkLogin(http::field(q, "username"), q.remote_addr));
     });
-    http::post(server, "/newapi/site/confirmation", Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(
+        server, "/newapi/site/forgotpassword", literal, Failure::StatusListFlag, [c](const Request& q, Response& r) {
+            const Outcome outcome = c->accounts.recoverByEmail(
+                http::field(q, "email"), http::origin(*c, q) + "/newapi/site/resetpassword");
+            if (outcome.storageFailed)
+                throw http::StorageFailed();
+            http::json(r, 200,
+                envelope::statusListFlag(
+                    outcome.errcode, outcome.msg, outcome.errcode == errcode::ok, outcome.retryAfter));
+        });
+    http::post(
+        server, "/newapi/site/forgotpassphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+            answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username")));
+        });
+    http::post(server, "/newapi/site/confirmation", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRecovery(http::field(q, "username"), http::field(q, "code")));
     });
-    http::post(server, "/newapi/site/resetpassonphone", Failure::StatusList, [c](const Request& q, Response& r) {
-        answerOutcome(r,
-            c->accounts.resetByPhone(
-                http::field(q, "username"), http::field(q, "password"), http::field(q, "confirm_password")));
-    });
-    http::get(server, "/newapi/ravsal", Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
-    http::post(server, "/newapi/site/downloadmedia", Failure::Error,
+    http::post(
+        server, "/newapi/site/resetpassonphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+            answerOutcome(r,
+                c->accounts.resetByPhone(
+                    http::field(q, "username"), http::field(q, "password"), http::field(q, "confirm_password")));
+        });
+    http::get(
+        server, "/newapi/ravsal", literal, Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
+    http::post(server, "/newapi/site/downloadmedia", literal, Failure::Error,
         [c](const Request& q, Response& r) { download(*c, q, r); });
-    http::get(server, R"(/newapi/cover/([^/]+))", [c](const Request& q, Response& r) { cover(*c, q, r); });
-    http::get(server, "/newapi/news/latest", Failure::Flag, [c](const Request& q, Response& r) { news(*c, q, r); });
+    http::post(server, "/newapi/site/purchasecode", literal, Failure::Error,
+        [c](const Request& q, Response& r) { purchaseCode(*c, q, r); });
+    // A picture by its path: no fields to read.
+    http::get(server, R"(/newapi/cover/([^/]+))", http::Fields::Form,
+        [c](const Request& q, Response& r) { cover(*c, q, r); });
+    http::get(
+        server, "/newapi/news/latest", literal, Failure::Flag, [c](const Request& q, Response& r) { news(*c, q, r); });
 }

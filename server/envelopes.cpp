@@ -7,17 +7,28 @@ std::string dump(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string statusList(int errcode, const std::string& msg)
+namespace {
+
+    nlohmann::json statusElement(int errcode, const std::string& msg, int64_t retryAfter)
+    {
+        nlohmann::json element = { { "errcode", errcode }, { "msg", msg } };
+        if (retryAfter > 0)
+            element["retry_after"] = retryAfter;
+        return element;
+    }
+
+} // namespace
+
+std::string statusList(int errcode, const std::string& msg, int64_t retryAfter)
 {
-    return dump(
-        { { "data", { { "status", nlohmann::json::array({ { { "errcode", errcode }, { "msg", msg } } }) } } } });
+    return dump({ { "data", { { "status", nlohmann::json::array({ statusElement(errcode, msg, retryAfter) }) } } } });
 }
 
-std::string statusListFlag(int errcode, const std::string& msg, bool status)
+std::string statusListFlag(int errcode, const std::string& msg, bool status, int64_t retryAfter)
 {
-    return dump({ { "data",
-        { { "status",
-            nlohmann::json::array({ { { "errcode", errcode }, { "msg", msg }, { "status", status } } }) } } } });
+    nlohmann::json element = statusElement(errcode, msg, retryAfter);
+    element["status"] = status;
+    return dump({ { "data", { { "status", nlohmann::json::array({ element }) } } } });
 }
 
 std::string downloadRefusal(int errcode, const std::string& msg)
@@ -45,6 +56,11 @@ std::string list(const nlohmann::json& items)
 std::string error(const std::string& msg)
 {
     return dump({ { "error", msg } });
+}
+
+std::string errorRetryAfter(const std::string& msg, int64_t retryAfter)
+{
+    return dump({ { "error", msg }, { "retry_after", retryAfter } });
 }
 
 } // namespace envelope

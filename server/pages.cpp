@@ -1,6 +1,7 @@
 #include "pages.h"
 
 #include "text.h"
+#include "uzbekscript.h"
 
 namespace pages {
 
@@ -8,10 +9,17 @@ namespace {
 
     using text::htmlEscape;
 
-    std::string document(const std::string& title, const std::string& body)
+    // The texts are written in Cyrillic; a Latin page shows them converted.
+    std::string in(Alphabet alphabet, const std::string& cyrillic)
     {
-        return "<!DOCTYPE html>\n<html lang=\"uz\">\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+        return alphabet == Alphabet::Latin ? uzbekscript::toLatin(cyrillic) : cyrillic;
+    }
+
+    std::string document(const std::string& title, const std::string& body, Alphabet alphabet = Alphabet::Cyrillic)
+    {
+        return "<!DOCTYPE html>\n<html lang=\"" + std::string(alphabet == Alphabet::Latin ? "uz-Latn" : "uz")
+            + "\">\n<head>\n<meta charset=\"utf-8\">\n"
+              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
             + htmlEscape(title)
             + "</title>\n<style>\n"
               "body{font-family:sans-serif;background:#f4f1ea;color:#222;margin:0}\n"
@@ -23,36 +31,53 @@ namespace {
               "cursor:pointer}\n"
               "input[type=text],input[type=password]{font-size:16px;padding:8px;width:100%;box-sizing:border-box;"
               "margin:4px 0 12px}\n.note{color:#666;font-size:14px}\n"
-              "</style>\n</head>\n<body>\n<header>«Равсал» — ҳадислар тўплами</header>\n<main>\n"
-            + body + "</main>\n</body>\n</html>\n";
+              "</style>\n</head>\n<body>\n<header>"
+            + in(alphabet, "«Равсал» — ҳадислар тўплами") + "</header>\n<main>\n" + body
+            + "</main>\n</body>\n</html>\n";
     }
 
 } // namespace
 
-std::string purchase(const Purchase& book)
+Alphabet alphabet(const std::string& lang)
 {
-    std::string body = "<h1>" + htmlEscape(book.title) + "</h1>\n<p>" + htmlEscape(book.description) + "</p>\n";
-    if (book.alreadyBought) {
-        body += "<p>Бу китоб аллақачон сотиб олинган. Дастурда «Юклаш» тугмасини босинг.</p>\n";
-        return document("Харид: " + book.title, body);
-    }
-    body += "<p>Нархи: <span class=\"price\">" + text::groupedNumber(book.price) + " сўм</span></p>\n"
-        + "<form method=\"post\" action=\"payment\">\n<input type=\"hidden\" name=\"id\" value=\""
-        + std::to_string(book.bookId) + "\">\n<input type=\"hidden\" name=\"sessionID\" value=\""
-        + htmlEscape(book.sessionId)
-        + "\">\n<button type=\"submit\" id=\"pay\">Тўлаш</button>\n</form>\n"
-          "<p class=\"note\">Тўловдан сўнг китоб дастурдаги рўйхатда «сотиб олинган» бўлиб кўринади. "
-          "<a href=\"terms\">Хизмат кўрсатиш тартиб ва шартлари</a></p>\n";
-    return document("Харид: " + book.title, body);
+    return lang == "lat" ? Alphabet::Latin : Alphabet::Cyrillic;
 }
 
-std::string paid(const std::string& title, int64_t price, const std::string& reference)
+std::string purchase(const Purchase& book)
 {
-    return document("Тўлов қабул қилинди",
-        "<h1>Тўлов қабул қилинди</h1>\n<p>«" + htmlEscape(title) + "» учун " + text::groupedNumber(price)
-            + " сўм тўланди.</p>\n<p>Тўлов рақами: <code>" + htmlEscape(reference)
-            + "</code></p>\n<p>Энди дастурга қайтинг: китоблар рўйхати янгиланганда китобни юклаб олишингиз "
-              "мумкин.</p>\n");
+    const Alphabet a = book.alphabet;
+    const std::string title = in(a, book.title);
+    std::string body = "<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(in(a, book.description)) + "</p>\n";
+    if (book.alreadyBought) {
+        body += "<p>" + htmlEscape(in(a, "Бу китоб аллақачон сотиб олинган. Дастурда «Юклаш» тугмасини босинг."))
+            + "</p>\n";
+        return document(in(a, "Харид: ") + title, body, a);
+    }
+    // The form carries what opened the page: the one-time code, or the session of older readers.
+    const bool byCode = !book.code.empty();
+    body += "<p>" + htmlEscape(in(a, "Нархи: ")) + "<span class=\"price\">" + text::groupedNumber(book.price) + " "
+        + htmlEscape(in(a, "сўм")) + "</span></p>\n"
+        + "<form method=\"post\" action=\"payment\">\n<input type=\"hidden\" name=\"id\" value=\""
+        + std::to_string(book.bookId) + "\">\n<input type=\"hidden\" name=\"" + (byCode ? "code" : "sessionID")
+        + "\" value=\"" + htmlEscape(byCode ? book.code : book.sessionId)
+        + "\">\n<input type=\"hidden\" name=\"lang\" value=\"" + (a == Alphabet::Latin ? "lat" : "cyr")
+        + "\">\n<button type=\"submit\" id=\"pay\">" + htmlEscape(in(a, "Тўлаш"))
+        + "</button>\n</form>\n<p class=\"note\">"
+        + htmlEscape(in(a, "Тўловдан сўнг китоб дастурдаги рўйхатда «сотиб олинган» бўлиб кўринади. "))
+        + "<a href=\"terms\">" + htmlEscape(in(a, "Хизмат кўрсатиш тартиб ва шартлари")) + "</a></p>\n";
+    return document(in(a, "Харид: ") + title, body, a);
+}
+
+std::string paid(const std::string& title, int64_t price, const std::string& reference, Alphabet a)
+{
+    const std::string heading = in(a, "Тўлов қабул қилинди");
+    return document(heading,
+        "<h1>" + htmlEscape(heading) + "</h1>\n<p>"
+            + htmlEscape(in(a, "«" + title + "» учун " + text::groupedNumber(price) + " сўм тўланди.")) + "</p>\n<p>"
+            + htmlEscape(in(a, "Тўлов рақами:")) + " <code>" + htmlEscape(reference) + "</code></p>\n<p>"
+            + htmlEscape(in(a, "Энди дастурга қайтинг: китоблар рўйхати янгиланганда китобни юклаб олишингиз мумкин."))
+            + "</p>\n",
+        a);
 }
 
 std::string terms()
@@ -70,9 +95,10 @@ std::string terms()
         "қилинади.</p>\n");
 }
 
-std::string message(const std::string& heading, const std::string& sentence)
+std::string message(const std::string& heading, const std::string& sentence, Alphabet a)
 {
-    return document(heading, "<h1>" + htmlEscape(heading) + "</h1>\n<p>" + htmlEscape(sentence) + "</p>\n");
+    const std::string shown = in(a, heading);
+    return document(shown, "<h1>" + htmlEscape(shown) + "</h1>\n<p>" + htmlEscape(in(a, sentence)) + "</p>\n", a);
 }
 
 std::string demoSignIn(const std::string& state, const std::string& redirectPath)

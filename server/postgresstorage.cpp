@@ -30,6 +30,8 @@ CREATE TABLE IF NOT EXISTS releases(kind INTEGER NOT NULL, version BIGINT NOT NU
     sha256 TEXT NOT NULL, size BIGINT NOT NULL, PRIMARY KEY(kind, version));
 CREATE TABLE IF NOT EXISTS purchases(user_id BIGINT NOT NULL, book_id BIGINT NOT NULL, amount BIGINT NOT NULL,
     provider TEXT NOT NULL, reference TEXT NOT NULL, paid_at BIGINT NOT NULL, PRIMARY KEY(user_id, book_id));
+CREATE TABLE IF NOT EXISTS purchase_codes(code_hash TEXT PRIMARY KEY, user_id BIGINT NOT NULL,
+    book_id BIGINT NOT NULL, expires_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS social_states(state TEXT PRIMARY KEY, user_id BIGINT NOT NULL, session_id TEXT NOT NULL,
     user_name TEXT NOT NULL, expires_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS outbox(id BIGSERIAL PRIMARY KEY, channel TEXT NOT NULL,
@@ -288,8 +290,9 @@ StoreStatus PostgresStorage::findSession(const std::string& token, SessionRecord
 StoreStatus PostgresStorage::deleteExpired(int64_t now)
 {
     DB;
-    for (const char* sql : { "DELETE FROM sessions WHERE expires_at <= $1", "DELETE FROM codes WHERE expires_at <= $1",
-             "DELETE FROM social_states WHERE expires_at <= $1" }) {
+    for (const char* sql :
+        { "DELETE FROM sessions WHERE expires_at <= $1", "DELETE FROM codes WHERE expires_at <= $1",
+            "DELETE FROM social_states WHERE expires_at <= $1", "DELETE FROM purchase_codes WHERE expires_at <= $1" }) {
         if (changed(db.run(sql, { text(now) }), "deleteExpired") != StoreStatus::Ok)
             return StoreStatus::Failed;
     }
@@ -334,14 +337,15 @@ StoreStatus PostgresStorage::recordFailure(const std::string& key, int64_t at)
     return changed(db.run("INSERT INTO failures(key, at) VALUES($1, $2)", { key, text(at) }), "recordFailure");
 }
 
-StoreStatus PostgresStorage::countFailures(const std::string& key, int64_t since, int64_t& count)
+StoreStatus PostgresStorage::failureTime(const std::string& key, int64_t since, int rank, int64_t& at)
 {
     DB;
-    const Rows r = db.run("SELECT count(*) FROM failures WHERE key = $1 AND at > $2", { key, text(since) });
-    if (found(r, "countFailures") != StoreStatus::Ok)
-        return StoreStatus::Failed;
-    count = r.integer(0, 0);
-    return StoreStatus::Ok;
+    const Rows r = db.run("SELECT at FROM failures WHERE key = $1 AND at > $2 ORDER BY at DESC LIMIT 1 OFFSET $3",
+        { key, text(since), text(int64_t(rank - 1)) });
+    const StoreStatus status = found(r, "failureTime");
+    if (status == StoreStatus::Ok)
+        at = r.integer(0, 0);
+    return status;
 }
 
 StoreStatus PostgresStorage::clearFailures(const std::string& key)
@@ -454,6 +458,40 @@ StoreStatus PostgresStorage::purchasedBooks(int64_t userId, std::set<int64_t>& o
     for (int row = 0; row < r.count(); ++row)
         out.insert(r.integer(row, 0));
     return StoreStatus::Ok;
+}
+
+StoreStatus PostgresStorage::insertPurchaseCode(const PurchaseCodeRecord& code)
+{
+    DB;
+    return changed(db.run("INSERT INTO purchase_codes(code_hash, user_id, book_id, expires_at) VALUES($1, $2, $3, $4)",
+                       { code.codeHash, text(code.userId), text(code.bookId), text(code.expiresAt) }),
+        "insertPurchaseCode");
+}
+
+StoreStatus PostgresStorage::findPurchaseCode(
+    const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+{
+    DB;
+    const Rows r = db.run("SELECT code_hash, user_id, book_id, expires_at FROM purchase_codes WHERE code_hash = $1 "
+                          "AND book_id = $2 AND expires_at > $3",
+        { codeHash, text(bookId), text(now) });
+    const StoreStatus status = found(r, "findPurchaseCode");
+    if (status == StoreStatus::Ok)
+        out = { r.text(0, 0), r.integer(0, 1), r.integer(0, 2), r.integer(0, 3) };
+    return status;
+}
+
+StoreStatus PostgresStorage::takePurchaseCode(
+    const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+{
+    DB;
+    const Rows r = db.run("DELETE FROM purchase_codes WHERE code_hash = $1 AND book_id = $2 AND expires_at > $3 "
+                          "RETURNING code_hash, user_id, book_id, expires_at",
+        { codeHash, text(bookId), text(now) });
+    const StoreStatus status = found(r, "takePurchaseCode");
+    if (status == StoreStatus::Ok)
+        out = { r.text(0, 0), r.integer(0, 1), r.integer(0, 2), r.integer(0, 3) };
+    return status;
 }
 
 StoreStatus PostgresStorage::putSocialState(const SocialStateRecord& s)

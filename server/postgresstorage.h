@@ -32,7 +32,7 @@ public:
     StoreStatus findCode(const std::string& login, const std::string& purpose, CodeRecord& out) override;
     StoreStatus deleteCode(const std::string& login, const std::string& purpose) override;
     StoreStatus recordFailure(const std::string& key, int64_t at) override;
-    StoreStatus countFailures(const std::string& key, int64_t since, int64_t& count) override;
+    StoreStatus failureTime(const std::string& key, int64_t since, int rank, int64_t& at) override;
     StoreStatus clearFailures(const std::string& key) override;
     StoreStatus putBook(const BookRecord& book) override;
     StoreStatus findBook(int64_t id, BookRecord& out) override;
@@ -43,6 +43,11 @@ public:
     StoreStatus latestRelease(ReleaseKind kind, ReleaseRecord& out) override;
     StoreStatus insertPurchase(const PurchaseRecord& purchase) override;
     StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) override;
+    StoreStatus insertPurchaseCode(const PurchaseCodeRecord& code) override;
+    StoreStatus findPurchaseCode(
+        const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out) override;
+    StoreStatus takePurchaseCode(
+        const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out) override;
     StoreStatus putSocialState(const SocialStateRecord& state) override;
     StoreStatus takeSocialState(const std::string& state, int64_t now, SocialStateRecord& out) override;
     StoreStatus insertMessage(OutboxRecord& message) override;

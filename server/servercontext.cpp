@@ -27,19 +27,41 @@ namespace {
         return true;
     }
 
-    Handler guarded(Handler handler)
+    // The fields of the query string and of a form body, "+" read as itself.
+    httplib::Params literalFields(const httplib::Request& request)
     {
-        return [handler](const httplib::Request& request, httplib::Response& response) {
+        httplib::Params params;
+        const auto query = request.target.find('?');
+        if (query != std::string::npos)
+            params = text::formFields(request.target.substr(query + 1), false);
+        // The body is a form exactly when the library read it as one.
+        if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            params.merge(text::formFields(request.body, false));
+        return params;
+    }
+
+    Handler guarded(Fields fields, Handler handler)
+    {
+        const auto checked = [handler](const httplib::Request& request, httplib::Response& response) {
             if (validText(request))
                 handler(request, response);
             else
                 json(response, 400, envelope::error("So'rovda noto'g'ri UTF-8 matn bor"));
         };
+        if (fields == Fields::Form)
+            return checked; // as the library decoded them
+        return [checked](const httplib::Request& request, httplib::Response& response) {
+            // A copy with the fields read again; its `matches` still point into the original's
+            // path, which outlives the call.
+            httplib::Request literal = request;
+            literal.params = literalFields(request);
+            checked(literal, response);
+        };
     }
 
-    Handler guarded(Failure failure, Handler handler)
+    Handler guarded(Fields fields, Failure failure, Handler handler)
     {
-        return guarded([failure, handler](const httplib::Request& request, httplib::Response& response) {
+        return guarded(fields, [failure, handler](const httplib::Request& request, httplib::Response& response) {
             try {
                 handler(request, response);
             } catch (const StorageFailed&) {
@@ -88,24 +110,24 @@ void required(StoreStatus status)
         throw StorageFailed();
 }
 
-void get(httplib::Server& server, const char* pattern, Failure failure, Handler handler)
+void get(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler)
 {
-    server.Get(pattern, guarded(failure, std::move(handler)));
+    server.Get(pattern, guarded(fields, failure, std::move(handler)));
 }
 
-void post(httplib::Server& server, const char* pattern, Failure failure, Handler handler)
+void post(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler)
 {
-    server.Post(pattern, guarded(failure, std::move(handler)));
+    server.Post(pattern, guarded(fields, failure, std::move(handler)));
 }
 
-void get(httplib::Server& server, const char* pattern, Handler handler)
+void get(httplib::Server& server, const char* pattern, Fields fields, Handler handler)
 {
-    server.Get(pattern, guarded(std::move(handler)));
+    server.Get(pattern, guarded(fields, std::move(handler)));
 }
 
-void post(httplib::Server& server, const char* pattern, Handler handler)
+void post(httplib::Server& server, const char* pattern, Fields fields, Handler handler)
 {
-    server.Post(pattern, guarded(std::move(handler)));
+    server.Post(pattern, guarded(fields, std::move(handler)));
 }
 
 std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request)
@@ -114,6 +136,11 @@ std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Reques
     if (checked(context.accounts.sessionUser(field(request, "sessionID"), userId)) != StoreStatus::Ok)
         return std::nullopt;
     return userId;
+}
+
+bool namesSession(const httplib::Request& request)
+{
+    return !field(request, "sessionID").empty();
 }
 
 std::optional<int64_t> requireSession(

@@ -57,19 +57,30 @@ StoreStatus checked(StoreStatus status);
 // For an operation that has to succeed: anything but Ok counts as a failure.
 void required(StoreStatus status);
 
+// How a route reads a "+" in its query string and form body. The reader sends some form bodies
+// without escaping "+" (a password "abc+def12", an e-mail "user+tag@…"), so the JSON API reads it
+// as itself; the pages whose forms a browser submits use the standard form encoding, where it is
+// a blank. "%2B" and "%20" decode as usual in both.
+enum class Fields {
+    Literal, // the JSON API under /newapi/ and /tarmix/newapi/checkstate
+    Form, // HTML pages and their forms
+};
+
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 using Answer = std::function<void(httplib::Response&)>;
-// Registers a handler that first refuses (400) requests whose path or fields are not UTF-8,
-// and answers a StorageFailed with the 500 of its Failure shape.
-void get(httplib::Server& server, const char* pattern, Failure failure, Handler handler);
-void post(httplib::Server& server, const char* pattern, Failure failure, Handler handler);
+// Registers a handler that reads its fields as `fields` says, first refuses (400) requests whose
+// path or fields are not UTF-8, and answers a StorageFailed with the 500 of its Failure shape.
+void get(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler);
+void post(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler);
 // The same for a handler that never reads the storage.
-void get(httplib::Server& server, const char* pattern, Handler handler);
-void post(httplib::Server& server, const char* pattern, Handler handler);
+void get(httplib::Server& server, const char* pattern, Fields fields, Handler handler);
+void post(httplib::Server& server, const char* pattern, Fields fields, Handler handler);
 
 // The user of the request's live session ("sessionID"); empty for a missing, unknown or
 // expired one. Throws StorageFailed.
 std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request);
+// Whether the request names a session at all (a non-empty "sessionID"), live or not.
+bool namesSession(const httplib::Request& request);
 // The same for a route that needs a session: without one, `refuse` writes the route's answer.
 std::optional<int64_t> requireSession(
     ServerContext& context, const httplib::Request& request, httplib::Response& response, const Answer& refuse);

@@ -29,6 +29,8 @@ CREATE TABLE IF NOT EXISTS releases(kind INTEGER NOT NULL, version INTEGER NOT N
     sha256 TEXT NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(kind, version));
 CREATE TABLE IF NOT EXISTS purchases(user_id INTEGER NOT NULL, book_id INTEGER NOT NULL, amount INTEGER NOT NULL,
     provider TEXT NOT NULL, reference TEXT NOT NULL, paid_at INTEGER NOT NULL, PRIMARY KEY(user_id, book_id));
+CREATE TABLE IF NOT EXISTS purchase_codes(code_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL,
+    book_id INTEGER NOT NULL, expires_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS social_states(state TEXT PRIMARY KEY, user_id INTEGER NOT NULL, session_id TEXT NOT NULL,
     user_name TEXT NOT NULL, expires_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, channel TEXT NOT NULL,
@@ -334,8 +336,9 @@ StoreStatus SqliteStorage::findSession(const std::string& token, SessionRecord& 
 StoreStatus SqliteStorage::deleteExpired(int64_t now)
 {
     WRITER;
-    const char* statements[] = { "DELETE FROM sessions WHERE expires_at <= $1",
-        "DELETE FROM codes WHERE expires_at <= $1", "DELETE FROM social_states WHERE expires_at <= $1" };
+    const char* statements[]
+        = { "DELETE FROM sessions WHERE expires_at <= $1", "DELETE FROM codes WHERE expires_at <= $1",
+              "DELETE FROM social_states WHERE expires_at <= $1", "DELETE FROM purchase_codes WHERE expires_at <= $1" };
     for (const char* sql : statements) {
         auto s = db.statement(sql);
         s.bind(now);
@@ -396,15 +399,17 @@ StoreStatus SqliteStorage::recordFailure(const std::string& key, int64_t at)
     return run(db, s, "recordFailure");
 }
 
-StoreStatus SqliteStorage::countFailures(const std::string& key, int64_t since, int64_t& count)
+StoreStatus SqliteStorage::failureTime(const std::string& key, int64_t since, int rank, int64_t& at)
 {
     READER;
-    auto s = db.statement("SELECT count(*) FROM failures WHERE key = $1 AND at > $2");
-    s.bind(key).bind(since);
-    if (s.step() != SQLITE_ROW)
-        return failed(db, "countFailures");
-    count = s.integer(0);
-    return StoreStatus::Ok;
+    auto s = db.statement("SELECT at FROM failures WHERE key = $1 AND at > $2 ORDER BY at DESC LIMIT 1 OFFSET $3");
+    s.bind(key).bind(since).bind(int64_t(rank - 1));
+    const int result = s.step();
+    if (result == SQLITE_ROW) {
+        at = s.integer(0);
+        return StoreStatus::Ok;
+    }
+    return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "failureTime");
 }
 
 StoreStatus SqliteStorage::clearFailures(const std::string& key)
@@ -523,6 +528,45 @@ StoreStatus SqliteStorage::purchasedBooks(int64_t userId, std::set<int64_t>& out
     while ((result = s.step()) == SQLITE_ROW)
         out.insert(s.integer(0));
     return result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "purchasedBooks");
+}
+
+StoreStatus SqliteStorage::insertPurchaseCode(const PurchaseCodeRecord& code)
+{
+    WRITER;
+    auto s = db.statement("INSERT INTO purchase_codes(code_hash, user_id, book_id, expires_at) VALUES($1, $2, $3, $4)");
+    s.bind(code.codeHash).bind(code.userId).bind(code.bookId).bind(code.expiresAt);
+    return run(db, s, "insertPurchaseCode");
+}
+
+StoreStatus SqliteStorage::findPurchaseCode(
+    const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+{
+    READER;
+    auto s = db.statement("SELECT code_hash, user_id, book_id, expires_at FROM purchase_codes WHERE code_hash = $1 "
+                          "AND book_id = $2 AND expires_at > $3");
+    s.bind(codeHash).bind(bookId).bind(now);
+    const int result = s.step();
+    if (result == SQLITE_ROW) {
+        out = { s.text(0), s.integer(1), s.integer(2), s.integer(3) };
+        return StoreStatus::Ok;
+    }
+    return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "findPurchaseCode");
+}
+
+StoreStatus SqliteStorage::takePurchaseCode(
+    const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+{
+    WRITER;
+    auto s = db.statement("DELETE FROM purchase_codes WHERE code_hash = $1 AND book_id = $2 AND expires_at > $3 "
+                          "RETURNING code_hash, user_id, book_id, expires_at");
+    s.bind(codeHash).bind(bookId).bind(now);
+    const int result = s.step();
+    if (result == SQLITE_ROW) {
+        out = { s.text(0), s.integer(1), s.integer(2), s.integer(3) };
+        s.step();
+        return StoreStatus::Ok;
+    }
+    return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "takePurchaseCode");
 }
 
 StoreStatus SqliteStorage::putSocialState(const SocialStateRecord& state)

@@ -96,6 +96,16 @@ struct SocialStateRecord
     int64_t expiresAt = 0;
 };
 
+// A one-time code that opens the purchase page of one book for one user. Only a hash of the
+// code is kept; the code itself travels once, to the reader.
+struct PurchaseCodeRecord
+{
+    std::string codeHash; // SHA-256 of the code, lower-case hexadecimal
+    int64_t userId = 0;
+    int64_t bookId = 0;
+    int64_t expiresAt = 0;
+};
+
 struct OutboxRecord
 {
     int64_t id = 0;
@@ -128,7 +138,8 @@ public:
 
     // Throttling: failures per key (a login or an address) in a time window.
     virtual StoreStatus recordFailure(const std::string& key, int64_t at) = 0;
-    virtual StoreStatus countFailures(const std::string& key, int64_t since, int64_t& count) = 0;
+    // The time of the rank-th newest failure (1: the newest) after `since`; NotFound when there are fewer.
+    virtual StoreStatus failureTime(const std::string& key, int64_t since, int rank, int64_t& at) = 0;
     virtual StoreStatus clearFailures(const std::string& key) = 0;
 
     // Catalogue
@@ -143,6 +154,15 @@ public:
     // Purchases
     virtual StoreStatus insertPurchase(const PurchaseRecord& purchase) = 0; // Conflict when already bought
     virtual StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) = 0;
+    virtual StoreStatus insertPurchaseCode(const PurchaseCodeRecord& code) = 0; // Conflict when the hash is taken
+    // The live code with this hash for this book; NotFound for another book's and expired ones.
+    virtual StoreStatus findPurchaseCode(
+        const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+        = 0;
+    // The same, removed in the same step: a code is taken once.
+    virtual StoreStatus takePurchaseCode(
+        const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out)
+        = 0;
 
     // Social sign-in states completed by a provider's callback
     virtual StoreStatus putSocialState(const SocialStateRecord& state) = 0;

@@ -89,6 +89,57 @@ std::string urlEncode(const std::string& raw)
     return out;
 }
 
+namespace {
+
+    int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+} // namespace
+
+std::string percentDecode(const std::string& raw, bool plusIsBlank)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0) {
+            out += char(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
+            i += 2;
+        } else {
+            out += plusIsBlank && c == '+' ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+std::multimap<std::string, std::string> formFields(const std::string& encoded, bool plusIsBlank)
+{
+    std::multimap<std::string, std::string> fields;
+    size_t start = 0;
+    while (start <= encoded.size()) {
+        size_t end = encoded.find('&', start);
+        if (end == std::string::npos)
+            end = encoded.size();
+        const std::string piece = encoded.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        std::string name = percentDecode(piece.substr(0, equals), plusIsBlank);
+        if (!name.empty()) {
+            fields.emplace(std::move(name),
+                equals == std::string::npos ? std::string() : percentDecode(piece.substr(equals + 1), plusIsBlank));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
 bool parseInteger(const std::string& raw, int64_t min, int64_t max, int64_t& out)
 {
     if (raw.empty() || raw.size() > 19)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace text {
@@ -11,6 +12,12 @@ bool isValidUtf8(const std::string& bytes);
 std::string htmlEscape(const std::string& raw);
 // Percent-encodes everything but unreserved characters, for URL query values.
 std::string urlEncode(const std::string& raw);
+// Decodes %XX escapes; "+" is a blank when plusIsBlank (an HTML form's encoding), else itself.
+// A "%" that starts no escape stays as it is.
+std::string percentDecode(const std::string& raw, bool plusIsBlank);
+// The fields of a query string or form body ("a=1&b=2"), decoded as percentDecode does. A field
+// without "=" has an empty value; pieces without a name are left out.
+std::multimap<std::string, std::string> formFields(const std::string& encoded, bool plusIsBlank);
 // A whole decimal number in [min, max]; false for anything else ("12a", "", "-0", overflow).
 bool parseInteger(const std::string& raw, int64_t min, int64_t max, int64_t& out);
 std::string lowerHex(const unsigned char* data, size_t size);

@@ -75,14 +75,14 @@ void addUpdateRoutes(httplib::Server& server, ServerContext& context)
 {
     ServerContext* c = &context;
     // "checks=", "gets=", "versions=", "checkp=", "versionp=": kept as written: logs/callers depend on it
-    http::get(server, R"(/update/checks=([^/]*))", Failure::Text,
+    http::get(server, R"(/update/checks=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Program, q, r); });
-    http::get(
-        server, R"(/update/gets=([^/]*))", Failure::Text, [c](const Request& q, Response& r) { checksum(*c, q, r); });
-    http::get(server, R"(/update/versions=([^/]*))", Failure::Text,
+    http::get(server, R"(/update/gets=([^/]*))", http::Fields::Form, Failure::Text,
+        [c](const Request& q, Response& r) { checksum(*c, q, r); });
+    http::get(server, R"(/update/versions=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Program, q, r); });
-    http::get(server, R"(/update/checkp=([^/]*))", Failure::Text,
+    http::get(server, R"(/update/checkp=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Updater, q, r); });
-    http::get(server, R"(/update/versionp=([^/]*))", Failure::Text,
+    http::get(server, R"(/update/versionp=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Updater, q, r); });
 }

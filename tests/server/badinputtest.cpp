@@ -24,12 +24,15 @@ const Endpoint endpoints[] = {
     { "POST", "/newapi/site/forgotpassphone", { "username", "type" }, false },
     { "POST", "/newapi/site/confirmation", { "username", "code" }, false },
     { "POST", "/newapi/site/resetpassonphone", { "username", "password", "confirm_password" }, false },
+    { "POST", "/newapi/site/resendcode", { "username", "type", "purpose" }, false },
+    { "POST", "/newapi/site/checklogin", { "username" }, false },
+    { "POST", "/newapi/site/purchasecode", { "sessionID", "id" }, false },
     { "POST", "/newapi/site/downloadmedia", { "sessionID", "id", "dbVersion" }, false },
     { "GET", "/newapi/ravsal", { "sessionID" }, false },
     { "GET", "/newapi/news/latest", { "sessionID", "app" }, false },
     { "POST", "/tarmix/newapi/checkstate", { "state", "os", "ver", "type" }, false },
-    { "GET", "/newapi/site/payment", { "id", "sessionID" }, true },
-    { "POST", "/newapi/site/payment", { "id", "sessionID" }, true },
+    { "GET", "/newapi/site/payment", { "id", "sessionID", "code", "lang" }, true },
+    { "POST", "/newapi/site/payment", { "id", "sessionID", "code", "lang" }, true },
     { "POST", "/newapi/site/resetpassword", { "login", "token", "password", "confirm_password" }, true },
 };
 
@@ -51,7 +54,7 @@ protected:
     {
         std::string rows;
         for (const char* table : { "users", "identities", "sessions", "codes", "books", "news", "releases", "purchases",
-                 "social_states", "outbox", "settings" })
+                 "purchase_codes", "social_states", "outbox", "settings" })
             rows += tableRows(table);
         return rows;
     }

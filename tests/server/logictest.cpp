@@ -3,6 +3,7 @@
 #include "logins.h"
 #include "pages.h"
 #include "text.h"
+#include "uzbekscript.h"
 
 #include <gtest/gtest.h>
 
@@ -87,13 +88,88 @@ TEST(Envelopes, neverThrowOnBrokenStoredText)
 
 TEST(Pages, escapeWhatTheyShow)
 {
-    pages::Purchase book { 7, "<script>alert(1)</script>", "a & b", 45000, "\"><b>", false };
+    pages::Purchase book { 7, "<script>alert(1)</script>", "a & b", 45000, "\"><b>", false, "",
+        pages::Alphabet::Cyrillic };
     const std::string page = pages::purchase(book);
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);
     EXPECT_NE(page.find("45 000 сўм"), std::string::npos);
     EXPECT_NE(page.find("value=\"&quot;&gt;&lt;b&gt;\""), std::string::npos);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+TEST(FormFields, plusIsItselfOrABlankAsTheRouteReadsIt)
+{
+    const struct
+    {
+        const char* encoded;
+        const char* name;
+        const char* literal; // "+" as itself: the JSON API
+        const char* form; // "+" as a blank: pages' forms
+    } cases[] = {
+        { "p=abc+def12", "p", "abc+def12", "abc def12" },
+        { "p=abc%2Bdef12", "p", "abc+def12", "abc+def12" },
+        { "p=abc%20def12", "p", "abc def12", "abc def12" },
+        { "u=user+tag@example.com", "u", "user+tag@example.com", "user tag@example.com" },
+        { "a+b=1", "a+b", "1", "1" },
+        { "p=%zz%4%", "p", "%zz%4%", "%zz%4%" },
+        { "p=a=b", "p", "a=b", "a=b" },
+        { "p=%D0%B0", "p", "\xD0\xB0", "\xD0\xB0" },
+        { "&&p&", "p", "", "" },
+    };
+    for (const auto& c : cases) {
+        const auto literal = text::formFields(c.encoded, false);
+        const auto form = text::formFields(c.encoded, true);
+        ASSERT_EQ(literal.count(c.name), 1u) << c.encoded;
+        EXPECT_EQ(literal.find(c.name)->second, c.literal) << c.encoded;
+        // Decoded as a form, "a+b" is the field "a b".
+        const std::string formName = text::percentDecode(c.name, true);
+        ASSERT_EQ(form.count(formName), 1u) << c.encoded;
+        EXPECT_EQ(form.find(formName)->second, c.form) << c.encoded;
+    }
+    EXPECT_TRUE(text::formFields("=x&&=", false).empty()) << "pieces without a name are left out";
+    const auto repeated = text::formFields("a=1&a=2", false);
+    ASSERT_EQ(repeated.count("a"), 2u);
+    EXPECT_EQ(repeated.find("a")->second, "1") << "the first one first, as the routes read it";
+}
+
+TEST(Envelopes, aWaitAnswerCarriesItsSeconds)
+{
+    EXPECT_EQ(envelope::statusList(8, "kuting", 40),
+        R"({"data":{"status":[{"errcode":8,"msg":"kuting","retry_after":40}]}})");
+    EXPECT_EQ(envelope::statusList(8, "kuting"), R"({"data":{"status":[{"errcode":8,"msg":"kuting"}]}})");
+    EXPECT_EQ(envelope::statusListFlag(8, "x", false, 15),
+        R"({"data":{"status":[{"errcode":8,"msg":"x","retry_after":15,"status":false}]}})");
+    EXPECT_EQ(envelope::errorRetryAfter("x", 3), R"({"error":"x","retry_after":3})");
+}
+
+TEST(UzbekScript, pagesTextsInLatin)
+{
+    const struct
+    {
+        const char* cyrillic;
+        const char* latin;
+    } cases[] = {
+        { "Ҳадислар тўплами", "Hadislar to'plami" },
+        { "Тўлов қабул қилинди", "To'lov qabul qilindi" },
+        { "Одоб ҳақида ҳадислар", "Odob haqida hadislar" },
+        { "Ravsal 25 000", "Ravsal 25 000" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uzbekscript::toLatin(c.cyrillic), c.latin) << c.cyrillic;
+    pages::Purchase book;
+    book.bookId = 3;
+    book.title = "Илм фазилати";
+    book.price = 30000;
+    book.code = "abc";
+    book.alphabet = pages::Alphabet::Latin;
+    const std::string page = pages::purchase(book);
+    EXPECT_NE(page.find("<h1>Ilm fazilati</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("30 000 so&#39;m"), std::string::npos) << page;
+    EXPECT_NE(page.find("<html lang=\"uz-Latn\">"), std::string::npos);
+    EXPECT_NE(page.find("name=\"code\" value=\"abc\""), std::string::npos);
+    EXPECT_EQ(page.find("sessionID"), std::string::npos);
 }
 
 } // namespace

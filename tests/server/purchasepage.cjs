@@ -1,7 +1,8 @@
 // The purchase page in a real browser (Debian's chromium, headless, driven by puppeteer-core):
 // a signed-in user opens the page of a priced demo book, sees its title and price, presses
 // the pay button of the plain HTML form, and the next book list shows the book as bought;
-// then the demo provider's sign-in page completes a social sign-in.
+// a second book is bought through a one-time purchase code on the Latin page; then the demo
+// provider's sign-in page completes a social sign-in.
 // Usage: node purchasepage.cjs RAVSAL-SERVER SCREENSHOT-FOLDER
 'use strict';
 const { spawn, spawnSync } = require('child_process');
@@ -99,6 +100,25 @@ async function main() {
         check(paid === 'Тўлов қабул қилинди', 'after paying: ' + paid);
         await page.screenshot({ path: path.join(shots, 'purchase-paid.png') });
 
+        // The reader's way: a one-time code in the address instead of the session, the page in Latin.
+        const second = listBefore.find((b) => b.price > 0 && b.ID !== book.ID);
+        const issued = await request(port, ca, 'POST', '/newapi/site/purchasecode', { sessionID: session, id: String(second.ID) });
+        check(issued.status === 200, 'a purchase code: ' + issued.text);
+        const code = JSON.parse(issued.text).data.code;
+        const byCode = await page.goto(`${base}/newapi/site/payment?id=${second.ID}&code=${code}&lang=lat`);
+        check(byCode.status() === 200, 'the page opened with a code: status ' + byCode.status());
+        const html = await page.content();
+        check(!html.includes(session), 'the session appears nowhere in the page opened with a code');
+        const latinTitle = await page.$eval('h1', (h) => h.textContent);
+        check(latinTitle.length > 0 && !/[\u0400-\u04FF]/.test(latinTitle), 'the title in Latin: ' + latinTitle);
+        check(!/[\u0400-\u04FF]/.test(await page.$eval('body', (b) => b.innerText)), 'the whole page in Latin');
+        await page.screenshot({ path: path.join(shots, 'purchase-page-latin.png') });
+        await Promise.all([page.waitForNavigation(), page.click('#pay')]);
+        const paidLatin = await page.$eval('h1', (h) => h.textContent);
+        check(paidLatin === "To'lov qabul qilindi", 'after paying with a code: ' + paidLatin);
+        const reused = await page.goto(`${base}/newapi/site/payment?id=${second.ID}&code=${code}`);
+        check(reused.status() === 401, 'a used code opens nothing');
+
         const unknown = await page.goto(`${base}/newapi/site/payment?id=${book.ID}&sessionID=unknown`);
         check(unknown.status() === 401, 'an unknown session shows an error page');
         check((await page.$eval('h1', (h) => h.textContent)) === 'Сессия топилмади', 'the error page says why');
@@ -119,7 +139,8 @@ async function main() {
     }
     const listAfter = JSON.parse((await request(port, ca, 'GET', '/newapi/ravsal?sessionID=' + session)).text).data;
     check(listAfter.find((b) => b.ID === book.ID).purchased === 1, 'the next book list shows the book as bought');
-    check(listAfter.filter((b) => b.price > 0 && b.purchased === 1).length === 1, 'only that book was bought');
+    check(listAfter.filter((b) => b.price > 0 && b.purchased === 1).length === 2,
+        'only the two books paid for were bought');
 }
 
 main().catch((error) => fail(error.stack || String(error))).finally(() => {

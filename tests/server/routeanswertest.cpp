@@ -10,6 +10,7 @@
 #include "pageroutes.h"
 #include "pages.h"
 #include "payments.h"
+#include "purchasecodes.h"
 #include "servercontext.h"
 #include "serverfixture.h"
 #include "serverlog.h"
@@ -56,7 +57,7 @@ public:
     RAVSAL_PASS_ON(findCode, (const std::string& a, const std::string& b, CodeRecord& c), (a, b, c))
     RAVSAL_PASS_ON(deleteCode, (const std::string& a, const std::string& b), (a, b))
     RAVSAL_PASS_ON(recordFailure, (const std::string& a, int64_t b), (a, b))
-    RAVSAL_PASS_ON(countFailures, (const std::string& a, int64_t b, int64_t& c), (a, b, c))
+    RAVSAL_PASS_ON(failureTime, (const std::string& a, int64_t b, int c, int64_t& d), (a, b, c, d))
     RAVSAL_PASS_ON(clearFailures, (const std::string& a), (a))
     RAVSAL_PASS_ON(putBook, (const BookRecord& a), (a))
     RAVSAL_PASS_ON(findBook, (int64_t a, BookRecord& b), (a, b))
@@ -67,6 +68,9 @@ public:
     RAVSAL_PASS_ON(latestRelease, (ReleaseKind a, ReleaseRecord& b), (a, b))
     RAVSAL_PASS_ON(insertPurchase, (const PurchaseRecord& a), (a))
     RAVSAL_PASS_ON(purchasedBooks, (int64_t a, std::set<int64_t>& b), (a, b))
+    RAVSAL_PASS_ON(insertPurchaseCode, (const PurchaseCodeRecord& a), (a))
+    RAVSAL_PASS_ON(findPurchaseCode, (const std::string& a, int64_t b, int64_t c, PurchaseCodeRecord& d), (a, b, c, d))
+    RAVSAL_PASS_ON(takePurchaseCode, (const std::string& a, int64_t b, int64_t c, PurchaseCodeRecord& d), (a, b, c, d))
     RAVSAL_PASS_ON(putSocialState, (const SocialStateRecord& a), (a))
     RAVSAL_PASS_ON(takeSocialState, (const std::string& a, int64_t b, SocialStateRecord& c), (a, b, c))
     RAVSAL_PASS_ON(insertMessage, (OutboxRecord & a), (a))
@@ -101,6 +105,7 @@ const std::string serverErrorPage = pages::message("Серверда хатол�
 const char* login = "ali@example.uz";
 const char* phone = "998901234567";
 const char* password = "secret1";
+const std::string purchaseCode(43, 'c');
 
 struct Answer
 {
@@ -156,6 +161,8 @@ protected:
         const int64_t userId = std::stoll(added.msg);
         ASSERT_EQ(m_inner->insertSession({ "live", userId, m_clock.now() + 3600 }), StoreStatus::Ok);
         ASSERT_EQ(m_inner->insertSession({ "expired", userId, m_clock.now() - 1 }), StoreStatus::Ok);
+        ASSERT_EQ(m_inner->insertPurchaseCode({ purchasecodes::hash(purchaseCode), userId, 1, m_clock.now() + 600 }),
+            StoreStatus::Ok);
         ASSERT_EQ(
             m_inner->putBook({ 1, "Kitob", "", "", 100, 1, true, "1.db", std::string(64, 'a'), "" }), StoreStatus::Ok);
         ASSERT_TRUE(files::writeFile(dir.books() + "/1.db", testing_support::fakeBook(1000, 1), error)) << error;
@@ -260,6 +267,13 @@ TEST_F(RouteAnswers, aStorageFailureAnswers500InTheShapeEachClientReads)
         { { "GET", "/newapi/site/payment", "id=1&sessionID=live" }, "findSession", page },
         { { "GET", "/newapi/site/payment", "id=1&sessionID=live" }, "purchasedBooks", page },
         { { "POST", "/newapi/site/payment", "id=1&sessionID=live" }, "insertPurchase", page },
+        { { "GET", "/newapi/site/payment", "id=1&code=" + purchaseCode }, "findPurchaseCode", page },
+        { { "POST", "/newapi/site/payment", "id=1&code=" + purchaseCode }, "takePurchaseCode", page },
+        { { "POST", "/newapi/site/purchasecode", "sessionID=live&id=1" }, "findSession", json },
+        { { "POST", "/newapi/site/purchasecode", "sessionID=live&id=1" }, "findBook", json },
+        { { "POST", "/newapi/site/purchasecode", "sessionID=live&id=1" }, "insertPurchaseCode", json },
+        { { "POST", "/newapi/site/resendcode", "username=" + std::string(phone) }, "findCode", statusList },
+        { { "POST", "/newapi/site/checklogin", "username=" + std::string(login) }, "findUserByLogin", statusList },
         { { "POST", "/newapi/site/resetpassword",
               "login=" + std::string(login) + "&token=abc&password=secret1&confirm_password=secret1" },
             "findCode", page },
@@ -289,23 +303,34 @@ TEST_F(RouteAnswers, aRequestWithoutALiveSessionGetsEachRoutesOwnRefusal)
                               R"("isready":1,"price":100,"purchased":0,"title":"Kitob"}]})";
     const Answer notSignedInPage { 401, htmlType,
         pages::message("Сессия топилмади", "Дастурда тизимга қайта киринг ва харидни яна бошланг.") };
+    const Answer sessionExpired { 401, jsonType, R"({"error":"Sessiya muddati tugagan, qayta kiring"})" };
+    const Answer signInFirst { 200, jsonType, R"({"data":{},"msg":"Avval tizimga kiring","status":false})" };
+    const Answer downloadRefused { 200, jsonType,
+        R"({"data":{"status":[{"errcode":401,"msg":"Avval tizimga kiring","status":"fail"}]}})" };
+    pages::Purchase purchasePage;
+    purchasePage.bookId = 1;
+    purchasePage.title = "Kitob";
+    purchasePage.price = 100;
+    purchasePage.sessionId = "live";
     const struct
     {
         Call call;
-        Answer refused; // without a live session
-        Answer signedIn; // with one, the book not bought
+        Answer withoutSession; // no sessionID at all
+        Answer deadSession; // a sessionID that names no live session
+        Answer signedIn; // with a live one, the book not bought
     } cases[] = {
-        { { "GET", "/newapi/ravsal", "" }, { 200, jsonType, shelf }, { 200, jsonType, shelf } },
-        { { "POST", "/newapi/site/downloadmedia", "id=1" },
-            { 200, jsonType, R"({"data":{"status":[{"errcode":401,"msg":"Avval tizimga kiring","status":"fail"}]}})" },
+        // The shelf and the news refuse a dead session (401) but keep their answers without one.
+        { { "GET", "/newapi/ravsal", "" }, { 200, jsonType, shelf }, sessionExpired, { 200, jsonType, shelf } },
+        { { "POST", "/newapi/site/downloadmedia", "id=1" }, downloadRefused, downloadRefused,
             { 200, jsonType,
                 R"({"data":{"status":[{"errcode":402,"msg":"Kitob sotib olinmagan","status":"fail"}]}})" } },
-        { { "GET", "/newapi/news/latest", "app=4" },
-            { 200, jsonType, R"({"data":{},"msg":"Avval tizimga kiring","status":false})" },
+        { { "GET", "/newapi/news/latest", "app=4" }, signInFirst, sessionExpired,
             { 200, jsonType, R"({"data":{"news":[]},"msg":"","status":true})" } },
-        { { "GET", "/newapi/site/payment", "id=1" }, notSignedInPage,
-            { 200, htmlType, pages::purchase({ 1, "Kitob", "", 100, "live", false }) } },
-        { { "POST", "/newapi/site/payment", "id=1" }, notSignedInPage,
+        { { "POST", "/newapi/site/purchasecode", "id=1" }, sessionExpired, sessionExpired,
+            { 200, jsonType, "" } }, // a fresh code; its answer is checked by the purchase tests
+        { { "GET", "/newapi/site/payment", "id=1" }, notSignedInPage, notSignedInPage,
+            { 200, htmlType, pages::purchase(purchasePage) } },
+        { { "POST", "/newapi/site/payment", "id=1" }, notSignedInPage, notSignedInPage,
             { 200, htmlType, "" } }, // the demo payment goes through; its page is checked by the purchase tests
     };
     for (const auto& c : cases) {
@@ -315,7 +340,7 @@ TEST_F(RouteAnswers, aRequestWithoutALiveSessionGetsEachRoutesOwnRefusal)
             if (!session.empty())
                 request.form += "&sessionID=" + session;
             const Answer got = call(request);
-            const Answer& wanted = session == "live" ? c.signedIn : c.refused;
+            const Answer& wanted = session.empty() ? c.withoutSession : session == "live" ? c.signedIn : c.deadSession;
             const std::string where = request.path + "?" + request.form;
             if (wanted.body.empty()) {
                 EXPECT_EQ(got.status, wanted.status) << where;
