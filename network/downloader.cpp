@@ -14,12 +14,16 @@ Downloader::Downloader(const QString& baseAddress, QObject* parent)
     connect(&m_accessManager, &QNetworkAccessManager::finished, this, &Downloader::requestFinished);
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(30000);
-    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
-        if (!m_reply)
-            return;
-        lCritical(updaterLog) << "no data for" << m_stallTimer.interval() << "ms from" << m_reply->url();
-        m_reply->abort();
-    });
+    // A member, not a lambda, so that the log line names the function.
+    connect(&m_stallTimer, &QTimer::timeout, this, &Downloader::abortStalled);
+}
+
+void Downloader::abortStalled()
+{
+    if (!m_reply)
+        return;
+    lCritical(updaterLog) << "no data for" << m_stallTimer.interval() << "ms from" << m_reply->url();
+    m_reply->abort();
 }
 
 void Downloader::start(const QString& path, QIODevice* device)

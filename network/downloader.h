@@ -27,6 +27,8 @@ signals:
 
 private slots:
     void requestFinished(QNetworkReply* reply);
+    // No data for the stall time: the request is given up.
+    void abortStalled();
 
 private:
     // Writes what has arrived so far, opening the device with the first block.

@@ -56,6 +56,7 @@ bool ProfileQML::save()
     return db().saveProfile(profile);
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a member's name and a type
 #define PROFILE_SETTER(Name, member, Type, signal)                                                                     \
     void ProfileQML::set##Name(Type value)                                                                             \
     {                                                                                                                  \
@@ -64,6 +65,7 @@ bool ProfileQML::save()
         member = value;                                                                                                \
         emit signal();                                                                                                 \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 PROFILE_SETTER(UserId, m_userId, qulonglong, userIdChanged)
 PROFILE_SETTER(Login, m_login, const QString&, loginChanged)

@@ -413,6 +413,12 @@ std::string PosixPlatform::toLocalText(const std::u16string& text)
 
 bool PosixPlatform::limitMemory(uint64_t bytes)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space for its shadow memory, so under a cap
+    // on the address space it can map nothing: a build with it runs without the cap.
+    (void)bytes;
+    return false;
+#endif
     rlimit limit {};
     if (getrlimit(RLIMIT_AS, &limit) != 0)
         return false;

@@ -179,8 +179,9 @@ TEST_F(PatchFile, EveryFailureLeavesTheDestinationAlone)
         EXPECT_FALSE(patch(c.hasDelta ? &c.delta : nullptr));
         EXPECT_TRUE(m_result.empty());
         EXPECT_EQ(exists(destination()), c.hasDestination);
-        if (c.hasDestination)
+        if (c.hasDestination) {
             EXPECT_EQ(readFile(destination()), c.destination);
+        }
         std::vector<std::string> expected;
         for (std::string line : c.log) {
             const auto replace = [&line](const std::string& key, const std::string& value) {

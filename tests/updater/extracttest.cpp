@@ -244,8 +244,11 @@ TEST_F(Extraction, LargeEntryIsStreamedToDisk)
 
     const pid_t child = fork();
     if (child == 0) {
+#ifndef __SANITIZE_ADDRESS__
+        // Not under AddressSanitizer, whose shadow memory needs far more address space than this.
         rlimit limit { 160u << 20, 160u << 20 };
         setrlimit(RLIMIT_AS, &limit);
+#endif
         _exit(extract(archive) ? 0 : 1);
     }
     int status = 0;

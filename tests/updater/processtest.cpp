@@ -84,7 +84,7 @@ TEST(CommandLine, FormsAndSwitches)
 
 TEST(CommandLine, HelpPrintsUsage)
 {
-    for (const std::u16string& option : { u"-h", u"--help" }) {
+    for (const std::u16string option : { u"-h", u"--help" }) {
         TestPlatform platform;
         LogCapture log(platform);
         testing::internal::CaptureStdout();

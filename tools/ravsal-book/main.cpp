@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
         console::errorText(usage());
         return 2;
     }
-    const QString name = arguments.at(1);
+    const QString& name = arguments.at(1);
     if (name == QLatin1String("--help") || name == QLatin1String("help")) {
         console::writeOutput(usage().toUtf8());
         return 0;
