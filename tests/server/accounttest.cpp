@@ -27,7 +27,7 @@ TEST_F(Accounts, phoneInEveryFormNamesOneAccount)
     int64_t registered = 0;
     registerPhone(phone, "secret1");
     ASSERT_FALSE(login(phone, "secret1", &registered).empty());
-    // "+998…" plus-escaped as "%2B998…", a literal "+" that decodes as a blank, the local number.
+    // "+998…" plus-escaped as "%2B998…", a literal "+" (read as itself by the API), the local number.
     for (const std::string body : { "username=%2B998901234567&password=secret1",
              "username=+998901234567&password=secret1", "username=901234567&password=secret1" }) {
         const auto answer = json(post("/newapi/site/login", body));
