@@ -130,6 +130,13 @@ void Manager::relayResults(NetworkManager* n, UpdateManager* u)
     connect(n, &N::confirmSmsSentFailed, this, &Manager::confirmSmsSentFailed);
     connect(n, &N::confirmCodeRequestFinished, this, &Manager::confirmCodeRequestFinished);
     connect(n, &N::confirmCodeRequestFailed, this, &Manager::confirmCodeRequestFailed);
+    connect(n, &N::resendCodeFinished, this, &Manager::resendCodeFinished);
+    connect(n, &N::resendCodeFailed, this, &Manager::resendCodeFailed);
+    connect(n, &N::loginCheckFinished, this, &Manager::loginCheckFinished);
+    connect(n, &N::loginCheckFailed, this, &Manager::loginCheckFailed);
+    connect(n, &N::purchasePageReady, this, &Manager::purchasePageReady);
+    connect(n, &N::purchasePageFailed, this, &Manager::purchasePageFailed);
+    connect(n, &N::sessionExpired, this, &Manager::sessionExpired);
     connect(n, &N::userRegistrationFinished, this, &Manager::userRegistrationRequestFinished);
     connect(n, &N::userRegistrationFailed, this, &Manager::userRegistrationRequestFailed);
     connect(n, &N::bookListFinished, this, &Manager::bookListRequestFinished);
@@ -640,6 +647,22 @@ void Manager::requestUserRegistration(const QVariantMap& profile)
 void Manager::requestConfirmCode(const QString& phoneNumber, const QString& code)
 {
     m_worker->run([phoneNumber, code](NetworkManager& n) { n.requestConfirmCode(phoneNumber, code); });
+}
+
+void Manager::requestResendCode(const QString& phoneNumber)
+{
+    m_worker->run([phoneNumber](NetworkManager& n) { n.requestResendCode(phoneNumber); });
+}
+
+void Manager::requestCheckLogin(const QString& login)
+{
+    m_worker->run([login](NetworkManager& n) { n.requestCheckLogin(login); });
+}
+
+void Manager::requestPurchasePage(uint bookId)
+{
+    const bool latin = UiLanguage::isLatin();
+    m_worker->run([bookId, latin](NetworkManager& n) { n.requestPurchasePage(bookId, latin); });
 }
 
 void Manager::requestRecoverEPass(const QString& login)

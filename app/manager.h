@@ -125,6 +125,10 @@ public:
     Q_INVOKABLE void requestUserLogin(const QString& login, const QString& password);
     Q_INVOKABLE void requestUserRegistration(const QVariantMap& profile);
     Q_INVOKABLE void requestConfirmCode(const QString& phoneNumber, const QString& code);
+    // A new SMS code for a registration waiting for its confirmation.
+    Q_INVOKABLE void requestResendCode(const QString& phoneNumber);
+    // Whether a new login is free, before the second registration page.
+    Q_INVOKABLE void requestCheckLogin(const QString& login);
     Q_INVOKABLE void requestRecoverEPass(const QString& login);
     Q_INVOKABLE void requestRecoverMPass(const QString& login);
     Q_INVOKABLE void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
@@ -139,6 +143,9 @@ public:
     Q_INVOKABLE void updateBookInfo(uint bookId);
     Q_INVOKABLE void requestPopupBookList();
     Q_INVOKABLE void requestMediaDownload(uint mediaId);
+    // The purchase page's address with a one-time code, in the reader's alphabet:
+    // purchasePageReady or purchasePageFailed.
+    Q_INVOKABLE void requestPurchasePage(uint bookId);
     Q_INVOKABLE bool setBookDownloaded(uint bookId);
     // A UrlConstants::UrlParams value, or 0 for every running request.
     Q_INVOKABLE void stopRequest(int urlName);
@@ -178,6 +185,14 @@ signals:
     void confirmSmsSentFailed(const QString& error);
     void confirmCodeRequestFinished(bool success);
     void confirmCodeRequestFailed(const QString& error);
+    void resendCodeFinished(bool success);
+    void resendCodeFailed(const QString& error);
+    void loginCheckFinished(bool success);
+    void loginCheckFailed(const QString& error);
+    void purchasePageReady(const QString& address);
+    void purchasePageFailed(const QString& error);
+    // The server no longer knows the session: signed out, the books kept.
+    void sessionExpired();
     void userRegistrationRequestFinished(bool success);
     void userRegistrationRequestFailed(const QString& error);
     void bookListRequestFinished(bool success);

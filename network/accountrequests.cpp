@@ -3,6 +3,7 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "servertext.h"
 #include "usermessage.h"
 
 #include <QJsonObject>
@@ -23,6 +24,33 @@ QString pathOf(const ApiRequest& request)
 {
     return request.address.path(QUrl::FullyDecoded);
 }
+}
+
+int NetworkManager::waitOf(const ApiAnswer& answer)
+{
+    const int seconds = retryAfterSeconds(answer.object(), answer.status(), answer.reply);
+    return seconds > 0 ? seconds : 60;
+}
+
+// What the user reads when a registration is refused. The two registrations
+// number "exists" and "passwords differ" differently; the rest is shared.
+QString NetworkManager::registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer)
+{
+    UserMessage messages;
+    const int code = answer.errcode();
+    if (code == 1)
+        return messages.notfilledError();
+    if (exists)
+        return messages.userExistsError();
+    if (passwordsDiffer)
+        return messages.notEqualPasswordError();
+    if (code == 4)
+        return messages.invalidLogin();
+    if (code == 8)
+        return messages.smsTooSoon(waitOf(answer));
+    // Anything else (a weak password, ...): the server's own words, in the reader's alphabet.
+    const QString said = answer.statusMessage();
+    return said.isEmpty() ? messages.serverError() : shownServerText(said);
 }
 
 QUrlQuery NetworkManager::registrationFields(const QVariantMap& params)
@@ -47,7 +75,8 @@ void NetworkManager::requestUserLogin(const QString& login, const QString& passw
     ApiRequest request = apiPost(url(QStringLiteral("site/login")), &NM::userLoginFinished, &NM::userLoginFailed);
     lDebug(networkManagerLog) << "requesting user login " << pathOf(request);
     m_profile.setLogin(login);
-    m_profile.setPassword(password);
+    // The password is sent, never stored: the profile's column stays empty.
+    m_profile.setPassword(QString());
     lDebug(networkManagerLog) << "username: " << login;
     request.fields.addQueryItem(QStringLiteral("username"), login);
     request.fields.addQueryItem(QStringLiteral("password"), password);
@@ -56,7 +85,13 @@ void NetworkManager::requestUserLogin(const QString& login, const QString& passw
     request.logContext = "onUserLoginFinished";
     request.finishedLog = QStringLiteral("user login request finished: %1");
     request.resultLog = QStringLiteral("result of user login: ");
+    // Too many failed sign-ins: the user is told to wait, and for how long.
+    request.answeredStatuses = { 429 };
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 429) {
+            emit userLoginFailed(UserMessage().tooManySignIns(waitOf(answer)));
+            return false;
+        }
         const QJsonObject data = answer.object().value(QLatin1String("data")).toObject();
         const QString sessionId = data.value(QLatin1String("sessionID")).toVariant().toString();
         // A refused sign-in keeps whoever is signed in: only a session is stored.
@@ -95,29 +130,14 @@ void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
     request.logContext = "onUserRegistrationFinished";
     request.finishedLog = QStringLiteral("user registration request finished: %1");
     request.resultLog = QStringLiteral("result of user registration: ");
-    request.outcomeAfterTransportError = true;
+    // A registration that never reached the server created no account.
+    request.outcomeAfterTransportError = false;
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
         const int code = answer.errcode();
-        if (code != 0)
-            lWarningIn(networkManagerLog, answer.logContext)
-                << "errorCode: " << code << "msg: " << answer.statusMessage();
-        UserMessage messages;
-        switch (code) {
-        case 0:
+        if (code == 0)
             return true;
-        case 1:
-            emit userRegistrationFailed(messages.notfilledError());
-            break;
-        case 2:
-            emit userRegistrationFailed(messages.userExistsError());
-            break;
-        case 3:
-            emit userRegistrationFailed(messages.notEqualPasswordError());
-            break;
-        default:
-            emit userRegistrationFailed(messages.serverError());
-            break;
-        }
+        lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
+        emit userRegistrationFailed(registrationRefusal(answer, code == 2, code == 3));
         return false;
     };
     send(std::move(request));
@@ -139,11 +159,12 @@ void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
         lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Errcode:%1").arg(code);
         if (code == 0)
             return true;
-        if (code == 3)
+        if (code == 3) {
             emit userRegistrationFailed(UserMessage().userExistsError());
-        else
-            lWarningIn(networkManagerLog, answer.logContext)
-                << "errorCode: " << code << "msg: " << answer.statusMessage();
+            return false;
+        }
+        lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
+        emit confirmSmsSentFailed(registrationRefusal(answer, false, code == 2));
         return false;
     };
     send(std::move(request));
@@ -162,12 +183,97 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
     request.finishedLog = QStringLiteral("confirm code request finished: %1");
     request.resultLog = QStringLiteral("result of code request: ");
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
-        const int code = answer.errcode();
+        const int errcode = answer.errcode();
         lDebugIn(networkManagerLog, answer.logContext)
-            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(answer.statusMessage());
-        if (code == 5)
-            emit confirmCodeRequestFailed(UserMessage().smsCodeError());
-        return code == 0;
+            << QStringLiteral("Errcode:%1; msg: %2").arg(errcode).arg(answer.statusMessage());
+        UserMessage messages;
+        switch (errcode) {
+        case 0:
+            return true;
+        case 1:
+            emit confirmCodeRequestFailed(messages.notfilledError());
+            break;
+        case 4:
+            emit confirmCodeRequestFailed(messages.noPendingRegistration());
+            break;
+        case 5:
+            emit confirmCodeRequestFailed(messages.smsCodeError());
+            break;
+        default:
+            emit confirmCodeRequestFailed(messages.serverError());
+            break;
+        }
+        return false;
+    };
+    send(std::move(request));
+}
+
+// A new code for a registration that waits for its confirmation. It uses up
+// no attempt of the code already sent.
+void NetworkManager::requestResendCode(const QString& phoneNumber)
+{
+    ApiRequest request
+        = apiPost(url(QStringLiteral("site/resendcode")), &NM::resendCodeFinished, &NM::resendCodeFailed);
+    lDebug(networkManagerLog) << "requesting a new confirmation code:" << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
+    request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
+    request.plusEscaped = true;
+    request.logContext = "onResendCodeFinished";
+    request.finishedLog = QStringLiteral("new confirmation code request finished: %1");
+    request.resultLog = QStringLiteral("result of new code request: ");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        UserMessage messages;
+        switch (answer.errcode()) {
+        case 0:
+            return true;
+        case 1:
+            emit resendCodeFailed(messages.notfilledError());
+            break;
+        case 4:
+            emit resendCodeFailed(messages.noPendingRegistration());
+            break;
+        case 8:
+            emit resendCodeFailed(messages.smsTooSoon(waitOf(answer)));
+            break;
+        default:
+            emit resendCodeFailed(messages.serverError());
+            break;
+        }
+        return false;
+    };
+    send(std::move(request));
+}
+
+// Whether a login is still free, asked before the second registration page.
+void NetworkManager::requestCheckLogin(const QString& login)
+{
+    ApiRequest request
+        = apiPost(url(QStringLiteral("site/checklogin")), &NM::loginCheckFinished, &NM::loginCheckFailed);
+    lDebug(networkManagerLog) << "requesting a login check:" << pathOf(request);
+    request.fields.addQueryItem(QStringLiteral("username"), login);
+    request.plusEscaped = true;
+    request.logContext = "onLoginCheckFinished";
+    request.finishedLog = QStringLiteral("login check finished: %1");
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        UserMessage messages;
+        switch (answer.errcode()) {
+        case 0:
+            return true;
+        case 1:
+            emit loginCheckFailed(messages.notfilledError());
+            break;
+        case 2:
+        case 3:
+            emit loginCheckFailed(messages.userExistsError());
+            break;
+        case 4:
+            emit loginCheckFailed(messages.invalidLogin());
+            break;
+        default:
+            emit loginCheckFailed(messages.serverError());
+            break;
+        }
+        return false;
     };
     send(std::move(request));
 }

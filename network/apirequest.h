@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,6 +29,8 @@ struct ApiAnswer
     QByteArray body;
     // Null when the body is no JSON (or the request does not read JSON).
     QJsonDocument document;
+    // 200, or one of the request's answeredStatuses.
+    int httpStatus = 200;
 
     QJsonObject object() const { return document.object(); }
     // The first element of data.status in a status-list answer; empty when there is none.
@@ -71,6 +74,10 @@ struct ApiRequest
     // whose interpretation looks at the raw answer itself.
     bool needsJson = true;
     Interpretation interpret;
+    // HTTP error statuses this request reads itself (a throttled sign-in, an
+    // expired session): no error class is raised for them, and the
+    // interpretation gets the answer with its status.
+    QList<int> answeredStatuses;
 
     // A UrlParams value under which the running request is kept, so it can be
     // aborted; 0 for none.

@@ -6,6 +6,7 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "serverconfig.h"
+#include "sessiontag.h"
 #include "timeout.h"
 #include "urlconstants.h"
 #include "usermessage.h"
@@ -86,16 +87,19 @@ void NetworkManager::handleReply(QNetworkReply* reply)
     }
     const QByteArray body = reply->readAll();
     if (!request.resultLog.isEmpty())
-        lDebugIn(networkManagerLog, request.logContext) << qPrintable(request.resultLog) << body;
+        lDebugIn(networkManagerLog, request.logContext) << qPrintable(request.resultLog) << loggableBody(body);
 
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool answered = request.answeredStatuses.contains(status);
     std::optional<bool> outcome;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != QNetworkReply::NoError && !answered) {
         // onError has raised the error class already.
         outcome = request.outcomeAfterTransportError;
     } else {
         ApiAnswer answer;
         answer.reply = reply;
         answer.logContext = request.logContext;
+        answer.httpStatus = answered ? status : 200;
         answer.body = body;
         const bool readable = parse(body, answer.document);
         if (!readable && request.needsJson) {
@@ -186,6 +190,15 @@ void NetworkManager::release(QNetworkReply* reply)
     reply->deleteLater();
 }
 
+void NetworkManager::endExpiredSession(const char* logContext)
+{
+    lWarningIn(networkManagerLog, logContext) << "The server no longer knows the stored session; signed out";
+    // Only the profile goes: the shelf, the downloaded books and their keys stay
+    // for the user's next sign-in.
+    m_dbManager.deleteProfile();
+    emit sessionExpired();
+}
+
 bool NetworkManager::storeSignedInProfile()
 {
     // Rows are replaced by user id; another user's row would otherwise stay first.
@@ -214,6 +227,9 @@ void NetworkManager::onError(QNetworkReply::NetworkError errorCode)
                                            .arg(int(errorCode))
                                            .arg(reply->errorString());
     }
+    // The request reads this answer itself and tells the user what it means.
+    if (status.isValid() && m_pending.value(reply).answeredStatuses.contains(status.toInt()))
+        return;
     const bool timedOut = !reply->property("timeout").toString().isEmpty();
     switch (classifyError(status, errorCode, timedOut)) {
     case ErrorClass::AuthenticationRequired:
@@ -255,7 +271,7 @@ void NetworkManager::networkAbort(int urlName)
 {
     lDebug(networkManagerLog) << "== 4 =="; // kept as written: logs and tests match this text
     for (auto it = m_activeRequests.cbegin(); it != m_activeRequests.cend(); ++it)
-        lDebug(networkManagerLog) << QStringLiteral("request %1: %2").arg(it.key()).arg(it.value()->url().toString());
+        lDebug(networkManagerLog) << QStringLiteral("request %1: %2").arg(it.key()).arg(loggableUrl(it.value()->url()));
     // A social sign-in cancelled between two state checks has no reply
     // running, yet the user expects the polling to end.
     if (urlName == UrlConstants::URL_SOCIAL_LOGIN || urlName == 0)
@@ -264,7 +280,7 @@ void NetworkManager::networkAbort(int urlName)
         QNetworkReply* reply = m_activeRequests.value(urlName);
         if (!reply)
             return;
-        lDebug(networkManagerLog) << QStringLiteral("stopping network request: %1").arg(reply->url().toString());
+        lDebug(networkManagerLog) << QStringLiteral("stopping network request: %1").arg(loggableUrl(reply->url()));
         m_socialStop = true;
         reply->abort();
         return;
@@ -278,7 +294,7 @@ void NetworkManager::networkAbort(int urlName)
     // The handlers of aborted replies edit the table: abort a copy.
     const QHash<int, QNetworkReply*> running = m_activeRequests;
     for (auto it = running.cbegin(); it != running.cend(); ++it) {
-        lDebug(networkManagerLog) << "url: " << it.value()->url();
+        lDebug(networkManagerLog) << "url: " << loggableUrl(it.value()->url());
         it.value()->abort();
         lDebug(networkManagerLog) << QStringLiteral("stopping network request: %1").arg(it.key());
     }

@@ -44,6 +44,10 @@ public slots:
     void requestUserRegistrationByEmail(const QVariantMap& params);
     void requestUserRegistrationByPhone(const QVariantMap& params);
     void requestConfirmCode(const QString& phoneNumber, const QString& code);
+    void requestResendCode(const QString& phoneNumber);
+    void requestCheckLogin(const QString& login);
+    // A one-time code for the purchase page of a book; purchasePageReady gives its address.
+    void requestPurchasePage(uint bookId, bool latin);
     void requestRecoverEPass(const QString& login);
     void requestRecoverMPass(const QString& login);
     void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
@@ -65,6 +69,15 @@ signals:
     void confirmSmsSentFailed(const QString& error);
     void confirmCodeRequestFinished(bool success);
     void confirmCodeRequestFailed(const QString& error);
+    void resendCodeFinished(bool success);
+    void resendCodeFailed(const QString& error);
+    // success: the login is free.
+    void loginCheckFinished(bool success);
+    void loginCheckFailed(const QString& error);
+    void purchasePageReady(const QString& address);
+    void purchasePageFailed(const QString& error);
+    // The server no longer knows the stored session: the profile is gone, the books stay.
+    void sessionExpired();
     void bookListFinished(bool success);
     void bookListFailed(const QString& error);
     void downloadImageFinished(uint bookId);
@@ -129,6 +142,11 @@ private:
     static void addClientFields(QUrlQuery& fields);
     // Both registrations send the same account fields.
     static QUrlQuery registrationFields(const QVariantMap& params);
+    static QString registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer);
+    // The wait a "too many" answer asks for; a minute when it does not say.
+    static int waitOf(const ApiAnswer& answer);
+    // A request of a signed-in user answered 401: the stored session is dropped.
+    void endExpiredSession(const char* logContext);
 
     // The signed-in user replaces whoever was stored: one profile row.
     bool storeSignedInProfile();

@@ -32,7 +32,12 @@ void NetworkManager::requestNews()
     request.finishedLog = QStringLiteral("requesting news finished:");
     request.finished = &NetworkManager::newsRequestFinished;
     request.failed = &NetworkManager::newsRequestFailed;
+    request.answeredStatuses = { 401 };
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 401) {
+            endExpiredSession(answer.logContext);
+            return false;
+        }
         if (!answer.object().value(QLatin1String("status")).toBool(false))
             return false;
         const QJsonValue news = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("news"));

@@ -4,6 +4,8 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "servertext.h"
+#include "sessiontag.h"
 #include "paths.h"
 #include "urlconstants.h"
 #include "usermessage.h"
@@ -25,7 +27,7 @@ void NetworkManager::requestBookList()
     request.method = ApiRequest::Method::Get;
     if (!profile.sessionId().isEmpty()) {
         request.fields.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
-        lDebug(networkManagerLog) << "session id: " << profile.sessionId();
+        lDebug(networkManagerLog) << "session id: " << sessionTag(profile.sessionId());
     }
     lDebug(networkManagerLog) << "requesting book list: " << request.address.path(QUrl::FullyDecoded);
     request.logContext = "onBookListRequestFinished";
@@ -34,7 +36,13 @@ void NetworkManager::requestBookList()
     request.failed = &NetworkManager::bookListFailed;
     // After a transport error the shelf shows the stored list.
     request.outcomeAfterTransportError = true;
+    request.answeredStatuses = { 401 };
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 401) {
+            // The shelf stays as stored; the user is asked to sign in again.
+            endExpiredSession(answer.logContext);
+            return true;
+        }
         const QJsonValue data = answer.object().value(QLatin1String("data"));
         if (!data.isArray()) {
             lCriticalIn(networkManagerLog, answer.logContext) << "json not contains key: data";
@@ -96,7 +104,7 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     QUrl address(url(QStringLiteral("site/downloadmedia")));
     address.setQuery(fields);
     lInfo(networkManagerLog) << "requesting download request: " << address.path(QUrl::FullyDecoded);
-    lInfo(networkManagerLog) << "sessionId: " << profile.sessionId();
+    lInfo(networkManagerLog) << "sessionId: " << sessionTag(profile.sessionId());
     lInfo(networkManagerLog) << "bookId: " << mediaId;
     lInfo(networkManagerLog) << "dbVersion: " << book.lastDbVersion();
 
@@ -111,7 +119,7 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     connect(reply, &QNetworkReply::finished, this, &NetworkManager::onDownloadMediaFinished);
     reply->setProperty("id", mediaId);
     reply->setProperty("lastDbVersion", book.lastDbVersion());
-    lDebug(networkManagerLog) << "url: " << reply->url();
+    lDebug(networkManagerLog) << "url: " << loggableUrl(reply->url());
     connect(reply, &QNetworkReply::readyRead, this, &NetworkManager::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &NetworkManager::onDownloadProgress);
     m_activeRequests.insert(UrlConstants::URL_DOWNLOADMEDIA, reply);
@@ -136,7 +144,7 @@ void NetworkManager::onReadyRead()
             const QJsonObject status = list.isEmpty() ? QJsonObject() : list.first().toObject();
             if (status.value(QLatin1String("status")).toString() == QLatin1String("fail")) {
                 lWarning(networkManagerLog) << "msg from server: " << chunk;
-                emit mediaDownloadRequestFailed(status.value(QLatin1String("msg")).toString());
+                emit mediaDownloadRequestFailed(shownServerText(status.value(QLatin1String("msg")).toString()));
                 return;
             }
         }
@@ -179,4 +187,49 @@ void NetworkManager::onDownloadMediaFinished()
     }
     emit mediaDownloadRequestFinished(outcome);
     release(reply);
+}
+
+// ------------------------------------------------------ purchase page ---
+
+void NetworkManager::requestPurchasePage(uint bookId, bool latin)
+{
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    if (!ok || profile.sessionId().isEmpty()) {
+        emit purchasePageFailed(UserMessage().sessionExpired());
+        return;
+    }
+    ApiRequest request;
+    request.path = QStringLiteral("site/purchasecode");
+    request.fields.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
+    request.fields.addQueryItem(QStringLiteral("id"), QString::number(bookId));
+    lDebug(networkManagerLog) << "requesting a purchase code for book" << bookId;
+    request.logContext = "onPurchaseCodeFinished";
+    request.finishedLog = QStringLiteral("purchase code request finished: %1");
+    request.failed = &NetworkManager::purchasePageFailed;
+    request.answeredStatuses = { 401, 404 };
+    request.interpret = [this, bookId, latin](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 401) {
+            endExpiredSession(answer.logContext);
+            emit purchasePageFailed(UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        const QString code = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("code")).toString();
+        if (answer.httpStatus != 200 || code.isEmpty()) {
+            const QString said = answer.object().value(QLatin1String("error")).toString();
+            emit purchasePageFailed(said.isEmpty() ? UserMessage().serverError() : shownServerText(said));
+            return std::nullopt;
+        }
+        // The address carries a code that is good for minutes and this book only,
+        // never the session: it ends up in the browser's history.
+        QUrl page(url(QStringLiteral("site/payment")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("id"), QString::number(bookId));
+        query.addQueryItem(QStringLiteral("code"), code);
+        query.addQueryItem(QStringLiteral("lang"), latin ? QStringLiteral("lat") : QStringLiteral("cyr"));
+        page.setQuery(query);
+        emit purchasePageReady(page.toString(QUrl::FullyEncoded));
+        return std::nullopt;
+    };
+    send(std::move(request));
 }

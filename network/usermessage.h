@@ -25,6 +25,31 @@ public:
     Q_INVOKABLE QString smsSent2Mobile() const { return tr("Mobil telefoningizga SMS yuborildi"); }
     Q_INVOKABLE QString unknownError() const { return tr("Xatolik yuz berdi"); }
     Q_INVOKABLE QString userNotFound() const { return tr("Bunday emailli foydalanuvchi topilmadi"); }
+    Q_INVOKABLE QString sessionExpired() const { return tr("Сессия муддати тугади. Илтимос, қайта киринг."); }
+    Q_INVOKABLE QString invalidLogin() const { return tr("Телефон рақами ёки электрон манзил нотўғри"); }
+    Q_INVOKABLE QString noPendingRegistration() const
+    {
+        return tr("Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.");
+    }
+    Q_INVOKABLE QString termsNotAccepted() const
+    {
+        return tr("Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.");
+    }
+    // A wait the server asks for, in whole minutes or seconds.
+    Q_INVOKABLE QString waitDuration(int seconds) const
+    {
+        if (seconds < 60)
+            return tr("%1 сония").arg(qMax(seconds, 1));
+        return tr("%1 дақиқа").arg((seconds + 59) / 60);
+    }
+    Q_INVOKABLE QString tooManySignIns(int seconds) const
+    {
+        return tr("Кириш уринишлари жуда кўп бўлди. %1дан сўнг қайта уриниб кўринг.").arg(waitDuration(seconds));
+    }
+    Q_INVOKABLE QString smsTooSoon(int seconds) const
+    {
+        return tr("СМС яқинда юборилган. Янги кодни %1дан сўнг сўраш мумкин.").arg(waitDuration(seconds));
+    }
     Q_INVOKABLE QString recoverInfoSent() const
     {
         return tr("Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi");

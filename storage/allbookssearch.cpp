@@ -22,7 +22,7 @@ void AllBooksSearch::setBooks(const QList<SearchableBook>& books)
 {
     QList<OpenBook> kept;
     for (const SearchableBook& book : books) {
-        OpenBook entry { book, {}, false, -1 };
+        OpenBook entry { book, {}, false, -1, {} };
         for (OpenBook& open : m_books) {
             if (open.book.id == book.id && open.book.path == book.path && open.book.key == book.key
                 && open.connection.isValid() && open.fileStamp == fileStamp(book.path)) {

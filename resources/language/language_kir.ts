@@ -336,14 +336,14 @@
     <name>NewsContent</name>
     <message>
         <source>Янгиликлар сахифаси</source>
-        <translation>Янгиликлар сахифаси</translation>
+        <translation>Янгиликлар саҳифаси</translation>
     </message>
 </context>
 <context>
     <name>NewsList</name>
     <message>
         <source>Янгиликлар саҳифаси</source>
-        <translation>Янгиликлар сахифаси</translation>
+        <translation>Янгиликлар саҳифаси</translation>
     </message>
     <message>
         <source>Янгиликлар мавжуд эмас</source>
@@ -638,6 +638,38 @@
 </context>
 <context>
     <name>UserMessage</name>
+    <message>
+        <source>Сессия муддати тугади. Илтимос, қайта киринг.</source>
+        <translation>Сессия муддати тугади. Илтимос, қайта киринг.</translation>
+    </message>
+    <message>
+        <source>Телефон рақами ёки электрон манзил нотўғри</source>
+        <translation>Телефон рақами ёки электрон манзил нотўғри</translation>
+    </message>
+    <message>
+        <source>Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.</source>
+        <translation>Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.</translation>
+    </message>
+    <message>
+        <source>Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.</source>
+        <translation>Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.</translation>
+    </message>
+    <message>
+        <source>%1 сония</source>
+        <translation>%1 сония</translation>
+    </message>
+    <message>
+        <source>%1 дақиқа</source>
+        <translation>%1 дақиқа</translation>
+    </message>
+    <message>
+        <source>Кириш уринишлари жуда кўп бўлди. %1дан сўнг қайта уриниб кўринг.</source>
+        <translation>Кириш уринишлари жуда кўп бўлди. %1дан сўнг қайта уриниб кўринг.</translation>
+    </message>
+    <message>
+        <source>СМС яқинда юборилган. Янги кодни %1дан сўнг сўраш мумкин.</source>
+        <translation>СМС яқинда юборилган. Янги кодни %1дан сўнг сўраш мумкин.</translation>
+    </message>
     <message>
         <source>Dasturda xatolik yuz berdi</source>
         <translation>Дастурда хатолик юз берди</translation>

@@ -639,6 +639,38 @@
 <context>
     <name>UserMessage</name>
     <message>
+        <source>Сессия муддати тугади. Илтимос, қайта киринг.</source>
+        <translation>Sessiya muddati tugadi. Iltimos, qayta kiring.</translation>
+    </message>
+    <message>
+        <source>Телефон рақами ёки электрон манзил нотўғри</source>
+        <translation>Telefon raqami yoki elektron manzil noto‘g‘ri</translation>
+    </message>
+    <message>
+        <source>Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.</source>
+        <translation>Bu raqam uchun tasdiqlanadigan ro‘yxatdan o‘tish yo‘q. Qayta ro‘yxatdan o‘ting.</translation>
+    </message>
+    <message>
+        <source>Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.</source>
+        <translation>Ro‘yxatdan o‘tish uchun xizmat ko‘rsatish shartlariga roziligingizni belgilang.</translation>
+    </message>
+    <message>
+        <source>%1 сония</source>
+        <translation>%1 soniya</translation>
+    </message>
+    <message>
+        <source>%1 дақиқа</source>
+        <translation>%1 daqiqa</translation>
+    </message>
+    <message>
+        <source>Кириш уринишлари жуда кўп бўлди. %1дан сўнг қайта уриниб кўринг.</source>
+        <translation>Kirish urinishlari juda ko‘p bo‘ldi. %1dan so‘ng qayta urinib ko‘ring.</translation>
+    </message>
+    <message>
+        <source>СМС яқинда юборилган. Янги кодни %1дан сўнг сўраш мумкин.</source>
+        <translation>SMS yaqinda yuborilgan. Yangi kodni %1dan so‘ng so‘rash mumkin.</translation>
+    </message>
+    <message>
         <source>Dasturda xatolik yuz berdi</source>
         <translation>Dasturda xatolik yuz berdi</translation>
     </message>

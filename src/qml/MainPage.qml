@@ -109,6 +109,10 @@ ApplicationWindow {
         function onUserBlocked() { messageBox.warning(userMessage.userBlocked()) }
         function onUnknownError() { messageBox.warning(userMessage.clientError()) }
         function onAuthenticationRequired() { messageBox.warning(userMessage.authenticationError()) }
+        function onSessionExpired() {
+            messageBox.warning(userMessage.sessionExpired())
+            selection.showLoginOnLogout()
+        }
         function onPopupBookListRequested() { mainWindow.showShelf() }
         function onUserLogoutRequested() {
             selection.showLoginOnLogout()

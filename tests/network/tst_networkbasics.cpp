@@ -4,9 +4,15 @@
 #include "bookinstall.h"
 #include "errorclass.h"
 #include "serverconfig.h"
+#include "servertext.h"
+#include "sessiontag.h"
 #include "socialpages.h"
+#include "uilanguage.h"
 #include "urlconstants.h"
+#include "usermessage.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +158,76 @@ private slots:
         QCOMPARE(local.port(), 7);
         QCOMPARE(local.path(), path);
         QVERIFY(!socialSignInPage(4, state, ServerConfig()).isValid());
+    }
+
+    // Logs name a session by a tag: never the id, the same tag for the same id.
+    void sessionsAndCodesAreTaggedInLogs_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("hidden");
+        const QString session(64, QLatin1Char('a'));
+        QTest::addRow("session in the query")
+            << QStringLiteral("https://h/newapi/ravsal?sessionID=%1&app=4").arg(session) << QStringList { session };
+        QTest::addRow("one-time code") << QStringLiteral("https://h/newapi/site/payment?id=2&code=Zx9-secret")
+                                       << QStringList { QStringLiteral("Zx9-secret") };
+        QTest::addRow("no secret") << QStringLiteral("https://h/newapi/ravsal?app=4") << QStringList();
+    }
+
+    void sessionsAndCodesAreTaggedInLogs()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, hidden);
+        const QString shown = loggableUrl(QUrl(address));
+        for (const QString& secret : hidden) {
+            QVERIFY2(!shown.contains(secret), qPrintable(shown));
+            QVERIFY2(shown.contains(sessionTag(secret)), qPrintable(shown));
+        }
+        if (hidden.isEmpty())
+            QCOMPARE(shown, address);
+        QCOMPARE(sessionTag(QStringLiteral("abc")), sessionTag(QStringLiteral("abc")));
+        QVERIFY(sessionTag(QStringLiteral("abc")) != sessionTag(QStringLiteral("abd")));
+        QCOMPARE(sessionTag(QString()), QStringLiteral("none"));
+        const QByteArray answer = R"({"data":{"sessionID":"0123456789abcdef","userID":7}})";
+        const QByteArray logged = loggableBody(answer);
+        QVERIFY2(!logged.contains("0123456789abcdef"), logged.constData());
+        QVERIFY(logged.contains(sessionTag(QStringLiteral("0123456789abcdef")).toUtf8()));
+        QVERIFY(logged.contains(R"("userID":7)"));
+    }
+
+    // The server writes Latin; the reader shows its own alphabet.
+    void serverTextsFollowTheAlphabet()
+    {
+        UiLanguage::setCurrent(UiLanguage::Kiril);
+        QCOMPARE(shownServerText(QStringLiteral("Kitob sotib olinmagan")), QStringLiteral("Китоб сотиб олинмаган"));
+        UiLanguage::setCurrent(UiLanguage::Latin);
+        QCOMPARE(shownServerText(QStringLiteral("Kitob sotib olinmagan")), QStringLiteral("Kitob sotib olinmagan"));
+        UiLanguage::setCurrent(UiLanguage::Kiril);
+    }
+
+    void waitsAreSaidInMinutesOrSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("top level") << QByteArray(R"({"error":"x","retry_after":125})") << 125
+                                   << QStringLiteral("3 дақиқа");
+        QTest::addRow("status element")
+            << QByteArray(R"({"data":{"status":[{"errcode":8,"msg":"x","retry_after":40}]}})") << 40
+            << QStringLiteral("40 сония");
+        QTest::addRow("not said") << QByteArray(R"({"error":"x"})") << 0 << QString();
+    }
+
+    void waitsAreSaidInMinutesOrSeconds()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, seconds);
+        QFETCH(QString, said);
+        const QJsonObject answer = QJsonDocument::fromJson(body).object();
+        const QJsonArray list
+            = answer.value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
+        QCOMPARE(retryAfterSeconds(answer, list.isEmpty() ? QJsonObject() : list.first().toObject(), nullptr), seconds);
+        if (seconds > 0)
+            QCOMPARE(UserMessage().waitDuration(seconds), said);
     }
 
     void onlyWellFormedKeysAreInstalled_data()

@@ -262,10 +262,17 @@ private slots:
         QTest::addRow("e-mail missing fields") << true << 1 << false << m.notfilledError();
         QTest::addRow("e-mail exists") << true << 2 << false << m.userExistsError();
         QTest::addRow("e-mail passwords differ") << true << 3 << false << m.notEqualPasswordError();
-        QTest::addRow("e-mail errcode 7") << true << 7 << false << m.serverError();
+        QTest::addRow("e-mail bad login") << true << 4 << false << m.invalidLogin();
+        // Any other refusal: the server's own words ("m"), in the reader's alphabet.
+        QTest::addRow("e-mail errcode 7") << true << 7 << false << QStringLiteral("м");
         QTest::addRow("phone ok") << false << 0 << true << QString();
+        QTest::addRow("phone missing fields") << false << 1 << false << m.notfilledError();
+        QTest::addRow("phone passwords differ") << false << 2 << false << m.notEqualPasswordError();
         QTest::addRow("phone exists") << false << 3 << false << m.userExistsError();
-        QTest::addRow("phone errcode 7") << false << 7 << false << QString();
+        QTest::addRow("phone bad number") << false << 4 << false << m.invalidLogin();
+        QTest::addRow("phone weak password") << false << 6 << false << QStringLiteral("м");
+        QTest::addRow("phone sent too often") << false << 8 << false << m.smsTooSoon(60);
+        QTest::addRow("phone errcode 7") << false << 7 << false << QStringLiteral("м");
     }
 
     void registrationErrcodes()
@@ -278,7 +285,8 @@ private slots:
         m_server->set(QStringLiteral("/newapi/site/registerphone"), 200, statusList(errcode));
         QSignalSpy emailFinished(m_manager.get(), &NetworkManager::userRegistrationFinished);
         QSignalSpy phoneFinished(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        QSignalSpy registrationFailed(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        QSignalSpy smsFailed(m_manager.get(), &NetworkManager::confirmSmsSentFailed);
         const QVariantMap form { { QStringLiteral("username"), QStringLiteral("+998901112233") },
             { QStringLiteral("password"), QStringLiteral("a+b") },
             { QStringLiteral("first_name"), QStringLiteral("Ali") },
@@ -290,9 +298,13 @@ private slots:
         QSignalSpy& finished = byEmail ? emailFinished : phoneFinished;
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.takeFirst().at(0).toBool(), outcome);
-        QCOMPARE(failed.count(), failedText.isEmpty() ? 0 : 1);
-        if (!failedText.isEmpty())
-            QCOMPARE(failed.takeFirst().at(0).toString(), failedText);
+        // Every refusal is told once, on one of the two signals the page shows.
+        QStringList told;
+        for (const QSignalSpy* spy : { &registrationFailed, &smsFailed }) {
+            for (const QList<QVariant>& arguments : *spy)
+                told << arguments.at(0).toString();
+        }
+        QCOMPARE(told, failedText.isEmpty() ? QStringList() : QStringList { failedText });
         // Registration and code confirmation send a "+" as it is (encoded by the form, not escaped again).
         QVERIFY(m_server->requests().last().contains("username=+998901112233"));
         QVERIFY(!m_server->requests().last().contains("city="));
@@ -321,15 +333,18 @@ private slots:
         QFETCH(int, stored);
         signIn();
         DbManager db;
-        const int before = db.getNewsList().size();
+        const QList<NewsItem*> earlier = db.getNewsList();
+        const int before = earlier.size();
+        qDeleteAll(earlier);
         m_server->set(QStringLiteral("/newapi/news/latest"), 200, body);
         QSignalSpy finished(m_manager.get(), &NetworkManager::newsRequestFinished);
         m_manager->requestNews();
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.takeFirst().at(0).toBool(), outcome);
         const QList<NewsItem*> news = db.getNewsList();
-        QCOMPARE(news.size() - before, stored);
+        const int now = news.size();
         qDeleteAll(news);
+        QCOMPARE(now - before, stored);
         QVERIFY(m_server->requests().last().contains("GET /newapi/news/latest?sessionID=s-1&app=4 "));
     }
 
@@ -389,7 +404,7 @@ private slots:
         const QByteArray book = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
         QTest::addRow("status fail") << QByteArray(
             R"({"data":{"status":[{"errcode":402,"msg":"Kitob sotib olinmagan","status":"fail"}]}})")
-                                     << QByteArray() << QStringList { QStringLiteral("Kitob sotib olinmagan") };
+                                     << QByteArray() << QStringList { QStringLiteral("Китоб сотиб олинмаган") };
         QTest::addRow("no DBToken") << book << QByteArray() << QStringList();
         QTest::addRow("DBToken with SQL")
             << book << QByteArray("x'; DROP TABLE books; --") << QStringList { clientText };

@@ -165,6 +165,91 @@ private slots:
         QVERIFY(finishes(login, true));
     }
 
+    // A new user's way through the account path, told at every step: a taken
+    // login is said on the first page, "+" survives in every field, a resent
+    // code says when it may be asked again, a wrong code says so without
+    // spending the next one, and the password is never stored.
+    void newUserJourneyTellsEveryStep()
+    {
+        UserMessage messages;
+        const QString newPhone = QStringLiteral("+998905554433");
+        const QString plusPassword = QStringLiteral("abc+def12+Kitob");
+
+        QSignalSpy checked(m_manager.get(), &NetworkManager::loginCheckFinished);
+        QSignalSpy checkFailed(m_manager.get(), &NetworkManager::loginCheckFailed);
+        m_manager->requestCheckLogin(phone);
+        QVERIFY(finishes(checked, false));
+        QCOMPARE(texts(checkFailed), QStringList { messages.userExistsError() });
+        m_manager->requestCheckLogin(newPhone);
+        QVERIFY(finishes(checked, true));
+
+        QSignalSpy smsSent(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
+        const QVariantMap form { { QStringLiteral("username"), newPhone }, { QStringLiteral("password"), plusPassword },
+            { QStringLiteral("first_name"), QStringLiteral("Али") },
+            { QStringLiteral("last_name"), QStringLiteral("Валиев") }, { QStringLiteral("is_email"), false } };
+        m_manager->requestUserRegistration(form);
+        QVERIFY(finishes(smsSent, true));
+        const QString code = m_server.lastCode(newPhone);
+        QCOMPARE(code.size(), 5);
+
+        // Asked again at once: nothing is sent, and the user reads how long to wait.
+        QSignalSpy resent(m_manager.get(), &NetworkManager::resendCodeFinished);
+        QSignalSpy resendFailed(m_manager.get(), &NetworkManager::resendCodeFailed);
+        m_manager->requestResendCode(newPhone);
+        QVERIFY(finishes(resent, false));
+        QCOMPARE(resendFailed.count(), 1);
+        const QString wait = resendFailed.first().first().toString();
+        QVERIFY2(wait.startsWith(messages.smsTooSoon(60).section(QLatin1Char(' '), 0, 2)), qPrintable(wait));
+        QCOMPARE(m_server.lastCode(newPhone), code);
+
+        QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
+        QSignalSpy wrongCode(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
+        m_manager->requestConfirmCode(newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
+        QVERIFY(finishes(confirmed, false));
+        QCOMPARE(texts(wrongCode), QStringList { messages.smsCodeError() });
+        m_manager->requestConfirmCode(newPhone, code);
+        QVERIFY(finishes(confirmed, true));
+        // A confirmed number has nothing left to resend.
+        m_manager->requestResendCode(newPhone);
+        QVERIFY(finishes(resent, false));
+        QCOMPARE(resendFailed.last().first().toString(), messages.noPendingRegistration());
+
+        QSignalSpy login(m_manager.get(), &NetworkManager::userLoginFinished);
+        m_manager->requestUserLogin(newPhone, plusPassword);
+        QVERIFY(finishes(login, true));
+        DbManager db;
+        bool ok = false;
+        const Profile profile = db.getProfile(ok);
+        QVERIFY(ok);
+        QCOMPARE(profile.login(), newPhone);
+        QVERIFY(profile.password().isEmpty());
+
+        // An e-mail with "+" in it, and a password with "+", as typed.
+        const QString tagged = QStringLiteral("user+tag@example.com");
+        QSignalSpy registered(m_manager.get(), &NetworkManager::userRegistrationFinished);
+        QSignalSpy refused(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        m_manager->requestUserRegistration({ { QStringLiteral("username"), tagged },
+            { QStringLiteral("password"), plusPassword }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
+            { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } });
+        QVERIFY(finishes(registered, true));
+        QCOMPARE(refused.count(), 0);
+        m_manager->requestUserLogin(tagged, plusPassword);
+        QVERIFY(finishes(login, true));
+    }
+
+    // A registration that never reached the server is no account.
+    void registrationWithoutTheServerIsNoSuccess()
+    {
+        ServerConfig::setCurrent(ServerConfig(QUrl(QStringLiteral("https://127.0.0.1:1")), m_server.caFile()));
+        ErrorClassSpies classes(m_manager.get());
+        QSignalSpy registered(m_manager.get(), &NetworkManager::userRegistrationFinished);
+        m_manager->requestUserRegistration({ { QStringLiteral("username"), QStringLiteral("offline@example.uz") },
+            { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
+            { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } });
+        QVERIFY(finishes(registered, false));
+        QCOMPARE(classes.raised(), QStringList { QStringLiteral("internetError") });
+    }
+
     void emailRegistration()
     {
         QSignalSpy finished(m_manager.get(), &NetworkManager::userRegistrationFinished);
@@ -258,7 +343,13 @@ private slots:
         QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
         m_manager->requestMediaDownload(2);
         QVERIFY(finishes(finished, false));
-        QCOMPARE(texts(failed), QStringList { QStringLiteral("Kitob sotib olinmagan") });
+        // The server's words, in the reader's alphabet.
+        QCOMPARE(texts(failed), QStringList { QStringLiteral("Китоб сотиб олинмаган") });
+        UiLanguage::setCurrent(UiLanguage::Latin);
+        m_manager->requestMediaDownload(2);
+        QVERIFY(finishes(finished, false));
+        UiLanguage::setCurrent(UiLanguage::Kiril);
+        QCOMPARE(texts(failed).last(), QStringLiteral("Kitob sotib olinmagan"));
         QVERIFY(!QFile::exists(booksPath() + QStringLiteral("2.db")));
     }
 
@@ -413,6 +504,84 @@ private slots:
             qPrintable(content));
         manager.changeLanguage(UiLanguage::Kiril);
         QCOMPARE(title(row), QStringLiteral("Китоб ҳақида"));
+    }
+
+    // Buying goes through a one-time code, never the session; a session the
+    // server has forgotten signs the reader out without losing its books, and
+    // the next sign-in finds them.
+    void purchaseByCodeThenAnExpiredSessionKeepsTheBooks()
+    {
+        signIn();
+        QSignalSpy ready(m_manager.get(), &NetworkManager::purchasePageReady);
+        QSignalSpy refused(m_manager.get(), &NetworkManager::purchasePageFailed);
+        m_manager->requestPurchasePage(2, true);
+        QVERIFY(ready.wait(15000));
+        QCOMPARE(refused.count(), 0);
+        const QUrl page(ready.first().first().toString());
+        const QUrlQuery query(page);
+        QCOMPARE(page.path(), QStringLiteral("/newapi/site/payment"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("id")), QStringLiteral("2"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("lang")), QStringLiteral("lat"));
+        const QString code = query.queryItemValue(QStringLiteral("code"));
+        QVERIFY(code.size() >= 16);
+        DbManager db;
+        bool ok = false;
+        const QString session = db.getProfile(ok).sessionId();
+        QVERIFY(!page.toString().contains(session));
+
+        // The purchase page's form, posted as the browser does, with the code.
+        QNetworkAccessManager browser;
+        QNetworkRequest request(QUrl(ServerConfig::current().apiBase() + QStringLiteral("site/payment")));
+        request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("id"), QStringLiteral("2"));
+        form.addQueryItem(QStringLiteral("code"), code);
+        QNetworkReply* paid = browser.post(request, form.query(QUrl::FullyEncoded).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(paid->isFinished(), 20000);
+        QCOMPARE(paid->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        paid->deleteLater();
+
+        QSignalSpy download(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        m_manager->requestMediaDownload(2);
+        QVERIFY(finishes(download, true, 60000));
+        const QByteArray key = db.getBook(2).token();
+        QVERIFY(!key.isEmpty());
+
+        // The server forgets the session (expired, or ended elsewhere).
+        Profile forgotten = db.getProfile(ok);
+        forgotten.setSessionId(QString(64, QLatin1Char('f')));
+        QVERIFY(db.saveProfile(forgotten));
+        ErrorClassSpies classes(m_manager.get());
+        QSignalSpy expired(m_manager.get(), &NetworkManager::sessionExpired);
+        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
+        m_manager->requestBookList();
+        QVERIFY(finishes(list, true));
+        QCOMPARE(expired.count(), 1);
+        QCOMPARE(classes.raised(), QStringList());
+        QVERIFY(!db.isUserRegistered());
+        QCOMPARE(db.getBook(2).token(), key);
+        QVERIFY(QFile::exists(bookFilePath(2)));
+
+        signIn();
+        QCOMPARE(db.getBook(2).token(), key);
+    }
+
+    // A throttled sign-in tells the user to wait and for how long; it is no blocked account.
+    void throttledSignInSaysHowLongToWait()
+    {
+        const QString login = QStringLiteral("+998909990011");
+        ErrorClassSpies classes(m_manager.get());
+        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::userLoginFailed);
+        for (int attempt = 0; attempt < 8 && failed.isEmpty(); ++attempt) {
+            m_manager->requestUserLogin(login, QStringLiteral("wrong-password"));
+            QVERIFY(finishes(finished, false));
+        }
+        QCOMPARE(failed.count(), 1);
+        const QString told = failed.first().first().toString();
+        QVERIFY2(told.startsWith(UserMessage().tooManySignIns(60).section(QLatin1Char(' '), 0, 2)), qPrintable(told));
+        QVERIFY(!classes.raised().contains(QStringLiteral("userBlocked")));
     }
 };
 

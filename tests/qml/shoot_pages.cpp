@@ -7,6 +7,7 @@
 #include "publisherfixture.h"
 #include "qmltypes.h"
 #include "serverconfig.h"
+#include "usermessage.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -98,12 +99,18 @@ int main(int argc, char** argv)
     if (engine.rootObjects().isEmpty())
         return 1;
     window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    QTest::qWaitForWindowExposed(window);
+    if (!window || !QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
     window->showNormal();
     window->setGeometry(0, 0, 1280, 800);
     // Shortcuts and clicks reach only the active window.
     window->requestActivate();
-    QTest::qWaitForWindowActive(window);
+    if (!QTest::qWaitForWindowActive(window)) {
+        std::fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
     QObject* flow = find("bookSelectionFlow");
     QObject* popup = find("bookPopup");
 
@@ -163,6 +170,30 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(flow, "showPage", Q_ARG(QVariant, p.first), Q_ARG(QVariant, p.second));
             shoot(QStringLiteral("account-%1-%2").arg(p.first, s));
         }
+
+        // What the account path tells: the terms not ticked, an ended session,
+        // a throttled sign-in and a code asked for again too soon.
+        QObject* messages = find("messageShow");
+        const auto shootMessage = [&](const QString& name) {
+            waitFor([&] { return messages->property("opened").toBool(); }, 3000);
+            shoot(QStringLiteral("message-%1-%2").arg(name, s));
+            QMetaObject::invokeMethod(messages, "close");
+            waitFor([&] { return !messages->property("visible").toBool(); }, 3000);
+        };
+        const QVariantMap phoneRegistration { { QStringLiteral("isEmail"), false } };
+        QMetaObject::invokeMethod(flow, "showPage", Q_ARG(QVariant, QStringLiteral("register2")),
+            Q_ARG(QVariant, phoneRegistration));
+        QMetaObject::invokeMethod(currentPage(), "register");
+        shootMessage(QStringLiteral("terms"));
+        emit manager.sessionExpired();
+        shootMessage(QStringLiteral("session-expired"));
+        UserMessage userMessage;
+        QMetaObject::invokeMethod(messages, "warning", Q_ARG(QVariant, userMessage.tooManySignIns(300)),
+            Q_ARG(QVariant, QVariant()));
+        shootMessage(QStringLiteral("throttled"));
+        QMetaObject::invokeMethod(messages, "warning", Q_ARG(QVariant, userMessage.smsTooSoon(45)),
+            Q_ARG(QVariant, QVariant()));
+        shootMessage(QStringLiteral("sms-wait"));
         QMetaObject::invokeMethod(popup, "close");
 
         manager.requestNews();

@@ -36,6 +36,34 @@ Item {
             no.clear()
         }
 
+        // An information's own step (back to sign-in after a recovery e-mail)
+        // runs whether the user closes it or it closes by itself.
+        function test_informationRunsItsStepWhenClosedByButtonOrByTime() {
+            var steps = 0
+            box.info("Хат юборилди", { onYes: function () { steps += 1 } })
+            tryCompare(box, "opened", true)
+            mouseClick(button("messageCloseButton"))
+            compare(steps, 1)
+            tryCompare(box, "visible", false)
+
+            box.duration = 200
+            box.info("Хат юборилди", { onYes: function () { steps += 1 } })
+            tryCompare(box, "opened", true)
+            tryCompare(box, "visible", false, 3000)
+            compare(steps, 2)
+            box.duration = 60000
+        }
+
+        // A question that times out is no answer.
+        function test_questionClosedByTimeIsNoAnswer() {
+            var answered = false
+            box.show("Ўчирилсинми?", "question", 200, true, { onYes: function () { answered = true } })
+            tryCompare(box, "opened", true)
+            tryCompare(box, "visible", false, 3000)
+            verify(!answered)
+            compare(yes.count, 0)
+        }
+
         function test_questionKeepsItsButtonsWhileAWarningWaits() {
             box.question("Ўчирилсинми?")
             tryCompare(box, "opened", true)

@@ -275,14 +275,25 @@ private slots:
         click(onPage("registerNext"));
         waitForPage("registerPage2");
         QVERIFY(!onPage("registerPhoneRow")->isVisible()); // a phone login needs no phone field
-        QVERIFY(!onPage("registerSubmit")->isEnabled());
+        // Pressed before the terms are ticked, the button says why nothing happens.
+        QVERIFY(onPage("registerSubmit")->isEnabled());
         fill("registerName", QStringLiteral("Алишер"));
+        click(onPage("registerSubmit"));
+        QCOMPARE(takeMessage(),
+            QStringLiteral("Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг."));
+        QCOMPARE(pageName(), QStringLiteral("registerPage2"));
         onPage("registerAgreement")->setProperty("checked", true);
         click(onPage("registerSubmit"));
         QCOMPARE(takeMessage(), QStringLiteral("Исм ва фамилиянгизни киритинг"));
         fill("registerName", QStringLiteral("Алишер Навоий"));
         click(onPage("registerSubmit"));
         waitForPage("smsConfirmPage");
+
+        // A new code asked for at once: nothing is sent, and the page says how long to wait.
+        QMetaObject::invokeMethod(onPage("smsResend"), "linkActivated", Q_ARG(QString, QStringLiteral("#")));
+        const QString wait = takeMessage();
+        QVERIFY2(wait.startsWith(QStringLiteral("СМС яқинда юборилган.")), qPrintable(wait));
+        QCOMPARE(pageName(), QStringLiteral("smsConfirmPage"));
 
         // A wrong code: the server's message, and the page stays for another try.
         QSignalSpy codeFailed(m_manager.get(), &Manager::confirmCodeRequestFailed);
@@ -357,14 +368,18 @@ private slots:
         m_boughtId = page()->property("bookId").toUInt();
         QVERIFY(m_boughtId > 0);
 
-        // The button opens the purchase page of this book for this session.
+        // The button opens the purchase page of this book with a one-time code,
+        // never the session, and in the reader's alphabet.
         const int pagesBefore = m_browser.urls().size();
         click(onPage("detailMainButton"));
         QTRY_COMPARE(m_browser.urls().size(), pagesBefore + 1);
         const QUrl purchase = m_browser.urls().last();
+        const QUrlQuery purchaseQuery(purchase);
         QCOMPARE(purchase.path(), QStringLiteral("/newapi/site/payment"));
-        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));
-        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("sessionID")), m_manager->getSessionId());
+        QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));
+        QVERIFY(!purchaseQuery.queryItemValue(QStringLiteral("code")).isEmpty());
+        QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("lang")), QStringLiteral("cyr"));
+        QVERIFY(!purchase.toString().contains(m_manager->getSessionId()));
 
         // The purchase page's form, posted as the browser does.
         QNetworkAccessManager browser;
@@ -373,7 +388,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("id"), QString::number(m_boughtId));
-        form.addQueryItem(QStringLiteral("sessionID"), m_manager->getSessionId());
+        form.addQueryItem(QStringLiteral("code"), purchaseQuery.queryItemValue(QStringLiteral("code")));
         QNetworkReply* reply = browser.post(request, form.query(QUrl::FullyEncoded).toUtf8());
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);

@@ -625,10 +625,12 @@ private slots:
         QVERIFY(m_db->setDbName(6, BookFixture::key));
         const QList<Hadith*> one = m_db->getHadithListByHadith(200);
         QCOMPARE(one.size(), 1);
-        // One QString, not a QStringBuilder inlined into QCOMPARE: GCC 12 reports a false
-        // -Wstringop-overflow inside qstringbuilder.h for the latter.
-        const QString expected = QStringLiteral("<p style='text-indent: 30px' align='justify'>قال ") + QChar(0x0661)
-            + QChar(0x0662) + QStringLiteral("</p>");
+        // Appended piece by piece, not a QStringBuilder: GCC 12 reports a false
+        // -Wstringop-overflow inside qstringbuilder.h for that.
+        QString expected = QStringLiteral("<p style='text-indent: 30px' align='justify'>قال ");
+        expected.append(QChar(0x0661));
+        expected.append(QChar(0x0662));
+        expected.append(QStringLiteral("</p>"));
         QCOMPARE(one.first()->arContent(), expected);
         qDeleteAll(one);
     }

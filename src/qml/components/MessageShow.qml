@@ -60,9 +60,10 @@ Popup {
         open()
         timer.restart()
     }
-    function info(message) { show(message, "info", duration, false) }
-    function warning(message) { show(message, "warning", duration, false) }
-    function error(message) { show(message, "error", duration, false) }
+    // options as for show; onYes runs when the box is closed by its button or by time.
+    function info(message, options) { show(message, "info", duration, false, options) }
+    function warning(message, options) { show(message, "warning", duration, false, options) }
+    function error(message, options) { show(message, "error", duration, false, options) }
     function question(message, options) { show(message, "question", 3600000, true, options) }
     // A box that stays until its one button is pressed (options as for show).
     function waiting(message, options) { show(message, "info", 3600000, false, options) }
@@ -105,7 +106,8 @@ Popup {
     Timer {
         id: timer
         interval: box.duration
-        onTriggered: box.close()
+        // A message that closes by itself counts as read: its onYes still runs.
+        onTriggered: box.questionMode ? box.close() : box.answer(true)
     }
 
     background: Rectangle {

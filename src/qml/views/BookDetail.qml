@@ -72,8 +72,8 @@ Rectangle {
         } else if (isBought) {
             startDownload()
         } else {
-            Qt.openUrlExternally(ServerPages.apiBase + "site/payment?id=" + bookId + "&sessionID="
-                                 + encodeURIComponent(manager.getSessionId()))
+            // The page's address carries a one-time code, not the session.
+            manager.requestPurchasePage(bookId)
         }
     }
 
@@ -109,6 +109,13 @@ Rectangle {
                 manager.setBookDownloaded(page.bookId)
                 page.computeButtonText()
             }
+        }
+        function onPurchasePageReady(address) {
+            Qt.openUrlExternally(address)
+        }
+        function onPurchasePageFailed(error) {
+            if (page.messages && error.length > 0)
+                page.messages.warning(error)
         }
         function onMediaDownloadRequestFailed(error) {
             if (page.messages && error.length > 0)

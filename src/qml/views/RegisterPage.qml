@@ -11,6 +11,9 @@ Rectangle {
     color: Theme.pageColor
 
     property var messages: null
+    property bool busy: false
+    // The login being checked, passed on once the server says it is free.
+    property var pendingNext: null
     property alias login: loginField.text
     property alias password: passwordField.text
     property alias passwordAgain: againField.text
@@ -53,7 +56,29 @@ Rectangle {
         }
         if (isNumber)
             login = Theme.getMobile(login, false)
-        page.nextRequested(login, passwordField.text, isEmail)
+        // A login that is taken is said here, before the second page is filled.
+        pendingNext = { login: login, password: passwordField.text, isEmail: isEmail }
+        busy = true
+        manager.requestCheckLogin(isEmail ? login.toLowerCase() : login)
+    }
+
+    Connections {
+        target: manager
+        function onLoginCheckFinished(free) {
+            if (!page.busy)
+                return
+            page.busy = false
+            var next = page.pendingNext
+            page.pendingNext = null
+            if (free && next)
+                page.nextRequested(next.login, next.password, next.isEmail)
+        }
+        function onLoginCheckFailed(error) {
+            if (!page.busy)
+                return
+            if (error.length > 0)
+                page.messages.warning(error)
+        }
     }
 
     Component.onCompleted: loginField.focusInput()
@@ -114,6 +139,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: qsTr("Davom etish")
                     highlighted: true
+                    enabled: !page.busy
                     onClicked: page.next()
                 }
                 Label {

@@ -4,6 +4,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import serverpages 1.0
+import usermessage 1.0
 import "../components"
 import "../"
 
@@ -22,12 +23,18 @@ Rectangle {
     property alias phone: phoneField.text
     property alias agreed: agreement.checked
 
+    UserMessage { id: userMessage }
+
     signal backRequested()
     signal closeRequested()
     signal registered(string login, string password)
     signal smsConfirmationNeeded(string phone, string password)
 
     function register() {
+        if (!agreement.checked) {
+            messages.warning(userMessage.termsNotAccepted())
+            return
+        }
         var words = nameField.text.trim().split(/\s+/).filter(function (w) { return w.length > 0 })
         if (words.length < 2) {
             messages.warning(qsTr("Ism va familiyangizni kiriting"))
@@ -163,7 +170,8 @@ Rectangle {
                     Layout.fillWidth: true
                     text: qsTr("Рўйхатдан ўтиш")
                     highlighted: true
-                    enabled: agreement.checked && !page.busy
+                    // Pressed without the terms ticked, it says why nothing happens.
+                    enabled: !page.busy
                     onClicked: page.register()
                 }
             }

@@ -32,6 +32,14 @@ Rectangle {
             if (error.length > 0)
                 page.messages.warning(error)
         }
+        function onResendCodeFinished(success) {
+            if (success)
+                page.messages.info(userMessage.smsSentInfo())
+        }
+        function onResendCodeFailed(error) {
+            if (error.length > 0)
+                page.messages.warning(error)
+        }
     }
 
     Component.onCompleted: codeField.forceActiveFocus()
@@ -91,10 +99,8 @@ Rectangle {
                 text: "<a href='#'>" + qsTr("СМС кодни қайта юбориш") + "</a>"
                 textFormat: Text.StyledText
                 linkColor: Theme.accentTextColor
-                onLinkActivated: {
-                    manager.requestConfirmCode(page.phone, codeField.text)
-                    page.messages.info(userMessage.smsSentInfo())
-                }
+                // Asks for a new code; the page says "sent" only when the server has sent it.
+                onLinkActivated: manager.requestResendCode(page.phone)
             }
         }
         Item { Layout.fillHeight: true }
