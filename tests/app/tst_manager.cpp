@@ -433,7 +433,9 @@ private slots:
         QVERIFY(!m_manager->isAnyBookLoaded());
         QVERIFY(!m_manager->isUserRegistered());
         QCOMPARE(m_manager->getUserName(), QString());
-        QCOMPARE(m_manager->getDefaultTextSize(), 0);
+        // The look of the window stays with the computer; the place goes.
+        QCOMPARE(m_manager->getDefaultTextSize(), 16);
+        QCOMPARE(m_manager->getLastBookDb(), 0u);
         QVERIFY(db.getBookList().isEmpty());
         QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
         bool ok = false;

@@ -29,6 +29,16 @@ Item {
             compare(panel.percentText(row.value), row.expected)
         }
 
+        // The size unknown (progress -1): a bar that runs, and no "-1%".
+        function test_unknownSizeIsIndeterminate() {
+            panel.progress = -0.01
+            verify(findChild(panel, "downloadBar").indeterminate)
+            compare(findChild(panel, "downloadPercent").text, "")
+            panel.progress = 0.5
+            verify(!findChild(panel, "downloadBar").indeterminate)
+            compare(findChild(panel, "downloadPercent").text, "50%")
+        }
+
         function test_cancelSignals() {
             var count = 0
             panel.cancelRequested.connect(function () { count++ })

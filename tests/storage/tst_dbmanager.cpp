@@ -93,15 +93,26 @@ private slots:
         QCOMPARE(settingsRows(other), settingsRows(db));
     }
 
-    void clearSettingsKeepsTheVersion()
+    // Signing out forgets the reading place and the last book; the look of the
+    // window (alphabet, text size, palette, search scope) belongs to the computer.
+    void clearSettingsKeepsTheVersionAndTheLook()
     {
         DbManager db;
         db.updateDefaultTextSize(20);
         db.updateLastHadith(5);
-        db.updateDefaultLang(1);
+        db.updateLastBaab(4);
+        db.updateLastBookDb(2);
+        db.updateDefaultLang(2);
+        db.updateColourTheme(QStringLiteral("night"));
+        db.updateSearchScope(2);
         QVERIFY(db.clearSettings());
-        QCOMPARE(settingsRows(db), QStringLiteral("version=11"));
-        QCOMPARE(db.getDefaultTextSize(), 0);
+        QCOMPARE(db.getDefaultTextSize(), 20);
+        QCOMPARE(db.getDefaultLang(), 2u);
+        QCOMPARE(db.getColourTheme(), QStringLiteral("night"));
+        QCOMPARE(db.getSearchScope(), 2);
+        QCOMPARE(db.getLastHadith(), 0u);
+        QCOMPARE(db.getLastBaab(), 0u);
+        QCOMPARE(db.getLastBookDb(), 0u);
     }
 
     void bookmarkIdLists()

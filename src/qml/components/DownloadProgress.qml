@@ -8,7 +8,9 @@ import "../"
 Rectangle {
     id: panel
     objectName: "downloadProgress"
+    // 0..1, or below 0 while the size of the book is not known.
     property real progress: 0
+    readonly property bool sizeKnown: progress >= 0
 
     signal cancelRequested()
 
@@ -33,11 +35,13 @@ Rectangle {
             Layout.fillWidth: true
             from: 0
             to: 1
-            value: panel.progress
+            value: Math.max(panel.progress, 0)
+            // A size the server does not send: a bar that only says "working".
+            indeterminate: !panel.sizeKnown
         }
         Label {
             objectName: "downloadPercent"
-            text: panel.percentText(panel.progress) + "%"
+            text: panel.sizeKnown ? panel.percentText(panel.progress) + "%" : ""
             color: Theme.textColor
             Layout.preferredWidth: 48
         }

@@ -35,17 +35,24 @@ Item {
             goTo(lastKitaabId, lastKitaabName, lastBaabId, lastHadithId, lastKitaabOrder, lastBaabOrder)
     }
 
+    // The stored place is read once per opened book, whether or not the book
+    // has bookmarks; a place outside the open book is none.
     function readLastPosition() {
-        if (lastPositionRead || list.count === 0)
+        if (lastPositionRead)
             return
         lastPositionRead = true
         Theme.lastBaabId = manager.getLastBaab()
         Theme.lastHadithId = manager.getLastHadith()
         if (Theme.lastBaabId <= 0)
             return
+        var mark = manager.getBookmark(Theme.lastBaabId, Theme.lastHadithId)
+        if (!mark || mark.kitaabId <= 0) {
+            if (mark)
+                mark.destroy()
+            return
+        }
         lastBaabId = Theme.lastBaabId
         lastHadithId = Theme.lastHadithId
-        var mark = manager.getBookmark(Theme.lastBaabId, Theme.lastHadithId)
         lastKitaabId = mark.kitaabId
         lastKitaabName = mark.kitaabName
         lastKitaabOrder = mark.kitaabOrderNumber
@@ -68,6 +75,8 @@ Item {
         target: manager
         function onBookOpened() {
             page.bookOpened = true
+            page.lastPositionRead = false
+            page.lastPositionKnown = false
             page.readLastPosition()
             page.jumpWhenReady()
         }
@@ -77,10 +86,6 @@ Item {
             manager.updateBookMarkList()
             page.lastReadText = manager.translit(page.lastReadText)
         }
-    }
-    Connections {
-        target: list
-        function onCountChanged() { page.readLastPosition() }
     }
 
     ListView {

@@ -253,7 +253,8 @@ Item {
                         objectName: "hadithAddress"
                         width: parent.width - copyButton.width - bookmarkButton.width - 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: row.reference + (Theme.searchWord.length > 0
+                        // Only a hadith that holds searched words says how many.
+                        text: row.reference + (Theme.searchWord.length > 0 && row.marked.count + row.markedArabic.count > 0
                                                ? qsTr(".    Топилган сўзлар сони: ") + (row.marked.count + row.markedArabic.count) : "")
                         color: Theme.referenceColor
                         font.bold: true
