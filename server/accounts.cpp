@@ -275,9 +275,14 @@ Outcome Accounts::checkLogin(const std::string& username, const std::string& add
     // A lookup tells whether an account exists, as a sign-in does: both share one bucket per address.
     const std::string addressKey = "address:" + address;
     const int64_t now = m_clock.now();
-    if (const int64_t seconds = throttledFor(addressKey, m_policy.maxFailuresPerAddress))
+    const StoreStatus reserved
+        = m_storage.reserveFailure(addressKey, now, now - m_policy.throttleWindow, m_policy.maxFailuresPerAddress);
+    if (reserved == StoreStatus::Conflict) {
+        const int64_t seconds = std::max<int64_t>(1, throttledFor(addressKey, m_policy.maxFailuresPerAddress));
         return wait("Juda ko'p urinish. Keyinroq qayta urinib ko'ring", now + seconds, now);
-    m_storage.recordFailure(addressKey, now);
+    }
+    if (reserved != StoreStatus::Ok)
+        return storageFailure();
     UserRecord user;
     const StoreStatus found = m_storage.findUserByLogin(login.value, user);
     if (found == StoreStatus::Failed)
@@ -328,7 +333,9 @@ Outcome Accounts::resetByPhone(const std::string& username, const std::string& p
         return userFound == StoreStatus::NotFound ? answer(errcode::unknownUser, "Bunday foydalanuvchi topilmadi")
                                                   : storageFailure();
     std::string hash;
-    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok)
+    // The new password ends every session of the account, an intruder's too.
+    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok
+        || m_storage.deleteUserSessions(user.id) != StoreStatus::Ok)
         return storageFailure();
     m_storage.deleteCode(login.value, recoveryPurpose);
     m_storage.clearFailures("login:" + login.value);
@@ -353,7 +360,8 @@ Outcome Accounts::resetByEmailToken(
     if (m_storage.findUserByLogin(login.value, user) != StoreStatus::Ok)
         return storageFailure();
     std::string hash;
-    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok)
+    if (!m_hasher.hash(password, hash) || m_storage.setPasswordHash(user.id, hash) != StoreStatus::Ok
+        || m_storage.deleteUserSessions(user.id) != StoreStatus::Ok)
         return storageFailure();
     m_storage.deleteCode(login.value, emailResetPurpose);
     m_storage.clearFailures("login:" + login.value);
@@ -379,22 +387,45 @@ bool Accounts::openSession(int64_t userId, std::string& sessionId)
     return true;
 }
 
+void Accounts::purgeFailures(int64_t now)
+{
+    // Failures older than the window count for nothing: cleared about once a minute.
+    int64_t last = m_lastPurge.load();
+    if (now - last < 60 || !m_lastPurge.compare_exchange_strong(last, now))
+        return;
+    m_storage.deleteFailuresBefore(now - m_policy.throttleWindow);
+}
+
 SignIn Accounts::login(const std::string& username, const std::string& password, const std::string& address)
 {
     SignIn result;
     const logins::Login login = logins::normalise(username);
+    const bool named = login.kind != logins::Kind::Invalid;
     const std::string loginKey = "login:" + login.value;
     const std::string addressKey = "address:" + address;
-    const int64_t loginWait
-        = login.kind != logins::Kind::Invalid ? throttledFor(loginKey, m_policy.maxFailuresPerLogin) : 0;
-    const int64_t waitFor = std::max(loginWait, throttledFor(addressKey, m_policy.maxFailuresPerAddress));
-    if (waitFor > 0) {
+    const int64_t now = m_clock.now();
+    const int64_t since = now - m_policy.throttleWindow;
+    purgeFailures(now);
+    // Each attempt reserves its failure before the password is tried, counted and recorded in one
+    // step: parallel attempts cannot all pass the limit. A failure that cannot be recorded refuses
+    // the sign-in (Failed), so that throttling never stops on a full disk.
+    const StoreStatus loginReserved
+        = named ? m_storage.reserveFailure(loginKey, now, since, m_policy.maxFailuresPerLogin) : StoreStatus::Ok;
+    const StoreStatus addressReserved = loginReserved == StoreStatus::Ok
+        ? m_storage.reserveFailure(addressKey, now, since, m_policy.maxFailuresPerAddress)
+        : StoreStatus::NotFound;
+    if (loginReserved != StoreStatus::Ok || addressReserved != StoreStatus::Ok) {
+        if (named && loginReserved == StoreStatus::Ok)
+            m_storage.releaseFailure(loginKey, now);
+        if (loginReserved == StoreStatus::Failed || addressReserved == StoreStatus::Failed)
+            return result;
         result.result = LoginResult::Throttled;
-        result.retryAfter = waitFor;
+        result.retryAfter = std::max<int64_t>({ 1, named ? throttledFor(loginKey, m_policy.maxFailuresPerLogin) : 0,
+            throttledFor(addressKey, m_policy.maxFailuresPerAddress) });
         return result;
     }
     UserRecord user;
-    const StoreStatus found = login.kind == logins::Kind::Invalid || password.size() > m_policy.maxFieldLength
+    const StoreStatus found = !named || password.size() > m_policy.maxFieldLength
         ? StoreStatus::NotFound
         : m_storage.findUserByLogin(login.value, user);
     if (found == StoreStatus::Failed)
@@ -405,13 +436,12 @@ SignIn Accounts::login(const std::string& username, const std::string& password,
     else
         m_hasher.verifyNothing(password);
     if (!good) {
-        if (login.kind != logins::Kind::Invalid)
-            m_storage.recordFailure(loginKey, m_clock.now());
-        m_storage.recordFailure(addressKey, m_clock.now());
+        // The reservations stay: they are this attempt's failures.
         result.result = LoginResult::WrongCredentials;
         return result;
     }
     m_storage.clearFailures(loginKey);
+    m_storage.releaseFailure(addressKey, now);
     if (!openSession(user.id, result.sessionId))
         return result;
     result.result = LoginResult::Ok;
@@ -464,6 +494,13 @@ StoreStatus Accounts::sessionUser(const std::string& sessionId, int64_t& userId)
         return StoreStatus::NotFound;
     userId = session.userId;
     return StoreStatus::Ok;
+}
+
+StoreStatus Accounts::endSession(const std::string& sessionId)
+{
+    if (sessionId.empty() || sessionId.size() > 128)
+        return StoreStatus::Ok;
+    return m_storage.deleteSession(sessionId);
 }
 
 Outcome Accounts::addUser(const Registration& form)

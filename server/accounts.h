@@ -7,6 +7,7 @@
 #include "passwords.h"
 #include "storage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -108,6 +109,8 @@ public:
         const std::string& provider, const std::string& subject, const std::string& name, const std::string& email);
     // The user of a live session; NotFound for unknown and expired sessions.
     StoreStatus sessionUser(const std::string& sessionId, int64_t& userId);
+    // Ends a session (signing out); Ok whether or not it was live.
+    StoreStatus endSession(const std::string& sessionId);
     // Creates a user directly (the admin command); errcode as for e-mail registration.
     Outcome addUser(const Registration& form);
 
@@ -122,10 +125,12 @@ private:
     bool openSession(int64_t userId, std::string& sessionId);
     // Whole seconds until `key` is below its limit of failures again; 0 when it is already.
     int64_t throttledFor(const std::string& key, int limit);
+    void purgeFailures(int64_t now);
 
     Storage& m_storage;
     const Clock& m_clock;
     MessageGateway& m_gateway;
     PasswordHasher m_hasher;
     AccountPolicy m_policy;
+    std::atomic<int64_t> m_lastPurge { 0 };
 };

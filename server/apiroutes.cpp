@@ -86,7 +86,7 @@ void bookList(ServerContext& context, const Request& request, Response& response
     }
     std::vector<BookRecord> books;
     http::required(context.storage.listBooks(books));
-    const std::string origin = http::origin(context, request);
+    const std::string origin = http::origin(context);
     nlohmann::json items = nlohmann::json::array();
     for (const BookRecord& book : books) {
         const bool purchased = book.price == 0 || bought.count(book.id) > 0;
@@ -212,8 +212,8 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
     });
     http::post(
         server, "/newapi/site/forgotpassword", literal, Failure::StatusListFlag, [c](const Request& q, Response& r) {
-            const Outcome outcome = c->accounts.recoverByEmail(
-                http::field(q, "email"), http::origin(*c, q) + "/newapi/site/resetpassword");
+            const Outcome outcome
+                = c->accounts.recoverByEmail(http::field(q, "email"), http::origin(*c) + "/newapi/site/resetpassword");
             if (outcome.storageFailed)
                 throw http::StorageFailed();
             http::json(r, 200,
@@ -233,6 +233,11 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
                 c->accounts.resetByPhone(
                     http::field(q, "username"), http::field(q, "password"), http::field(q, "confirm_password")));
         });
+    // Signing out ends the session on the server; the answer is the same whether or not it was live.
+    http::post(server, "/newapi/site/logout", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+        http::required(c->accounts.endSession(http::field(q, "sessionID")));
+        http::json(r, 200, envelope::statusList(errcode::ok, "Tizimdan chiqildi"));
+    });
     http::get(
         server, "/newapi/ravsal", literal, Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
     http::post(server, "/newapi/site/downloadmedia", literal, Failure::Error,

@@ -287,6 +287,18 @@ StoreStatus PostgresStorage::findSession(const std::string& token, SessionRecord
     return status;
 }
 
+StoreStatus PostgresStorage::deleteSession(const std::string& token)
+{
+    DB;
+    return changed(db.run("DELETE FROM sessions WHERE token = $1", { token }), "deleteSession");
+}
+
+StoreStatus PostgresStorage::deleteUserSessions(int64_t userId)
+{
+    DB;
+    return changed(db.run("DELETE FROM sessions WHERE user_id = $1", { text(userId) }), "deleteUserSessions");
+}
+
 StoreStatus PostgresStorage::deleteExpired(int64_t now)
 {
     DB;
@@ -352,6 +364,50 @@ StoreStatus PostgresStorage::clearFailures(const std::string& key)
 {
     DB;
     return changed(db.run("DELETE FROM failures WHERE key = $1", { key }), "clearFailures");
+}
+
+StoreStatus PostgresStorage::reserveFailure(const std::string& key, int64_t at, int64_t since, int limit)
+{
+    DB;
+    // Instances count and record one key one after the other: a lock on the key for the
+    // transaction, then a count that sees every failure committed before it.
+    std::string error;
+    if (!db.execute("BEGIN", error)) {
+        serverlog::error("storage", "reserveFailure: " + error);
+        return StoreStatus::Failed;
+    }
+    const Rows locked = db.run("SELECT pg_advisory_xact_lock(hashtext($1::text)), 1", { key });
+    if (!locked.ok()) {
+        db.execute("ROLLBACK", error);
+        return failed(locked, "reserveFailure");
+    }
+    const Rows r = db.run("INSERT INTO failures(key, at) SELECT $1::text, $2::bigint WHERE (SELECT count(*) FROM "
+                          "failures WHERE key = $1::text AND at > $3::bigint) < $4::bigint RETURNING at",
+        { key, text(at), text(since), text(int64_t(limit)) });
+    if (!r.ok()) {
+        db.execute("ROLLBACK", error);
+        return failed(r, "reserveFailure");
+    }
+    if (!db.execute("COMMIT", error)) {
+        serverlog::error("storage", "reserveFailure: " + error);
+        return StoreStatus::Failed;
+    }
+    return r.count() > 0 ? StoreStatus::Ok : StoreStatus::Conflict;
+}
+
+StoreStatus PostgresStorage::releaseFailure(const std::string& key, int64_t at)
+{
+    DB;
+    return changed(db.run("DELETE FROM failures WHERE ctid = (SELECT ctid FROM failures WHERE key = $1 AND at = $2 "
+                          "LIMIT 1)",
+                       { key, text(at) }),
+        "releaseFailure");
+}
+
+StoreStatus PostgresStorage::deleteFailuresBefore(int64_t before)
+{
+    DB;
+    return changed(db.run("DELETE FROM failures WHERE at <= $1", { text(before) }), "deleteFailuresBefore");
 }
 
 StoreStatus PostgresStorage::putBook(const BookRecord& book)

@@ -27,6 +27,8 @@ public:
     StoreStatus insertIdentity(const std::string& provider, const std::string& subject, int64_t userId) override;
     StoreStatus insertSession(const SessionRecord& session) override;
     StoreStatus findSession(const std::string& token, SessionRecord& out) override;
+    StoreStatus deleteSession(const std::string& token) override;
+    StoreStatus deleteUserSessions(int64_t userId) override;
     StoreStatus deleteExpired(int64_t now) override;
     StoreStatus putCode(const CodeRecord& code) override;
     StoreStatus findCode(const std::string& login, const std::string& purpose, CodeRecord& out) override;
@@ -34,6 +36,9 @@ public:
     StoreStatus recordFailure(const std::string& key, int64_t at) override;
     StoreStatus failureTime(const std::string& key, int64_t since, int rank, int64_t& at) override;
     StoreStatus clearFailures(const std::string& key) override;
+    StoreStatus reserveFailure(const std::string& key, int64_t at, int64_t since, int limit) override;
+    StoreStatus releaseFailure(const std::string& key, int64_t at) override;
+    StoreStatus deleteFailuresBefore(int64_t before) override;
     StoreStatus putBook(const BookRecord& book) override;
     StoreStatus findBook(int64_t id, BookRecord& out) override;
     StoreStatus listBooks(std::vector<BookRecord>& out) override;

@@ -168,7 +168,7 @@ int PublisherServer::bind(const std::string& host, int port, std::string& error)
     if (bound < 0)
         error = "cannot listen on " + host + ":" + std::to_string(port);
     else
-        m_parts->context->fallbackHost = host + ":" + std::to_string(bound);
+        m_parts->context->listenAddress = host + ":" + std::to_string(bound);
     return bound;
 }
 

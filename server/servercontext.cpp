@@ -6,7 +6,6 @@
 #include "text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,16 +174,11 @@ void text(httplib::Response& response, int status, const std::string& body)
     response.set_content(body, "text/plain; charset=utf-8");
 }
 
-std::string origin(const ServerContext& context, const httplib::Request& request)
+std::string origin(const ServerContext& context)
 {
-    if (!context.publicUrl.empty())
-        return context.publicUrl;
-    const std::string host = request.get_header_value("Host");
-    // Only a plain host[:port] goes into addresses we hand out.
-    bool plain = !host.empty() && host.size() < 256;
-    for (unsigned char c : host)
-        plain = plain && (std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
-    return "https://" + (plain ? host : context.fallbackHost);
+    // Never from the request's Host header: a forged one would put an attacker's host into a
+    // password reset link or a cover address.
+    return context.publicUrl.empty() ? "https://" + context.listenAddress : context.publicUrl;
 }
 
 // Large enough that a download costs few calls, small enough that many downloads at once

@@ -28,8 +28,8 @@ struct ServerContext
     DataDir dir;
     SocialProviders providers;
     DemoSocialProvider* demoProvider = nullptr; // only in the demo configuration
-    std::string publicUrl; // "https://host:port" for addresses in answers; empty = from the Host header
-    std::string fallbackHost; // the listening address, when a request carries no usable Host header
+    std::string publicUrl; // "https://host:port" for addresses in answers; empty = from the listening address
+    std::string listenAddress; // "host:port" the server listens on
 };
 
 namespace http {
@@ -90,8 +90,9 @@ std::string field(const httplib::Request& request, const char* name);
 void json(httplib::Response& response, int status, const std::string& body);
 void html(httplib::Response& response, int status, const std::string& body);
 void text(httplib::Response& response, int status, const std::string& body);
-// "https://host:port" as the client reached us.
-std::string origin(const ServerContext& context, const httplib::Request& request);
+// "https://host:port" of the addresses the server hands out: the configured public address, or
+// else the listening one. Never taken from a request.
+std::string origin(const ServerContext& context);
 // Streams a file from disk in blocks; false when it cannot be opened.
 bool streamFile(httplib::Response& response, const std::string& path, const char* contentType);
 

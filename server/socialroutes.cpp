@@ -65,7 +65,7 @@ void callback(ServerContext& context, const std::string& providerName, const Req
     }
     Identity identity;
     std::string error;
-    const std::string redirectUri = http::origin(context, request) + callbackPrefix + providerName;
+    const std::string redirectUri = http::origin(context) + callbackPrefix + providerName;
     if (!provider->second->exchange(code, redirectUri, identity, error)) {
         serverlog::warning("social", providerName + ": " + error);
         http::html(response, 400, pages::message("Кириш амалга ошмади", "Хизмат фойдаланувчини тасдиқламади."));

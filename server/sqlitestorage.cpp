@@ -333,6 +333,22 @@ StoreStatus SqliteStorage::findSession(const std::string& token, SessionRecord& 
     return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "findSession");
 }
 
+StoreStatus SqliteStorage::deleteSession(const std::string& token)
+{
+    WRITER;
+    auto s = db.statement("DELETE FROM sessions WHERE token = $1");
+    s.bind(token);
+    return run(db, s, "deleteSession");
+}
+
+StoreStatus SqliteStorage::deleteUserSessions(int64_t userId)
+{
+    WRITER;
+    auto s = db.statement("DELETE FROM sessions WHERE user_id = $1");
+    s.bind(userId);
+    return run(db, s, "deleteUserSessions");
+}
+
 StoreStatus SqliteStorage::deleteExpired(int64_t now)
 {
     WRITER;
@@ -418,6 +434,37 @@ StoreStatus SqliteStorage::clearFailures(const std::string& key)
     auto s = db.statement("DELETE FROM failures WHERE key = $1");
     s.bind(key);
     return run(db, s, "clearFailures");
+}
+
+StoreStatus SqliteStorage::reserveFailure(const std::string& key, int64_t at, int64_t since, int limit)
+{
+    WRITER;
+    // One statement of the one writer: the count and the insert see the same rows, and a write
+    // statement holds the database's write lock from its start, across processes too.
+    auto s = db.statement("INSERT INTO failures(key, at) SELECT $1, $2 WHERE (SELECT count(*) FROM failures WHERE "
+                          "key = $1 AND at > $3) < $4");
+    s.bind(key).bind(at).bind(since).bind(int64_t(limit));
+    const StoreStatus status = run(db, s, "reserveFailure");
+    if (status == StoreStatus::Ok && db.changes() == 0)
+        return StoreStatus::Conflict;
+    return status;
+}
+
+StoreStatus SqliteStorage::releaseFailure(const std::string& key, int64_t at)
+{
+    WRITER;
+    auto s = db.statement(
+        "DELETE FROM failures WHERE rowid = (SELECT rowid FROM failures WHERE key = $1 AND at = $2 LIMIT 1)");
+    s.bind(key).bind(at);
+    return run(db, s, "releaseFailure");
+}
+
+StoreStatus SqliteStorage::deleteFailuresBefore(int64_t before)
+{
+    WRITER;
+    auto s = db.statement("DELETE FROM failures WHERE at <= $1");
+    s.bind(before);
+    return run(db, s, "deleteFailuresBefore");
 }
 
 StoreStatus SqliteStorage::putBook(const BookRecord& book)

@@ -130,6 +130,10 @@ public:
 
     virtual StoreStatus insertSession(const SessionRecord& session) = 0;
     virtual StoreStatus findSession(const std::string& token, SessionRecord& out) = 0;
+    // Ends one session; Ok whether or not it was there.
+    virtual StoreStatus deleteSession(const std::string& token) = 0;
+    // Ends every session of a user (a new password).
+    virtual StoreStatus deleteUserSessions(int64_t userId) = 0;
     virtual StoreStatus deleteExpired(int64_t now) = 0;
 
     virtual StoreStatus putCode(const CodeRecord& code) = 0; // replaces the code of (login, purpose)
@@ -141,6 +145,14 @@ public:
     // The time of the rank-th newest failure (1: the newest) after `since`; NotFound when there are fewer.
     virtual StoreStatus failureTime(const std::string& key, int64_t since, int rank, int64_t& at) = 0;
     virtual StoreStatus clearFailures(const std::string& key) = 0;
+    // Records a failure of `key` at `at` only while fewer than `limit` lie after `since`, counted and
+    // recorded in one step that holds across threads and instances: an attempt reserves its failure
+    // before it is tried. Conflict, with nothing recorded, when the limit is reached.
+    virtual StoreStatus reserveFailure(const std::string& key, int64_t at, int64_t since, int limit) = 0;
+    // Gives back one failure of `key` recorded at `at` (the reservation of an attempt that succeeded).
+    virtual StoreStatus releaseFailure(const std::string& key, int64_t at) = 0;
+    // Removes the failures at or before `before`: they no longer count.
+    virtual StoreStatus deleteFailuresBefore(int64_t before) = 0;
 
     // Catalogue
     virtual StoreStatus putBook(const BookRecord& book) = 0; // insert or replace by id

@@ -26,6 +26,7 @@ const Endpoint endpoints[] = {
     { "POST", "/newapi/site/resetpassonphone", { "username", "password", "confirm_password" }, false },
     { "POST", "/newapi/site/resendcode", { "username", "type", "purpose" }, false },
     { "POST", "/newapi/site/checklogin", { "username" }, false },
+    { "POST", "/newapi/site/logout", { "sessionID" }, false },
     { "POST", "/newapi/site/purchasecode", { "sessionID", "id" }, false },
     { "POST", "/newapi/site/downloadmedia", { "sessionID", "id", "dbVersion" }, false },
     { "GET", "/newapi/ravsal", { "sessionID" }, false },

@@ -94,7 +94,10 @@ protected:
 
 TEST_F(Cluster, aSessionFromOneInstanceWorksThroughTheOtherAndThroughTheBalancer)
 {
-    const std::vector<std::string> database { "--database", m_url };
+    // Addresses in answers name the balancer because every instance is told its public address.
+    const int port = freePort();
+    const std::vector<std::string> database { "--database", m_url, "--public-url",
+        "https://127.0.0.1:" + std::to_string(port) };
     ServedFolder first(m_dir, false, database, m_root + "/first.log");
     ServedFolder second(m_dir, false, database, m_root + "/second.log");
 
@@ -114,7 +117,6 @@ TEST_F(Cluster, aSessionFromOneInstanceWorksThroughTheOtherAndThroughTheBalancer
     EXPECT_EQ(first.getJson("/newapi/ravsal?sessionID=" + session)["data"][2]["purchased"], 1);
 
     // nginx balances over both; every request with the session works wherever it lands.
-    const int port = freePort();
     ::mkdir((m_root + "/nginx").c_str(), 0755);
     std::ofstream(m_root + "/nginx/nginx.conf") << nginxConfig(port, first.port(), second.port());
     Program nginx({ "nginx", "-p", m_root + "/nginx", "-c", m_root + "/nginx/nginx.conf", "-g", "daemon off;" });

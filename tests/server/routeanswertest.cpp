@@ -52,6 +52,8 @@ public:
     RAVSAL_PASS_ON(insertIdentity, (const std::string& a, const std::string& b, int64_t c), (a, b, c))
     RAVSAL_PASS_ON(insertSession, (const SessionRecord& a), (a))
     RAVSAL_PASS_ON(findSession, (const std::string& a, SessionRecord& b), (a, b))
+    RAVSAL_PASS_ON(deleteSession, (const std::string& a), (a))
+    RAVSAL_PASS_ON(deleteUserSessions, (int64_t a), (a))
     RAVSAL_PASS_ON(deleteExpired, (int64_t a), (a))
     RAVSAL_PASS_ON(putCode, (const CodeRecord& a), (a))
     RAVSAL_PASS_ON(findCode, (const std::string& a, const std::string& b, CodeRecord& c), (a, b, c))
@@ -59,6 +61,9 @@ public:
     RAVSAL_PASS_ON(recordFailure, (const std::string& a, int64_t b), (a, b))
     RAVSAL_PASS_ON(failureTime, (const std::string& a, int64_t b, int c, int64_t& d), (a, b, c, d))
     RAVSAL_PASS_ON(clearFailures, (const std::string& a), (a))
+    RAVSAL_PASS_ON(reserveFailure, (const std::string& a, int64_t b, int64_t c, int d), (a, b, c, d))
+    RAVSAL_PASS_ON(releaseFailure, (const std::string& a, int64_t b), (a, b))
+    RAVSAL_PASS_ON(deleteFailuresBefore, (int64_t a), (a))
     RAVSAL_PASS_ON(putBook, (const BookRecord& a), (a))
     RAVSAL_PASS_ON(findBook, (int64_t a, BookRecord& b), (a, b))
     RAVSAL_PASS_ON(listBooks, (std::vector<BookRecord> & a), (a))
@@ -274,6 +279,10 @@ TEST_F(RouteAnswers, aStorageFailureAnswers500InTheShapeEachClientReads)
         { { "POST", "/newapi/site/purchasecode", "sessionID=live&id=1" }, "insertPurchaseCode", json },
         { { "POST", "/newapi/site/resendcode", "username=" + std::string(phone) }, "findCode", statusList },
         { { "POST", "/newapi/site/checklogin", "username=" + std::string(login) }, "findUserByLogin", statusList },
+        { { "POST", "/newapi/site/checklogin", "username=" + std::string(login) }, "reserveFailure", statusList },
+        { { "POST", "/newapi/site/login", "username=" + std::string(login) + "&password=" + password },
+            "reserveFailure", json },
+        { { "POST", "/newapi/site/logout", "sessionID=live" }, "deleteSession", statusList },
         { { "POST", "/newapi/site/resetpassword",
               "login=" + std::string(login) + "&token=abc&password=secret1&confirm_password=secret1" },
             "findCode", page },
