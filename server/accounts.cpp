@@ -104,6 +104,22 @@ Outcome Accounts::registerByPhone(const Registration& form)
         form, logins::Kind::Phone, errcode::phoneUserExists, errcode::phonePasswordsDiffer, login, hash);
     if (checked.errcode != errcode::ok || checked.storageFailed)
         return checked;
+    // While a pending registration's code is valid, nobody else takes the number over: a new
+    // registration with another password waits until that code has expired. The same person again
+    // (the same password) gets a new code for the registration as it is, as a resend would.
+    const int64_t now = m_clock.now();
+    CodeRecord held;
+    const StoreStatus found = m_storage.findCode(login.value, registrationPurpose, held);
+    if (found == StoreStatus::Failed)
+        return storageFailure();
+    if (found == StoreStatus::Ok && held.expiresAt > now) {
+        const nlohmann::json heldPayload = nlohmann::json::parse(held.payload, nullptr, false);
+        const std::string heldHash = heldPayload.is_object() ? heldPayload.value("hash", "") : std::string();
+        if (!heldHash.empty() && m_hasher.verify(heldHash, form.password))
+            return sendCode(login.value, registrationPurpose, held.payload);
+        return wait(
+            "Bu raqamga tasdiqlash kodi yuborilgan: kodni kiriting yoki keyinroq urinib ko'ring", held.expiresAt, now);
+    }
     // The account exists only once the code is confirmed; until then it waits with the code.
     const nlohmann::json pending
         = { { "hash", hash }, { "first_name", form.firstName }, { "last_name", form.lastName }, { "city", form.city } };

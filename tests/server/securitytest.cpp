@@ -152,3 +152,53 @@ TEST_F(Security, signingOutEndsThatSessionAndAnswersAlikeForEveryName)
 }
 
 } // namespace
+
+// ------------------------------------------------------------- a pending registration is no one else's ---
+
+namespace {
+
+httplib::Params registration(const std::string& password)
+{
+    return { { "username", phone }, { "password", password }, { "confirm_password", password }, { "first_name", "Ali" },
+        { "type", "ravsal" } };
+}
+
+} // namespace
+
+TEST_F(Security, aPendingRegistrationCannotBeTakenOverWhileItsCodeIsValid)
+{
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone", registration("victim1"))), 0);
+    const struct
+    {
+        int64_t after; // seconds since the registration
+        const char* how;
+    } attempts[] = { { 61, "a minute later" }, { 200, "later" }, { 299, "in the code's last second" } };
+    int64_t elapsed = 0;
+    for (const auto& attempt : attempts) {
+        m_clock.advance(attempt.after - elapsed);
+        elapsed = attempt.after;
+        const auto answer = json(post("/newapi/site/registerphone", registration("attacker1")));
+        const auto& element = answer["data"]["status"][0];
+        EXPECT_EQ(element["errcode"], 8) << attempt.how << ": " << answer.dump();
+        EXPECT_EQ(element["retry_after"], 300 - attempt.after) << attempt.how << ": until the pending code expires";
+    }
+    EXPECT_EQ(outbox().size(), 1u) << "no SMS for the attacker's registration";
+    // The victim types the newest code: the account has the victim's password.
+    ASSERT_EQ(
+        errcode(post("/newapi/site/confirm", httplib::Params { { "username", phone }, { "code", lastCode(phone) } })),
+        0);
+    EXPECT_FALSE(login(phone, "victim1").empty());
+    EXPECT_TRUE(login(phone, "attacker1").empty());
+}
+
+TEST_F(Security, theSamePersonRegisteringAgainGetsANewCodeForTheSameRegistration)
+{
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone", registration("victim1"))), 0);
+    m_clock.advance(61);
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone", registration("victim1"))), 0);
+    ASSERT_EQ(outbox().size(), 2u);
+    ASSERT_EQ(
+        errcode(post("/newapi/site/confirm", httplib::Params { { "username", phone }, { "code", lastCode(phone) } })),
+        0);
+    EXPECT_FALSE(login(phone, "victim1").empty());
+}
