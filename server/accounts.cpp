@@ -6,6 +6,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -116,18 +117,50 @@ Outcome Accounts::registerByPhone(const Registration& form)
         const nlohmann::json heldPayload = nlohmann::json::parse(held.payload, nullptr, false);
         const std::string heldHash = heldPayload.is_object() ? heldPayload.value("hash", "") : std::string();
         if (!heldHash.empty() && m_hasher.verify(heldHash, form.password))
-            return sendCode(login.value, registrationPurpose, held.payload);
+            return sendCode(login.value, registrationPurpose, held.payload, form.address);
         return wait(
             "Bu raqamga tasdiqlash kodi yuborilgan: kodni kiriting yoki keyinroq urinib ko'ring", held.expiresAt, now);
     }
     // The account exists only once the code is confirmed; until then it waits with the code.
     const nlohmann::json pending
         = { { "hash", hash }, { "first_name", form.firstName }, { "last_name", form.lastName }, { "city", form.city } };
-    return sendCode(
-        login.value, registrationPurpose, pending.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return sendCode(login.value, registrationPurpose,
+        pending.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), form.address);
 }
 
-Outcome Accounts::sendCode(const std::string& phone, const std::string& purpose, const std::string& payload)
+Outcome Accounts::reserveSms(const std::string& address, int64_t now)
+{
+    const struct
+    {
+        std::string key;
+        int limit;
+        int64_t window;
+    } counters[] = {
+        { "sms-minute:address:" + address, m_policy.smsPerAddressPerMinute, 60 },
+        { "sms-day:address:" + address, m_policy.smsPerAddressPerDay, 24 * 3600 },
+        { "sms-minute:all", m_policy.smsPerMinute, 60 },
+        { "sms-day:all", m_policy.smsPerDay, 24 * 3600 },
+    };
+    purgeFailures(now);
+    size_t reserved = 0;
+    for (; reserved < std::size(counters); ++reserved) {
+        const auto& counter = counters[reserved];
+        const StoreStatus status = m_storage.reserveFailure(counter.key, now, now - counter.window, counter.limit);
+        if (status == StoreStatus::Ok)
+            continue;
+        // Nothing is sent: the counters already taken are given back.
+        for (size_t i = 0; i < reserved; ++i)
+            m_storage.releaseFailure(counters[i].key, now);
+        if (status != StoreStatus::Conflict)
+            return storageFailure();
+        const int64_t seconds = std::max<int64_t>(1, throttledFor(counter.key, counter.limit, counter.window));
+        return wait("Juda ko'p SMS so'raldi, keyinroq urinib ko'ring", now + seconds, now);
+    }
+    return answer(errcode::ok, "");
+}
+
+Outcome Accounts::sendCode(
+    const std::string& phone, const std::string& purpose, const std::string& payload, const std::string& address)
 {
     const int64_t now = m_clock.now();
     CodeRecord previous;
@@ -146,6 +179,9 @@ Outcome Accounts::sendCode(const std::string& phone, const std::string& purpose,
         if (sends > m_policy.maxSendsPerHour)
             return wait("Juda ko'p SMS so'raldi, keyinroq urinib ko'ring", previous.sentAt + 3600, now);
     }
+    const Outcome reserved = reserveSms(address, now);
+    if (reserved.errcode != errcode::ok || reserved.storageFailed)
+        return reserved;
     CodeRecord record { phone, purpose, secrets::smsCode(), payload, now + m_policy.codeLifetime, 0, false, now,
         sends };
     if (m_storage.putCode(record) != StoreStatus::Ok)
@@ -231,7 +267,7 @@ Outcome Accounts::recoverByEmail(const std::string& email, const std::string& re
     return answer(errcode::ok, "Parolni tiklash haqidagi ma'lumot emailingizga yuborildi");
 }
 
-Outcome Accounts::recoverByPhone(const std::string& username)
+Outcome Accounts::recoverByPhone(const std::string& username, const std::string& address)
 {
     if (username.empty())
         return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
@@ -244,10 +280,10 @@ Outcome Accounts::recoverByPhone(const std::string& username)
         return answer(errcode::unknownUser, "Bunday foydalanuvchi topilmadi");
     if (found != StoreStatus::Ok)
         return storageFailure();
-    return sendCode(login.value, recoveryPurpose, "");
+    return sendCode(login.value, recoveryPurpose, "", address);
 }
 
-Outcome Accounts::resendCode(const std::string& username, const std::string& purpose)
+Outcome Accounts::resendCode(const std::string& username, const std::string& purpose, const std::string& address)
 {
     if (username.empty())
         return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
@@ -277,7 +313,7 @@ Outcome Accounts::resendCode(const std::string& username, const std::string& pur
     // as after registering again: each code allows codeAttempts guesses, so guessing stays bounded by
     // maxSendsPerHour * codeAttempts entries an hour, each against a fresh code; the resend itself is
     // never counted as an entry.
-    return sendCode(login.value, kind, pending.payload);
+    return sendCode(login.value, kind, pending.payload, address);
 }
 
 Outcome Accounts::checkLogin(const std::string& username, const std::string& address)
@@ -386,12 +422,17 @@ Outcome Accounts::resetByEmailToken(
 
 int64_t Accounts::throttledFor(const std::string& key, int limit)
 {
+    return throttledFor(key, limit, m_policy.throttleWindow);
+}
+
+int64_t Accounts::throttledFor(const std::string& key, int limit, int64_t window)
+{
     // Throttled while `limit` failures lie in the window: until the limit-th newest leaves it.
     const int64_t now = m_clock.now();
     int64_t at = 0;
-    if (m_storage.failureTime(key, now - m_policy.throttleWindow, limit, at) != StoreStatus::Ok)
+    if (m_storage.failureTime(key, now - window, limit, at) != StoreStatus::Ok)
         return 0;
-    return std::clamp<int64_t>(at + m_policy.throttleWindow - now, 1, m_policy.throttleWindow);
+    return std::clamp<int64_t>(at + window - now, 1, window);
 }
 
 bool Accounts::openSession(int64_t userId, std::string& sessionId)
@@ -409,7 +450,8 @@ void Accounts::purgeFailures(int64_t now)
     int64_t last = m_lastPurge.load();
     if (now - last < 60 || !m_lastPurge.compare_exchange_strong(last, now))
         return;
-    m_storage.deleteFailuresBefore(now - m_policy.throttleWindow);
+    // The SMS counters look back a day.
+    m_storage.deleteFailuresBefore(now - std::max<int64_t>(m_policy.throttleWindow, 24 * 3600));
 }
 
 SignIn Accounts::login(const std::string& username, const std::string& password, const std::string& address)

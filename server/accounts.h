@@ -24,6 +24,11 @@ struct AccountPolicy
     int64_t throttleWindow = 15 * 60;
     int maxFailuresPerLogin = 5;
     int maxFailuresPerAddress = 30;
+    // SMS sent at the request of one client address, and by the whole server, per minute and per day.
+    int smsPerAddressPerMinute = 10;
+    int smsPerAddressPerDay = 50;
+    int smsPerMinute = 200;
+    int smsPerDay = 10000;
     int64_t resetWindow = 10 * 60; // after a confirmed recovery code, time to set the new password
     int64_t emailResetLifetime = 60 * 60;
     int64_t socialStateLifetime = 10 * 60;
@@ -60,6 +65,7 @@ struct Registration
     std::string lastName;
     std::string city;
     std::string phone;
+    std::string address; // the client's address, for the limits of SMS
 };
 
 // The answer of a status-list request; storageFailed means "answer 500".
@@ -91,11 +97,11 @@ public:
     Outcome registerByPhone(const Registration& form);
     Outcome confirmRegistration(const std::string& username, const std::string& code);
     Outcome recoverByEmail(const std::string& email, const std::string& resetPageUrl);
-    Outcome recoverByPhone(const std::string& username);
+    Outcome recoverByPhone(const std::string& username, const std::string& address);
     Outcome confirmRecovery(const std::string& username, const std::string& code);
     // A new SMS code for a pending phone registration ("register") or recovery ("recover"): the
     // pending request stays as it was, only its code is new.
-    Outcome resendCode(const std::string& username, const std::string& purpose);
+    Outcome resendCode(const std::string& username, const std::string& purpose, const std::string& address);
     // Whether a login is free to register. Each lookup counts as a failed sign-in from `address`.
     Outcome checkLogin(const std::string& username, const std::string& address);
     Outcome resetByPhone(const std::string& username, const std::string& password, const std::string& confirm);
@@ -119,12 +125,17 @@ public:
 private:
     Outcome checkNewAccount(const Registration& form, logins::Kind expected, int existsCode, int differCode,
         logins::Login& login, std::string& hash);
-    Outcome sendCode(const std::string& phone, const std::string& purpose, const std::string& payload);
+    Outcome sendCode(
+        const std::string& phone, const std::string& purpose, const std::string& payload, const std::string& address);
+    // Reserves one SMS in the counters of the client's address and of the server; a "wait" answer
+    // when one of them is full.
+    Outcome reserveSms(const std::string& address, int64_t now);
     Outcome checkCode(
         const std::string& login, const std::string& purpose, const std::string& code, CodeRecord& record);
     bool openSession(int64_t userId, std::string& sessionId);
     // Whole seconds until `key` is below its limit of failures again; 0 when it is already.
     int64_t throttledFor(const std::string& key, int limit);
+    int64_t throttledFor(const std::string& key, int limit, int64_t window);
     void purgeFailures(int64_t now);
 
     Storage& m_storage;

@@ -27,9 +27,10 @@ void sessionExpired(Response& response)
     http::json(response, 401, envelope::error("Sessiya muddati tugagan, qayta kiring"));
 }
 
-Registration registrationForm(const Request& request)
+Registration registrationForm(const ServerContext& context, const Request& request)
 {
     Registration form;
+    form.address = http::clientAddress(context, request);
     form.username = http::field(request, "username");
     form.password = http::field(request, "password");
     form.confirmPassword
@@ -52,7 +53,7 @@ void answerOutcome(Response& response, const Outcome& outcome)
 void login(ServerContext& context, const Request& request, Response& response)
 {
     const SignIn result = context.accounts.login(
-        http::field(request, "username"), http::field(request, "password"), request.remote_addr);
+        http::field(request, "username"), http::field(request, "password"), http::clientAddress(context, request));
     switch (result.result) {
     case LoginResult::Ok:
         http::json(response, 200, envelope::login(result.sessionId, result.userId));
@@ -198,17 +199,18 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
     http::post(
         server, "/newapi/site/login", literal, Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
     http::post(server, "/newapi/site/register", literal, Failure::StatusList,
-        [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByEmail(registrationForm(q))); });
+        [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByEmail(registrationForm(*c, q))); });
     http::post(server, "/newapi/site/registerphone", literal, Failure::StatusList,
-        [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByPhone(registrationForm(q))); });
+        [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByPhone(registrationForm(*c, q))); });
     http::post(server, "/newapi/site/confirm", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRegistration(http::field(q, "username"), http::field(q, "code")));
     });
     http::post(server, "/newapi/site/resendcode", literal, Failure::StatusList, [c](const Request& q, Response& r) {
-        answerOutcome(r, c->accounts.resendCode(http::field(q, "username"), http::field(q, "purpose")));
+        answerOutcome(r,
+            c->accounts.resendCode(http::field(q, "username"), http::field(q, "purpose"), http::clientAddress(*c, q)));
     });
     http::post(server, "/newapi/site/checklogin", literal, Failure::StatusList, [c](const Request& q, Response& r) {
-        answerOutcome(r, c->accounts.checkLogin(http::field(q, "username"), q.remote_addr));
+        answerOutcome(r, c->accounts.checkLogin(http::field(q, "username"), http::clientAddress(*c, q)));
     });
     http::post(
         server, "/newapi/site/forgotpassword", literal, Failure::StatusListFlag, [c](const Request& q, Response& r) {
@@ -222,7 +224,7 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
         });
     http::post(
         server, "/newapi/site/forgotpassphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
-            answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username")));
+            answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username"), http::clientAddress(*c, q)));
         });
     http::post(server, "/newapi/site/confirmation", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRecovery(http::field(q, "username"), http::field(q, "code")));

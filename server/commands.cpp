@@ -22,7 +22,8 @@ namespace {
 
 struct Options
 {
-    std::map<std::string, std::string> values;
+    std::map<std::string, std::string> values; // the last of each option
+    std::map<std::string, std::vector<std::string>> repeated; // every value of each option, in order
     std::set<std::string> flags;
     bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
     std::string value(const std::string& name) const
@@ -55,6 +56,7 @@ bool parse(const Command& command, const std::vector<std::string>& arguments, Op
                 return false;
             }
             options.values[argument] = arguments[++i];
+            options.repeated[argument].push_back(arguments[i]);
         } else {
             error = "unknown argument " + argument;
             return false;
@@ -119,6 +121,24 @@ int serveCommand(const Options& options, const std::string&, std::ostream& out, 
     if (!number(options, "--threads", 4, 1024, threads, err))
         return 2;
     serverOptions.threads = int(threads);
+    const struct
+    {
+        const char* name;
+        int& limit;
+    } smsLimits[] = {
+        { "--sms-per-address-minute", serverOptions.policy.smsPerAddressPerMinute },
+        { "--sms-per-address-day", serverOptions.policy.smsPerAddressPerDay },
+        { "--sms-per-minute", serverOptions.policy.smsPerMinute },
+        { "--sms-per-day", serverOptions.policy.smsPerDay },
+    };
+    for (const auto& sms : smsLimits) {
+        int64_t limit = sms.limit;
+        if (!number(options, sms.name, 0, 1000000, limit, err))
+            return 2;
+        sms.limit = int(limit);
+    }
+    if (options.repeated.count("--trusted-proxy"))
+        serverOptions.trustedProxies = options.repeated.at("--trusted-proxy");
     const std::string cost = options.value("--password-cost");
     if (cost == "minimum")
         serverOptions.passwordCost = PasswordCost::Minimum;
@@ -278,14 +298,23 @@ const std::vector<Command>& commands()
         { "serve", "serve HTTPS until SIGTERM or SIGINT",
             "Usage: ravsal-server serve --data DIR --listen HOST:PORT [--database URL] [--public-url URL]\n"
             "                           [--threads N] [--password-cost minimum|interactive|moderate]\n"
+            "                           [--trusted-proxy ADDR]... [--sms-per-address-minute N]\n"
+            "                           [--sms-per-address-day N] [--sms-per-minute N] [--sms-per-day N]\n"
             "Serves the API, the update files and the pages over HTTPS with DIR/tls/server.crt. Port 0 picks a\n"
             "free port. Prints \"listening on https://HOST:PORT/\" once it accepts connections. SIGTERM and\n"
             "SIGINT stop it after the requests in flight.\n"
             "  --database URL    postgresql://… to share state between instances (default: SQLite in DIR)\n"
-            "  --public-url URL  https://host[:port] used in the addresses of answers (default: the Host header)\n"
-            "  --threads N       connections served at once (default 96)\n",
-            { "--data", "--listen", "--database", "--public-url", "--threads", "--password-cost" }, {},
-            { "--data", "--listen" }, serveCommand },
+            "  --public-url URL  https://host[:port] that every link in answers and e-mails starts with\n"
+            "                    (default: https:// and the --listen address; never a request's Host header)\n"
+            "  --threads N       connections served at once (default 96)\n"
+            "  --trusted-proxy ADDR  a load balancer's address (repeatable): from it, the client address is\n"
+            "                    the right-most address of X-Forwarded-For that is no trusted proxy\n"
+            "  --sms-per-address-minute N, --sms-per-address-day N  SMS one client address may cause\n"
+            "                    (default 10 and 50)\n"
+            "  --sms-per-minute N, --sms-per-day N  SMS the whole server sends (default 200 and 10000)\n",
+            { "--data", "--listen", "--database", "--public-url", "--threads", "--password-cost", "--trusted-proxy",
+                "--sms-per-address-minute", "--sms-per-address-day", "--sms-per-minute", "--sms-per-day" },
+            {}, { "--data", "--listen" }, serveCommand },
         { "add-book", "add a book or a new version of one",
             "Usage: ravsal-server add-book --data DIR --file BOOK.db --key HEX64 --title TITLE [--price N]\n"
             "                              [--id N] [--description TEXT] [--contents HTML] [--version N]\n"

@@ -109,7 +109,7 @@ bool PublisherServer::open(std::string& error)
             providers.emplace(name, shared);
     }
     p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, p.payments, dir, providers,
-        p.demoProvider.get(), m_options.publicUrl, "127.0.0.1" });
+        p.demoProvider.get(), m_options.publicUrl, "127.0.0.1", m_options.trustedProxies });
 
     p.http = std::make_unique<httplib::SSLServer>(dir.serverCertificate().c_str(), dir.serverKey().c_str());
     if (!p.http->is_valid()) {
@@ -146,13 +146,15 @@ bool PublisherServer::open(std::string& error)
         http::json(response, 503, envelope::error(statusText(503)));
         return httplib::Server::HandlerResponse::Handled;
     });
-    http.set_logger([parts](const httplib::Request& request, const httplib::Response& response) {
+    ServerContext* context = p.context.get();
+    http.set_logger([parts, context](const httplib::Request& request, const httplib::Response& response) {
         if (countedHere) {
             countedHere = false;
             --parts->inFlight;
         }
         serverlog::info("http",
-            request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
+            http::clientAddress(*context, request) + " " + request.method + " " + request.path + " "
+                + std::to_string(response.status));
     });
     addApiRoutes(http, *p.context);
     addPageRoutes(http, *p.context);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Clock;
 
@@ -20,7 +21,8 @@ struct ServerOptions
     size_t maxRequestBytes = 64 * 1024; // larger bodies are answered with 413
     int threads = 96; // one per open connection: keep-alive holds a thread
     const Clock* clock = nullptr; // nullptr: the system clock
-    std::string publicUrl; // "https://host:port" used in addresses; empty: the Host header
+    std::string publicUrl; // "https://host:port" used in addresses; empty: the listening address
+    std::vector<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
 };
 
 class PublisherServer

@@ -181,6 +181,56 @@ std::string origin(const ServerContext& context)
     return context.publicUrl.empty() ? "https://" + context.listenAddress : context.publicUrl;
 }
 
+namespace {
+
+    bool trusted(const ServerContext& context, const std::string& address)
+    {
+        return std::find(context.trustedProxies.begin(), context.trustedProxies.end(), address)
+            != context.trustedProxies.end();
+    }
+
+    // An IPv4 or IPv6 address as text, nothing else.
+    bool plainAddress(const std::string& address)
+    {
+        if (address.empty() || address.size() > 45)
+            return false;
+        return std::all_of(address.begin(), address.end(), [](unsigned char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
+        });
+    }
+
+} // namespace
+
+std::string clientAddress(const ServerContext& context, const httplib::Request& request)
+{
+    if (!trusted(context, request.remote_addr) || !request.has_header("X-Forwarded-For"))
+        return request.remote_addr;
+    // Each proxy appends the address it was reached from: the right-most one that is no proxy of ours
+    // is the client; what lies left of it the client may have written itself.
+    std::vector<std::string> chain;
+    for (size_t i = 0; i < request.get_header_value_count("X-Forwarded-For"); ++i) {
+        const std::string value = request.get_header_value("X-Forwarded-For", i);
+        size_t begin = 0;
+        while (begin <= value.size()) {
+            const size_t comma = std::min(value.find(',', begin), value.size());
+            std::string address = value.substr(begin, comma - begin);
+            address.erase(0, std::min(address.find_first_not_of(" \t"), address.size()));
+            address.erase(address.find_last_not_of(" \t") + 1);
+            chain.push_back(address);
+            begin = comma + 1;
+        }
+    }
+    std::string client = request.remote_addr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!plainAddress(*it))
+            return client; // a broken entry: the last address we can vouch for
+        client = *it;
+        if (!trusted(context, *it))
+            break;
+    }
+    return client;
+}
+
 // Large enough that a download costs few calls, small enough that many downloads at once
 // keep the server's memory flat.
 constexpr size_t blockSize = 64 * 1024;

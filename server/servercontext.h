@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Accounts;
 class Clock;
@@ -30,6 +31,8 @@ struct ServerContext
     DemoSocialProvider* demoProvider = nullptr; // only in the demo configuration
     std::string publicUrl; // "https://host:port" for addresses in answers; empty = from the listening address
     std::string listenAddress; // "host:port" the server listens on
+    // Peers whose X-Forwarded-For names the client (a load balancer in front).
+    std::vector<std::string> trustedProxies;
 };
 
 namespace http {
@@ -93,6 +96,9 @@ void text(httplib::Response& response, int status, const std::string& body);
 // "https://host:port" of the addresses the server hands out: the configured public address, or
 // else the listening one. Never taken from a request.
 std::string origin(const ServerContext& context);
+// The client's address: the peer's, or, when the peer is a trusted proxy, the right-most address of
+// its X-Forwarded-For chain that is no trusted proxy.
+std::string clientAddress(const ServerContext& context, const httplib::Request& request);
 // Streams a file from disk in blocks; false when it cannot be opened.
 bool streamFile(httplib::Response& response, const std::string& path, const char* contentType);
 

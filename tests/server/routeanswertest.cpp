@@ -175,7 +175,7 @@ protected:
         SocialProviders providers;
         providers.emplace("demo", std::shared_ptr<SocialProvider>(m_demo.get(), [](SocialProvider*) {}));
         m_context.reset(new ServerContext {
-            *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1" });
+            *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1", {} });
         addApiRoutes(m_server, *m_context);
         addPageRoutes(m_server, *m_context);
         addSocialRoutes(m_server, *m_context);
@@ -283,6 +283,8 @@ TEST_F(RouteAnswers, aStorageFailureAnswers500InTheShapeEachClientReads)
         { { "POST", "/newapi/site/login", "username=" + std::string(login) + "&password=" + password },
             "reserveFailure", json },
         { { "POST", "/newapi/site/logout", "sessionID=live" }, "deleteSession", statusList },
+        { { "POST", "/newapi/site/registerphone", "username=998907654321&password=secret1&first_name=A" },
+            "reserveFailure", statusList },
         { { "POST", "/newapi/site/resetpassword",
               "login=" + std::string(login) + "&token=abc&password=secret1&confirm_password=secret1" },
             "findCode", page },

@@ -202,3 +202,151 @@ TEST_F(Security, theSamePersonRegisteringAgainGetsANewCodeForTheSameRegistration
         0);
     EXPECT_FALSE(login(phone, "victim1").empty());
 }
+
+// ------------------------------------------------------------------------------------ SMS pumping ---
+
+namespace {
+
+std::string numberOf(int i)
+{
+    const std::string digits = std::to_string(1000000 + i).substr(1);
+    return "99890" + std::string(7 - digits.size(), '0') + digits;
+}
+
+} // namespace
+
+TEST_F(Security, smsSendsAreLimitedPerAddressAndOverallPerMinuteAndPerDay)
+{
+    const struct
+    {
+        const char* name;
+        AccountPolicy policy;
+        int firstMinute; // SMS sent of 40 registrations in the first minute
+        int secondMinute; // and of 40 more a minute later
+        int64_t minWait; // the smallest retry_after of a refused one in the second minute
+    } cases[] = {
+        { "per address and minute", [] { return AccountPolicy {}; }(), 10, 10, 1 },
+        { "overall per minute",
+            [] {
+                AccountPolicy p;
+                p.smsPerAddressPerMinute = 1000;
+                p.smsPerMinute = 7;
+                return p;
+            }(),
+            7, 7, 1 },
+        { "per address and day",
+            [] {
+                AccountPolicy p;
+                p.smsPerAddressPerDay = 12;
+                return p;
+            }(),
+            10, 2, 24 * 3600 - 61 },
+        { "overall per day",
+            [] {
+                AccountPolicy p;
+                p.smsPerAddressPerMinute = 1000;
+                p.smsPerDay = 15;
+                return p;
+            }(),
+            15, 0, 24 * 3600 - 61 },
+    };
+    int next = 0;
+    for (const auto& c : cases) {
+        stopServer();
+        m_options.policy = c.policy;
+        m_clock.advance(2 * 24 * 3600); // every counter of the case before has run out
+        startServer();
+        const size_t before = outbox().size();
+        int64_t smallestWait = INT64_MAX;
+        const auto attack = [&] {
+            int sent = 0;
+            for (int i = 0; i < 40; ++i) {
+                const std::string number = numberOf(next++);
+                const auto answer = json(post("/newapi/site/registerphone",
+                    httplib::Params { { "username", number }, { "password", "secret1" }, { "first_name", "A" } }));
+                const auto& element = answer["data"]["status"][0];
+                if (element["errcode"] == 0) {
+                    ++sent;
+                    continue;
+                }
+                EXPECT_EQ(element["errcode"], 8) << c.name << ": " << answer.dump();
+                EXPECT_GE(element.value("retry_after", int64_t(0)), 1) << c.name;
+                smallestWait = std::min(smallestWait, element.value("retry_after", int64_t(0)));
+            }
+            return sent;
+        };
+        EXPECT_EQ(attack(), c.firstMinute) << c.name;
+        m_clock.advance(61);
+        smallestWait = INT64_MAX;
+        EXPECT_EQ(attack(), c.secondMinute) << c.name;
+        EXPECT_GE(smallestWait, c.minWait) << c.name;
+        EXPECT_EQ(outbox().size() - before, size_t(c.firstMinute + c.secondMinute)) << c.name;
+    }
+}
+
+TEST_F(Security, recoveryAndResendCountAsSmsOfTheAddress)
+{
+    stopServer();
+    m_options.policy.smsPerAddressPerMinute = 2;
+    startServer();
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone",
+                  httplib::Params { { "username", phone }, { "password", "secret1" }, { "first_name", "A" } })),
+        0);
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone",
+                  httplib::Params { { "username", numberOf(1) }, { "password", "secret1" }, { "first_name", "A" } })),
+        0);
+    m_clock.advance(30); // within the minute of the address, after no number's own interval
+    EXPECT_EQ(errcode(post("/newapi/site/resendcode", httplib::Params { { "username", numberOf(2) } })), 4)
+        << "nothing pending: no SMS, nothing counted";
+    m_clock.advance(31);
+    ASSERT_EQ(errcode(post("/newapi/site/resendcode", httplib::Params { { "username", phone } })), 0);
+    ASSERT_EQ(errcode(post("/newapi/site/resendcode", httplib::Params { { "username", numberOf(1) } })), 0);
+    const auto third = json(post("/newapi/site/forgotpassphone", httplib::Params { { "username", numberOf(3) } }));
+    EXPECT_EQ(third["data"]["status"][0]["errcode"], 2) << "an unknown number sends nothing";
+    const auto limited = json(post("/newapi/site/resendcode", httplib::Params { { "username", phone } }));
+    EXPECT_EQ(limited["data"]["status"][0]["errcode"], 8) << limited.dump();
+}
+
+// ------------------------------------------------------------------ client addresses behind a proxy ---
+
+TEST_F(Security, forwardedAddressesCountOnlyFromATrustedProxy)
+{
+    registerEmail("ali@example.uz", "secret1");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> trusted;
+        std::string attacker; // X-Forwarded-For of the attacker's requests; "{n}" differs in each
+        std::string victim;
+        int victimStatus; // the victim's sign-in after 30 failures of the attacker
+    } cases[] = {
+        { "through a trusted proxy", { "127.0.0.1" }, "10.0.0.1", "10.0.0.2", 200 },
+        { "a forged chain's left part is the attacker's own", { "127.0.0.1" }, "10.9.{n}.1, 10.0.0.1", "10.0.0.2",
+            200 },
+        { "two trusted proxies", { "127.0.0.1", "10.0.0.9" }, "10.0.0.1, 10.0.0.9", "10.0.0.2, 10.0.0.9", 200 },
+        { "from an untrusted peer the header is ignored", {}, "10.0.{n}.1", "10.0.0.2", 429 },
+    };
+    for (const auto& c : cases) {
+        stopServer();
+        m_options.trustedProxies = c.trusted;
+        m_clock.advance(16 * 60); // the failures of the case before have left the window
+        startServer();
+        const auto signIn = [&](const std::string& forwarded, const std::string& username, const char* password) {
+            const auto answer = client()->Post("/newapi/site/login", { { "X-Forwarded-For", forwarded } },
+                "username=" + username + "&password=" + password, "application/x-www-form-urlencoded");
+            return answer ? answer->status : 0;
+        };
+        for (int i = 0; i < 30; ++i) {
+            std::string forwarded = c.attacker;
+            const auto n = forwarded.find("{n}");
+            if (n != std::string::npos)
+                forwarded.replace(n, 3, std::to_string(i));
+            EXPECT_EQ(signIn(forwarded, "guess" + std::to_string(i) + "%40example.uz", "x"), 401) << c.name;
+        }
+        std::string again = c.attacker;
+        if (again.find("{n}") != std::string::npos)
+            again.replace(again.find("{n}"), 3, "99");
+        EXPECT_EQ(signIn(again, "guess%40example.uz", "x"), 429) << c.name << ": the attacker is throttled";
+        EXPECT_EQ(signIn(c.victim, "ali%40example.uz", "secret1"), c.victimStatus) << c.name;
+    }
+}
