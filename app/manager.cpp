@@ -217,6 +217,13 @@ void Manager::loadKitaabs()
     emit kitaabLoaded();
 }
 
+QString Manager::currentBookName()
+{
+    if (m_currentBookId == 0)
+        return QString();
+    return shown(m_dbManager.getBook(m_currentBookId).name());
+}
+
 // The last book can be opened when its file is there and a well-formed key is stored for it.
 bool Manager::isBookOpenable(uint bookDbId)
 {
@@ -721,6 +728,9 @@ void Manager::requestNews()
 
 void Manager::requestUserLogout()
 {
+    // The server ends the session too, if it can be reached; signing out here never waits for it.
+    const QString session = getSessionId();
+    m_worker->run([session](NetworkManager& n) { n.requestServerSignOut(session); });
     m_dbManager.clearSettings();
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();

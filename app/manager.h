@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE bool isAppDatabaseReadable();
     Q_INVOKABLE bool isBookLoaded() const;
     Q_INVOKABLE bool isAnyBookLoaded() const;
+    // The open book's name in the reader's alphabet; empty when no book is open.
+    Q_INVOKABLE QString currentBookName();
     Q_INVOKABLE void updateBaabList(uint kitaabId);
     Q_INVOKABLE void updateHadithList(uint baabId, uint hadithId = 0);
     Q_INVOKABLE void updateHadithListByKitaabId(uint kitaabId);

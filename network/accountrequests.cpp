@@ -4,6 +4,7 @@
 #include "networklogging.h"
 #include "networkmanager.h"
 #include "servertext.h"
+#include "sessiontag.h"
 #include "usermessage.h"
 
 #include <QJsonObject>
@@ -275,6 +276,21 @@ void NetworkManager::requestCheckLogin(const QString& login)
         }
         return false;
     };
+    send(std::move(request));
+}
+
+void NetworkManager::requestServerSignOut(const QString& sessionId)
+{
+    if (sessionId.isEmpty())
+        return;
+    ApiRequest request;
+    request.address = QUrl(url(QStringLiteral("site/logout")));
+    lDebug(networkManagerLog) << "requesting the server's sign-out:" << pathOf(request) << sessionTag(sessionId);
+    request.fields.addQueryItem(QStringLiteral("sessionID"), sessionId);
+    request.logContext = "onServerSignOutFinished";
+    request.finishedLog = QStringLiteral("server sign-out finished: %1");
+    request.quiet = true;
+    request.needsJson = false;
     send(std::move(request));
 }
 

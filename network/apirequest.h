@@ -78,6 +78,9 @@ struct ApiRequest
     // expired session): no error class is raised for them, and the
     // interpretation gets the answer with its status.
     QList<int> answeredStatuses;
+    // A request the user does not wait for (the server's sign-out): its failures
+    // are logged, never shown as error classes.
+    bool quiet = false;
 
     // A UrlParams value under which the running request is kept, so it can be
     // aborted; 0 for none.

@@ -227,8 +227,11 @@ void NetworkManager::onError(QNetworkReply::NetworkError errorCode)
                                            .arg(int(errorCode))
                                            .arg(reply->errorString());
     }
-    // The request reads this answer itself and tells the user what it means.
-    if (status.isValid() && m_pending.value(reply).answeredStatuses.contains(status.toInt()))
+    // The request reads this answer itself and tells the user what it means,
+    // or it is one the user does not wait for.
+    const auto pending = m_pending.constFind(reply);
+    if (pending != m_pending.cend()
+        && (pending->quiet || (status.isValid() && pending->answeredStatuses.contains(status.toInt()))))
         return;
     const bool timedOut = !reply->property("timeout").toString().isEmpty();
     switch (classifyError(status, errorCode, timedOut)) {

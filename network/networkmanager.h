@@ -46,6 +46,8 @@ public slots:
     void requestConfirmCode(const QString& phoneNumber, const QString& code);
     void requestResendCode(const QString& phoneNumber);
     void requestCheckLogin(const QString& login);
+    // Ends the session on the server too; best effort, nothing waits for it.
+    void requestServerSignOut(const QString& sessionId);
     // A one-time code for the purchase page of a book; purchasePageReady gives its address.
     void requestPurchasePage(uint bookId, bool latin);
     void requestRecoverEPass(const QString& login);

@@ -567,6 +567,52 @@ private slots:
         QCOMPARE(db.getBook(2).token(), key);
     }
 
+    // Signing out ends the session on the server too: a copy of it left behind
+    // (another computer's, a stolen one) is worth nothing afterwards.
+    void signingOutEndsTheSessionOnTheServer()
+    {
+        Manager manager;
+        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
+        manager.requestUserLogin(email, password);
+        QVERIFY(finishes(login, true));
+        const QString session = manager.getSessionId();
+        QVERIFY(!session.isEmpty());
+        manager.requestUserLogout();
+        QVERIFY(!manager.isUserRegistered());
+
+        // The old session, kept as a copy would be, now reads as an ended one.
+        DbManager db;
+        Profile stale;
+        stale.setId(1);
+        stale.setLogin(email);
+        stale.setSessionId(session);
+        QSignalSpy expired(m_manager.get(), &NetworkManager::sessionExpired);
+        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
+        for (int attempt = 0; attempt < 20 && expired.isEmpty(); ++attempt) {
+            QVERIFY(db.saveProfile(stale));
+            m_manager->requestBookList();
+            QVERIFY(list.wait(10000));
+            if (expired.isEmpty())
+                QTest::qWait(200);
+        }
+        QCOMPARE(expired.count(), 1);
+    }
+
+    // Signing out with the server gone still signs out at once, and says nothing of the server.
+    void signingOutOfflineIsQuiet()
+    {
+        signIn();
+        DbManager db;
+        bool ok = false;
+        const QString session = db.getProfile(ok).sessionId();
+        ServerConfig::setCurrent(ServerConfig(QUrl(QStringLiteral("https://127.0.0.1:1")), m_server.caFile()));
+        ErrorClassSpies classes(m_manager.get());
+        m_manager->requestServerSignOut(session);
+        QTest::qWait(1000);
+        QCOMPARE(classes.raised(), QStringList());
+        QCOMPARE(m_manager->activeRequestCount(), 0);
+    }
+
     // A throttled sign-in tells the user to wait and for how long; it is no blocked account.
     void throttledSignInSaysHowLongToWait()
     {
