@@ -36,6 +36,8 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
         return shown(book->content());
     case HasUpdateRole:
         return book->currentDbVersion() < book->lastDbVersion();
+    case IsDownloadedRole:
+        return book->downloaded();
     default:
         return QVariant();
     }
@@ -53,6 +55,7 @@ QHash<int, QByteArray> BookListModel::roleNames() const
         { IsReadyRole, "isReady" },
         { ContentRole, "content" },
         { HasUpdateRole, "hasUpdate" },
+        { IsDownloadedRole, "isDownloaded" },
     };
 }
 

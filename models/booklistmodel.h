@@ -18,6 +18,7 @@ public:
         IsReadyRole, ///< 0 or 1
         ContentRole, ///< table of contents, in the reader's alphabet
         HasUpdateRole, ///< the server has a newer version than the downloaded one
+        IsDownloadedRole, ///< downloaded and its file is there
     };
 
     using OwningListModel::OwningListModel;

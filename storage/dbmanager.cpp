@@ -566,6 +566,9 @@ QList<Book*> DbManager::getBookList()
             book->setContent(query.value(QStringLiteral("content")).toString());
             book->setCurrentDbVersion(query.value(QStringLiteral("current_db_version")).toUInt());
             book->setLastDbVersion(query.value(QStringLiteral("last_db_version")).toUInt());
+            // Downloaded means the file is there too: the shelf labels the book by it.
+            book->setDownloaded(
+                query.value(QStringLiteral("downloaded")).toBool() && QFile::exists(bookFilePath(book->id())));
             books.append(book);
         }
     });

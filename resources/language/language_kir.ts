@@ -26,6 +26,10 @@
 <context>
     <name>BookDetail</name>
     <message>
+        <source>Юклашдан аввал тизимга кириш керак.</source>
+        <translation>Юклашдан аввал тизимга кириш керак.</translation>
+    </message>
+    <message>
         <source>Нашр: </source>
         <translation>Нашр: </translation>
     </message>
@@ -84,6 +88,18 @@
 <context>
     <name>BooksPage</name>
     <message>
+        <source>Юкланган</source>
+        <translation>Юкланган</translation>
+    </message>
+    <message>
+        <source>Бепул</source>
+        <translation>Бепул</translation>
+    </message>
+    <message>
+        <source>Сотиб олинган</source>
+        <translation>Сотиб олинган</translation>
+    </message>
+    <message>
         <source>«Равсал» рўйхати</source>
         <translation>«Равсал» рўйхати</translation>
     </message>
@@ -123,6 +139,10 @@
 </context>
 <context>
     <name>DrawerMenu</name>
+    <message>
+        <source>Клавиатура тугмалари (F1)</source>
+        <translation>Клавиатура тугмалари (F1)</translation>
+    </message>
     <message>
         <source>Тунги режим</source>
         <translation>Тунги режим</translation>
@@ -212,6 +232,10 @@
 </context>
 <context>
     <name>KitaabListPage</name>
+    <message>
+        <source>КИТОБ МУҚАДДИМАСИ</source>
+        <translation>КИТОБ МУҚАДДИМАСИ</translation>
+    </message>
     <message>
         <source>ИМОМ VEDIVAV</source>
         <translation>ИМОМ VEDIVAV</translation>

@@ -26,6 +26,10 @@
 <context>
     <name>BookDetail</name>
     <message>
+        <source>Юклашдан аввал тизимга кириш керак.</source>
+        <translation>Yuklashdan avval tizimga kirish kerak.</translation>
+    </message>
+    <message>
         <source>Нашр: </source>
         <translation>Nashr: </translation>
     </message>
@@ -84,6 +88,18 @@
 <context>
     <name>BooksPage</name>
     <message>
+        <source>Юкланган</source>
+        <translation>Yuklangan</translation>
+    </message>
+    <message>
+        <source>Бепул</source>
+        <translation>Bepul</translation>
+    </message>
+    <message>
+        <source>Сотиб олинган</source>
+        <translation>Sotib olingan</translation>
+    </message>
+    <message>
         <source>«Равсал» рўйхати</source>
         <translation>“Ravsal” ro‘yxati</translation>
     </message>
@@ -123,6 +139,10 @@
 </context>
 <context>
     <name>DrawerMenu</name>
+    <message>
+        <source>Клавиатура тугмалари (F1)</source>
+        <translation>Klaviatura tugmalari (F1)</translation>
+    </message>
     <message>
         <source>Тунги режим</source>
         <translation>Tungi rejim</translation>
@@ -212,6 +232,10 @@
 </context>
 <context>
     <name>KitaabListPage</name>
+    <message>
+        <source>КИТОБ МУҚАДДИМАСИ</source>
+        <translation>KITOB MUQADDIMASI</translation>
+    </message>
     <message>
         <source>ИМОМ VEDIVAV</source>
         <translation>IMOM VEDIVAV</translation>

@@ -13,6 +13,7 @@ Drawer {
     edge: Qt.LeftEdge
 
     signal aboutRequested()
+    signal shortcutsRequested()
 
     property string userName: ""
 
@@ -24,6 +25,7 @@ Drawer {
             menuModel.append({ title: qsTr("Тизимдан чиқиш"), icon: "logout", menu: 5 })
             menuModel.append({ title: qsTr("Янгиликлар"), icon: "newspaper", menu: 3 })
         }
+        menuModel.append({ title: qsTr("Клавиатура тугмалари (F1)"), icon: "keyboard", menu: 6 })
         menuModel.append({ title: qsTr("Дастур ҳақида"), icon: "information-outline", menu: 2 })
     }
 
@@ -35,6 +37,8 @@ Drawer {
             drawer.aboutRequested()
         else if (menu === 3)
             manager.requestNews()
+        else if (menu === 6)
+            drawer.shortcutsRequested()
     }
 
     function chooseNight(night) {

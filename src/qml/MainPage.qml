@@ -69,6 +69,7 @@ ApplicationWindow {
         id: drawer
         height: mainWindow.height
         onAboutRequested: bookPage.showAbout()
+        onShortcutsRequested: shortcutHelp.open()
     }
 
     StyledPopUp {

@@ -173,7 +173,8 @@ private slots:
     {
         click(item("bookTab"));
         QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
-        QCOMPARE(bookTab(), QStringLiteral("ZARUVED VEDIVAV"));
+        // The tab names the open book, not a fixed text.
+        QCOMPARE(bookTab(), QStringLiteral("СИНОВ КИТОБИ"));
 
         clickRow("kitaabList", 1);
         QTRY_COMPARE(chapterCurrent(), item("baabListPage"));

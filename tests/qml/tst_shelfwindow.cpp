@@ -25,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -226,6 +228,18 @@ private slots:
         QTRY_COMPARE(m_manager->bookModel().rowCount(), 4);
         QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
         QVERIFY(!item("noConnection")->isVisible());
+        // Every book says where it stands: the free one is free, the others show their price.
+        QStringList states;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* parent) {
+            for (QQuickItem* child : parent->childItems()) {
+                if (child->objectName() == QLatin1String("bookState"))
+                    states << textOf(child);
+                collect(child);
+            }
+        };
+        collect(item("booksGrid"));
+        QVERIFY2(states.contains(QStringLiteral("Бепул")), qPrintable(states.join(QLatin1Char('|'))));
+        QVERIFY2(states.filter(QStringLiteral(" сўм")).size() >= 1, qPrintable(states.join(QLatin1Char('|'))));
     }
 
     // Without a mouse: arrows choose a book, Return opens it, Escape closes the
@@ -586,7 +600,8 @@ private slots:
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         QQuickItem* list = item("drawerList");
-        QTRY_COMPARE(list->property("count").toInt(), 3);
+        // Sign out, news, the keyboard sheet (F1) and about.
+        QTRY_COMPARE(list->property("count").toInt(), 4);
         QQuickItem* row = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
         QVERIFY(row);

@@ -29,8 +29,10 @@ Rectangle {
     // Refreshed on every change of the book: signing in happens on other pages.
     property bool signedIn: false
     // A binding, so that a change of alphabet retranslates it.
-    readonly property string mainButtonText: signedIn && isBought ? (isDownloaded ? qsTr("Ўқиш") : qsTr("Юклаш"))
-                                                                  : qsTr("Харид қилиш")
+    // A free book is downloaded, never bought.
+    readonly property bool free: price === 0
+    readonly property string mainButtonText: signedIn && (isBought || free) ? (isDownloaded ? qsTr("Ўқиш") : qsTr("Юклаш"))
+                                                                            : (free ? qsTr("Юклаш") : qsTr("Харид қилиш"))
 
     signal backRequested()
     signal closeRequested()
@@ -62,14 +64,15 @@ Rectangle {
 
     function mainAction() {
         if (!manager.isUserRegistered()) {
-            messages.question(qsTr("Харид қилишдан аввал тизимга кириш керак."), {
+            messages.question(free ? qsTr("Юклашдан аввал тизимга кириш керак.")
+                                   : qsTr("Харид қилишдан аввал тизимга кириш керак."), {
                 okText: qsTr("Кириш"),
                 cancelText: qsTr("Бекор қилиш"),
                 onYes: function () { page.loginRequested() }
             })
-        } else if (isBought && isDownloaded) {
+        } else if ((isBought || free) && isDownloaded) {
             page.openBook(bookId)
-        } else if (isBought) {
+        } else if (isBought || free) {
             startDownload()
         } else {
             // The page's address carries a one-time code, not the session.
@@ -177,7 +180,9 @@ Rectangle {
                     objectName: "detailMainButton"
                     Layout.fillWidth: true
                     text: page.mainButtonText
+                    // The download panel takes its place while the book downloads.
                     enabled: !page.downloading
+                    visible: !page.downloading
                     highlighted: true
                     onClicked: page.mainAction()
                 }

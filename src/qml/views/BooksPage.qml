@@ -106,6 +106,9 @@ Rectangle {
                         Layout.preferredWidth: 150
                         Layout.fillHeight: true
                         source: model.imagePath
+                        // A picture from the network is decoded at the size shown, never larger.
+                        sourceSize.width: 300
+                        sourceSize.height: 400
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                     }
@@ -128,10 +131,14 @@ Rectangle {
                             elide: Text.ElideRight
                             color: Theme.textColorLight
                         }
+                        // Every book says where it stands: downloaded, bought, free, or its price.
                         Label {
-                            visible: !model.isBought
-                            text: model.price + qsTr(" сўм")
-                            color: Theme.accentTextColor
+                            objectName: "bookState"
+                            text: model.isDownloaded ? qsTr("Юкланган")
+                                  : model.price === 0 ? qsTr("Бепул")
+                                  : model.isBought ? qsTr("Сотиб олинган")
+                                  : model.price + qsTr(" сўм")
+                            color: model.isDownloaded || model.isBought ? Theme.textColorLight : Theme.accentTextColor
                             font.bold: true
                         }
                     }

@@ -76,7 +76,8 @@ Item {
             }
             background: Rectangle { color: parent.hovered ? Theme.hoverColor : Theme.pageColor }
             contentItem: Label {
-                text: qsTr("ИМОМ VEDIVAV")
+                // Opens the book's introduction, and says so.
+                text: qsTr("КИТОБ МУҚАДДИМАСИ")
                 font.bold: true
                 color: Theme.accentTextColor
                 horizontalAlignment: Text.AlignHCenter

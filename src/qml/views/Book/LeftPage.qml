@@ -13,7 +13,13 @@ Rectangle {
 
     signal menuRequested()
 
+    // The open book's own name; the fixed text only when the book has none.
     property string bookName: qsTr("ZARUVED VEDIVAV")
+
+    function refreshBookName() {
+        var name = manager.currentBookName()
+        bookName = name.length > 0 ? name.toUpperCase() : qsTr("ZARUVED VEDIVAV")
+    }
     property string kitaabName: ""
     property string searchKeyword: ""
     property int searchPageCounter: 1
@@ -120,8 +126,15 @@ Rectangle {
             leftPage.showPage(introListPage)
         }
         function onHadithListRequested() { leftPage.showHadithPage() }
-        function onBookOpened() { leftPage.showHadithPage() }
+        function onBookOpened() {
+            leftPage.refreshBookName()
+            leftPage.showHadithPage()
+        }
         function onLanguageChanged() {
+            leftPage.refreshBookName()
+            // The typed words follow the alphabet like every other text on screen.
+            if (search.text.length > 0)
+                search.text = manager.translit(search.text)
             leftPage.kitaabName = manager.translit(leftPage.kitaabName)
         }
     }
