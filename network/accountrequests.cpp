@@ -33,6 +33,30 @@ int NetworkManager::waitOf(const ApiAnswer& answer)
     return seconds > 0 ? seconds : 60;
 }
 
+ApiRequest::Interpretation NetworkManager::statusOutcome(
+    ApiRequest::Failed failed, Refusals refusals, Refusal otherwise)
+{
+    return [this, failed, refusals = std::move(refusals), otherwise = std::move(otherwise)](
+               const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        lDebugIn(networkManagerLog, answer.logContext)
+            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(answer.statusMessage());
+        if (code == 0)
+            return true;
+        const Refusal refusal = refusals.value(code, otherwise);
+        emit(this->*failed)(refusal(answer));
+        return false;
+    };
+}
+
+namespace {
+// A refusal that is always the same text.
+Refusal says(QString (UserMessage::*text)() const)
+{
+    return [text](const ApiAnswer&) { return (UserMessage().*text)(); };
+}
+}
+
 // What the user reads when a registration is refused. The two registrations
 // number "exists" and "passwords differ" differently; the rest is shared.
 QString NetworkManager::registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer)
@@ -183,29 +207,10 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
     request.logContext = "onConfirmCodeFinished";
     request.finishedLog = QStringLiteral("confirm code request finished: %1");
     request.resultLog = QStringLiteral("result of code request: ");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
-        const int errcode = answer.errcode();
-        lDebugIn(networkManagerLog, answer.logContext)
-            << QStringLiteral("Errcode:%1; msg: %2").arg(errcode).arg(answer.statusMessage());
-        UserMessage messages;
-        switch (errcode) {
-        case 0:
-            return true;
-        case 1:
-            emit confirmCodeRequestFailed(messages.notfilledError());
-            break;
-        case 4:
-            emit confirmCodeRequestFailed(messages.noPendingRegistration());
-            break;
-        case 5:
-            emit confirmCodeRequestFailed(messages.smsCodeError());
-            break;
-        default:
-            emit confirmCodeRequestFailed(messages.serverError());
-            break;
-        }
-        return false;
-    };
+    request.interpret = statusOutcome(&NM::confirmCodeRequestFailed,
+        { { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
+            { 5, says(&UserMessage::smsCodeError) } },
+        says(&UserMessage::serverError));
     send(std::move(request));
 }
 
@@ -222,26 +227,10 @@ void NetworkManager::requestResendCode(const QString& phoneNumber)
     request.logContext = "onResendCodeFinished";
     request.finishedLog = QStringLiteral("new confirmation code request finished: %1");
     request.resultLog = QStringLiteral("result of new code request: ");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
-        UserMessage messages;
-        switch (answer.errcode()) {
-        case 0:
-            return true;
-        case 1:
-            emit resendCodeFailed(messages.notfilledError());
-            break;
-        case 4:
-            emit resendCodeFailed(messages.noPendingRegistration());
-            break;
-        case 8:
-            emit resendCodeFailed(messages.smsTooSoon(waitOf(answer)));
-            break;
-        default:
-            emit resendCodeFailed(messages.serverError());
-            break;
-        }
-        return false;
-    };
+    request.interpret = statusOutcome(&NM::resendCodeFailed,
+        { { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
+            { 8, [](const ApiAnswer& answer) { return UserMessage().smsTooSoon(waitOf(answer)); } } },
+        says(&UserMessage::serverError));
     send(std::move(request));
 }
 
@@ -255,27 +244,10 @@ void NetworkManager::requestCheckLogin(const QString& login)
     request.plusEscaped = true;
     request.logContext = "onLoginCheckFinished";
     request.finishedLog = QStringLiteral("login check finished: %1");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
-        UserMessage messages;
-        switch (answer.errcode()) {
-        case 0:
-            return true;
-        case 1:
-            emit loginCheckFailed(messages.notfilledError());
-            break;
-        case 2:
-        case 3:
-            emit loginCheckFailed(messages.userExistsError());
-            break;
-        case 4:
-            emit loginCheckFailed(messages.invalidLogin());
-            break;
-        default:
-            emit loginCheckFailed(messages.serverError());
-            break;
-        }
-        return false;
-    };
+    request.interpret = statusOutcome(&NM::loginCheckFailed,
+        { { 1, says(&UserMessage::notfilledError) }, { 2, says(&UserMessage::userExistsError) },
+            { 3, says(&UserMessage::userExistsError) }, { 4, says(&UserMessage::invalidLogin) } },
+        says(&UserMessage::serverError));
     send(std::move(request));
 }
 
@@ -326,14 +298,7 @@ void NetworkManager::requestRecoverMPass(const QString& login)
     request.plusEscaped = true;
     request.logContext = "onRecoverMPassFinished";
     request.finishedLog = QStringLiteral("recover login(mobile) password request finished: %1");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
-        const int code = answer.errcode();
-        lDebugIn(networkManagerLog, answer.logContext)
-            << QStringLiteral("Errcode:%1; msg: %2").arg(code).arg(answer.statusMessage());
-        if (code != 0)
-            emit recoverMPassRequestFailed(UserMessage().unknownError());
-        return code == 0;
-    };
+    request.interpret = statusOutcome(&NM::recoverMPassRequestFailed, {}, says(&UserMessage::unknownError));
     send(std::move(request));
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -39,6 +40,10 @@ struct ApiAnswer
     int errcode() const;
     QString statusMessage() const;
 };
+
+// What the user reads for a refused status-list answer, by its errcode.
+using Refusal = std::function<QString(const ApiAnswer&)>;
+using Refusals = QMap<int, Refusal>;
 
 struct ApiRequest
 {

@@ -145,6 +145,9 @@ private:
     // Both registrations send the same account fields.
     static QUrlQuery registrationFields(const QVariantMap& params);
     static QString registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer);
+    // The interpretation of a status-list answer: errcode 0 is success; any other
+    // emits the request's failed signal with the text its table gives, or otherwise's.
+    ApiRequest::Interpretation statusOutcome(ApiRequest::Failed failed, Refusals refusals, Refusal otherwise);
     // The wait a "too many" answer asks for; a minute when it does not say.
     static int waitOf(const ApiAnswer& answer);
     // A request of a signed-in user answered 401: the stored session is dropped.
