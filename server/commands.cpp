@@ -102,6 +102,14 @@ int initDemoCommand(const Options& options, const std::string& self, std::ostrea
         out, err);
 }
 
+int initCommand(const Options& options, const std::string&, std::ostream& out, std::ostream& err)
+{
+    return initFolder(
+        { options.value("--data"), options.value("--database"), options.value("--tls-cert"), options.value("--tls-key"),
+            options.repeated.count("--host") ? options.repeated.at("--host") : std::vector<std::string>() },
+        out, err);
+}
+
 // SIGTERM and SIGINT stop the server from a thread of their own.
 int serveCommand(const Options& options, const std::string&, std::ostream& out, std::ostream& err)
 {
@@ -286,6 +294,16 @@ int outboxCommand(const Options& options, const std::string&, std::ostream& out,
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> list = {
+        { "init", "make an empty data folder for production",
+            "Usage: ravsal-server init --data DIR [--database URL] [--tls-cert PEM --tls-key PEM] [--host NAME]...\n"
+            "Creates DIR (the owner's alone) with the database, empty books/, covers/ and releases/, and the TLS\n"
+            "material: the given certificate and key, or else a certificate of its own for localhost, 127.0.0.1\n"
+            "and each --host, signed by a new tls/ca.crt. No demo books and no demo sign-in. On a DIR that\n"
+            "already holds the server's data it changes nothing.\n"
+            "  --database URL    postgresql://… : the tables go there (default: SQLite in DIR)\n"
+            "  --tls-cert PEM, --tls-key PEM  the certificate (with its chain) and key to serve with\n"
+            "  --host NAME       a host name or address of the certificate of its own (repeatable)\n",
+            { "--data", "--database", "--tls-cert", "--tls-key", "--host" }, {}, { "--data" }, initCommand },
         { "init-demo", "make a data folder with TLS material and the demo catalogue",
             "Usage: ravsal-server init-demo --data DIR [--book-tool PATH] [--words FILE] [--database URL]\n"
             "Creates DIR with the database, tls/ca.crt (the authority clients trust), a server certificate for\n"

@@ -14,6 +14,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +62,18 @@ const DemoNews demoNews[] = {
     { "Янги китоб: «Илм фазилати»", "<p>Рўйхатга «Илм фазилати» китоби қўшилди.</p>", 2 * 24 * 3600 },
     { "Нашриёт янгиликлари", "<p>Нашриётимиз ҳадис тўпламларининг янги таржималари устида ишламоқда.</p>", 24 * 3600 },
 };
+
+// The whole of a small file; false with an error text when it cannot be read.
+bool readWhole(const std::string& path, std::string& content, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
 
 bool executable(const std::string& path)
 {
@@ -207,19 +222,21 @@ bool buildDemo(const std::string& root, const DemoOptions& options, std::ostream
     return true;
 }
 
-} // namespace
-
-int initDemo(const DemoOptions& options, std::ostream& out, std::ostream& err)
+// Makes DIR in a folder beside it with `build` and renames it into place: DIR is whole or absent.
+// 0 done or already there, 1 failed, 2 wrong arguments.
+int makeFolder(const char* command, const std::string& dataDir, const std::string& databaseUrl,
+    const std::function<bool(const std::string& staging, std::string& error)>& build, std::ostream& out,
+    std::ostream& err)
 {
-    if (options.dataDir.empty()) {
-        err << "init-demo needs --data DIR\n";
+    if (dataDir.empty()) {
+        err << command << " needs --data DIR\n";
         return 2;
     }
-    std::string root = options.dataDir;
+    std::string root = dataDir;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     const DataDir existing { root };
-    if (files::exists(options.databaseUrl.empty() ? existing.database() : existing.caCertificate())) {
+    if (files::exists(databaseUrl.empty() ? existing.database() : existing.serverCertificate())) {
         out << root << " already holds the server's data; nothing changed\n";
         return 0;
     }
@@ -231,16 +248,16 @@ int initDemo(const DemoOptions& options, std::ostream& out, std::ostream& err)
         err << "the random number generator cannot start\n";
         return 1;
     }
-    // Everything is made in a folder beside DIR and renamed into place at the end.
     std::string staging = root + ".init-XXXXXX";
     if (!::mkdtemp(staging.data())) {
         err << "cannot create " << staging << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    ::chmod(staging.c_str(), 0755);
+    // The folder holds the database and the keys: the owner's alone.
+    ::chmod(staging.c_str(), 0700);
     std::string error;
-    if (!buildDemo(staging, options, out, error)) {
-        err << "init-demo: " << error << "; nothing was made\n";
+    if (!build(staging, error)) {
+        err << command << ": " << error << "; nothing was made\n";
         removeTree(staging);
         return 1;
     }
@@ -250,6 +267,75 @@ int initDemo(const DemoOptions& options, std::ostream& out, std::ostream& err)
         removeTree(staging);
         return 1;
     }
-    out << "demo data ready in " << root << "; clients trust " << root << "/tls/ca.crt\n";
+    return -1;
+}
+
+} // namespace
+
+int initDemo(const DemoOptions& options, std::ostream& out, std::ostream& err)
+{
+    const int made = makeFolder(
+        "init-demo", options.dataDir, options.databaseUrl,
+        [&](const std::string& staging, std::string& error) { return buildDemo(staging, options, out, error); }, out,
+        err);
+    if (made >= 0)
+        return made;
+    out << "demo data ready in " << options.dataDir << "; clients trust " << options.dataDir << "/tls/ca.crt\n";
+    return 0;
+}
+
+int initFolder(const InitOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (options.certificate.empty() != options.key.empty()) {
+        err << "init needs both --tls-cert and --tls-key, or neither\n";
+        return 2;
+    }
+    const auto build = [&](const std::string& root, std::string& error) {
+        const DataDir dir { root };
+        for (const std::string& folder : { dir.books(), dir.covers(), dir.releases(), dir.tls() }) {
+            if (!files::makeDirectory(folder, error))
+                return false;
+        }
+        if (options.certificate.empty()) {
+            std::vector<std::string> names { "localhost" }, addresses { "127.0.0.1" };
+            for (const std::string& host : options.hostNames) {
+                const bool address = host.find_first_not_of("0123456789.:abcdefABCDEF") == std::string::npos
+                    && host.find_first_of(".:") != std::string::npos;
+                (address ? addresses : names).push_back(host);
+            }
+            if (!makeTlsMaterial({ dir.caCertificate(), dir.caKey(), dir.serverCertificate(), dir.serverKey() }, names,
+                    addresses, error))
+                return false;
+        } else {
+            std::string certificate, key;
+            if (!readWhole(options.certificate, certificate, error) || !readWhole(options.key, key, error))
+                return false;
+            if (certificate.find("-----BEGIN CERTIFICATE-----") == std::string::npos
+                || key.find("PRIVATE KEY-----") == std::string::npos) {
+                error = "--tls-cert and --tls-key need PEM files (a certificate and its private key)";
+                return false;
+            }
+            if (!files::writeFile(dir.serverCertificate(), certificate, error)
+                || !files::writeFile(dir.serverKey(), key, error, 0600))
+                return false;
+        }
+        auto storage = openStorage(dir, options.databaseUrl, error);
+        if (!storage)
+            return false;
+        // A production folder: the demo sign-in stays off, whatever the database held.
+        if (storage->putSetting("demo", "0") != StoreStatus::Ok) {
+            error = "cannot store the settings";
+            return false;
+        }
+        return true;
+    };
+    const int made = makeFolder("init", options.dataDir, options.databaseUrl, build, out, err);
+    if (made >= 0)
+        return made;
+    out << "data folder ready in " << options.dataDir
+        << (options.certificate.empty() ? "; clients trust " + options.dataDir
+                       + "/tls/ca.crt until a real certificate replaces tls/server.crt and .key"
+                                        : std::string())
+        << "\n";
     return 0;
 }

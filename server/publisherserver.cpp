@@ -87,8 +87,8 @@ bool PublisherServer::open(std::string& error)
     Parts& p = *m_parts;
     const Clock& clock = m_options.clock ? *m_options.clock : p.systemClock;
     const DataDir dir { m_options.dataDir };
-    if (!files::exists(dir.caCertificate()) || !files::exists(dir.serverCertificate())) {
-        error = dir.root + " holds no TLS certificate (tls/server.crt); run init-demo or put one there";
+    if (!files::exists(dir.serverCertificate()) || !files::exists(dir.serverKey())) {
+        error = dir.root + " holds no TLS certificate (tls/server.crt and .key); run init or put them there";
         return false;
     }
     p.storage = openStorage(dir, m_options.databaseUrl, error);

@@ -120,8 +120,9 @@ bool DemoSocialProvider::exchange(const std::string& code, const std::string&, I
         return false;
     }
     m_storage.deleteCode(code, demoPurpose);
-    // The same name always signs in as the same demo user.
-    out.subject = record.payload;
+    // The typed name is only a display name: each demo sign-in is an account of its own, so that
+    // typing somebody else's name never opens their account.
+    out.subject = "demo-" + secrets::hexToken(16);
     out.name = record.payload;
     out.email.clear();
     return true;

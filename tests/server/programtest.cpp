@@ -77,9 +77,63 @@ TEST_F(ProgramTest, initDemoMakesTheFolderOnceAndSaysSoTheSecondTime)
     EXPECT_EQ(served.stop(), 0);
 }
 
+TEST_F(ProgramTest, initMakesAProductionFolderWithoutDemoBooksOrDemoSignIn)
+{
+    const struct
+    {
+        const char* name;
+        bool ownCertificate; // the demo folder's certificate given with --tls-cert and --tls-key
+    } cases[] = { { "a certificate of its own", false }, { "a given certificate", true } };
+    for (const auto& c : cases) {
+        const std::string dir = m_parent + "/production-" + (c.ownCertificate ? "given" : "own");
+        std::vector<std::string> arguments { RAVSAL_SERVER_PATH, "init", "--data", dir };
+        if (c.ownCertificate) {
+            const DataDir demo { m_dir };
+            arguments.insert(
+                arguments.end(), { "--tls-cert", demo.serverCertificate(), "--tls-key", demo.serverKey() });
+        }
+        int code = -1;
+        const std::string output = run(arguments, &code);
+        ASSERT_EQ(code, 0) << c.name << ": " << output;
+        struct stat folder;
+        ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 077, 0u) << c.name << ": the folder is the owner's alone";
+        if (c.ownCertificate) {
+            // Served with the demo folder's certificate: the test's client trusts the demo authority.
+            std::system(("cp " + DataDir { m_dir }.caCertificate() + " " + DataDir { dir }.caCertificate()).c_str());
+        }
+        ServedFolder served(dir);
+        EXPECT_EQ(served.getJson("/newapi/ravsal")["data"].size(), 0u) << c.name << ": no demo books";
+        EXPECT_EQ(served.getJson("/newapi/news/latest?app=4")["status"], false);
+        const auto demoPage = served.client()->Get("/tarmix/newapi/demo/authorize?state=0123456789abcdef");
+        ASSERT_TRUE(demoPage);
+        EXPECT_EQ(demoPage->status, 404) << c.name << ": no demo sign-in page";
+        const auto demoSignIn = served.client()->Post("/tarmix/newapi/demo/authorize",
+            "state=0123456789abcdef&name=Ali&redirect_uri=%2Ftarmix%2Fnewapi%2Fdemo",
+            "application/x-www-form-urlencoded");
+        ASSERT_TRUE(demoSignIn);
+        EXPECT_EQ(demoSignIn->status, 404);
+        const auto provider = served.client()->Get("/tarmix/newapi/google?code=abc&state=0123456789abcdef");
+        ASSERT_TRUE(provider);
+        EXPECT_GE(provider->status, 400) << c.name << ": no provider stands in for google";
+        EXPECT_EQ(served.stop(), 0);
+    }
+    int code = -1;
+    const std::string half = run({ RAVSAL_SERVER_PATH, "init", "--data", m_parent + "/half", "--tls-cert",
+                                     DataDir { m_dir }.serverCertificate() },
+        &code);
+    EXPECT_EQ(code, 2) << half;
+    const std::string notPem = run({ RAVSAL_SERVER_PATH, "init", "--data", m_parent + "/bad", "--tls-cert",
+                                       DataDir { m_dir }.database(), "--tls-key", DataDir { m_dir }.serverKey() },
+        &code);
+    EXPECT_EQ(code, 1) << notPem;
+    EXPECT_FALSE(files::exists(m_parent + "/bad")) << "nothing is left behind";
+}
+
 TEST_F(ProgramTest, everyCommandHasHelp)
 {
-    for (const char* command : { "init-demo", "serve", "add-book", "add-news", "add-release", "add-user", "outbox" }) {
+    for (const char* command :
+        { "init", "init-demo", "serve", "add-book", "add-news", "add-release", "add-user", "outbox" }) {
         int code = -1;
         const std::string help = run({ RAVSAL_SERVER_PATH, command, "--help" }, &code);
         EXPECT_EQ(code, 0) << command;

@@ -59,11 +59,12 @@ TEST_F(SocialSignIn, stateCompletesOnlyThroughTheProvidersCallback)
     EXPECT_EQ(checkState(state)["status"], false) << "a state hands out its session once";
 }
 
-TEST_F(SocialSignIn, theSameNameIsTheSameAccount)
+TEST_F(SocialSignIn, theSameNameIsNotTheSameAccount)
 {
     signInAs("Ali", "aaaaaaaaaaaaaaaa");
     signInAs("Ali", "bbbbbbbbbbbbbbbb");
-    EXPECT_EQ(checkState("aaaaaaaaaaaaaaaa")["data"]["userid"], checkState("bbbbbbbbbbbbbbbb")["data"]["userid"]);
+    EXPECT_NE(checkState("aaaaaaaaaaaaaaaa")["data"]["userid"], checkState("bbbbbbbbbbbbbbbb")["data"]["userid"])
+        << "the typed name is a display name: typing somebody's name never opens their account";
 }
 
 TEST_F(SocialSignIn, codesAndStatesAreSingleUseAndExpire)
