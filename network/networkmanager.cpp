@@ -70,7 +70,7 @@ QNetworkReply* NetworkManager::send(ApiRequest request)
         : post(address, request.fields, request.plusEscaped);
     if (request.activeSlot != 0)
         m_activeRequests.insert(request.activeSlot, reply);
-    m_pending.insert(reply, std::move(request));
+    m_pending.insert(reply, request);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
     return reply;
 }
@@ -154,7 +154,7 @@ void NetworkManager::connectReply(QNetworkReply* reply, bool withTimeout)
         new Timeout(m_requestTimeout, reply);
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
             if (received > maxAnswerBytes && reply->isRunning()) {
-                lWarning(networkManagerLog)
+                lWarningIn(networkManagerLog, "connectReply")
                     << "Answer larger than" << maxAnswerBytes << "bytes, aborted:" << reply->url().path();
                 reply->abort();
             }
