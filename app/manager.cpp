@@ -144,6 +144,7 @@ void Manager::relayResults(NetworkManager* n, UpdateManager* u)
     connect(n, &N::downloadImageFinished, this, &Manager::onDownloadImageFinished);
     connect(n, &N::mediaDownloadProgress, this, &Manager::mediaDownloadProgress);
     connect(n, &N::mediaDownloadRequestFinished, this, &Manager::mediaDownloadRequestFinished);
+    connect(n, &N::bookDownloadFinished, this, &Manager::onBookDownloadFinished);
     connect(n, &N::mediaDownloadRequestFailed, this, &Manager::mediaDownloadRequestFailed);
     connect(n, &N::recoverEPassRequestFinished, this, &Manager::recoverEPassRequestFinished);
     connect(n, &N::recoverEPassRequestFailed, this, &Manager::recoverEPassRequestFailed);
@@ -704,11 +705,14 @@ void Manager::requestBookList()
     m_worker->run([](NetworkManager& n) { n.requestBookList(); });
 }
 
-// The download may replace the file of the open book: its connection is closed first.
+// A download replaces only its own book: that book's connection is closed
+// first (and the book opened again after the install); any other open book stays.
 void Manager::requestMediaDownload(uint mediaId)
 {
-    if (m_dbBookManager.isOpen())
+    if (m_dbBookManager.isOpen() && mediaId == m_currentBookId) {
         m_dbBookManager.close();
+        m_reopenAfterDownload = mediaId;
+    }
     m_allBooksSearchModel.releaseBooks();
     m_worker->run([mediaId](NetworkManager& n) { n.requestMediaDownload(mediaId); });
 }
@@ -774,6 +778,19 @@ void Manager::updateBookInfo(uint bookId)
 void Manager::requestPopupBookList()
 {
     emit popupBookListRequested();
+}
+
+void Manager::onBookDownloadFinished(uint bookId, bool success)
+{
+    // Stored here, not by the page: the reader may have left the book's page meanwhile.
+    if (success && bookId != 0)
+        setBookDownloaded(bookId);
+    if (m_reopenAfterDownload != 0 && m_reopenAfterDownload == bookId) {
+        m_reopenAfterDownload = 0;
+        // The new file if it was installed, the old one (kept on failure) if not.
+        updateBookModel(int(bookId));
+    }
+    emit bookDownloadFinished(bookId, success);
 }
 
 bool Manager::setBookDownloaded(uint bookId)

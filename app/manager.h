@@ -216,6 +216,8 @@ signals:
     void updaterUpToDate();
     void updateSearchedRows(int rows);
     void mediaDownloadRequestFinished(bool success);
+    // A download ended: the book it was for, stored as downloaded when it succeeded.
+    void bookDownloadFinished(uint bookId, bool success);
     void mediaDownloadRequestFailed(const QString& error);
     void mediaDownloadProgress(int percent);
     void recoverEPassRequestFailed(const QString& error);
@@ -237,6 +239,7 @@ signals:
 private slots:
     void onDownloadImageFinished(uint bookId);
     void onNewsRequestFinished(bool success);
+    void onBookDownloadFinished(uint bookId, bool success);
 
 private:
     void initIntroductionDb();
@@ -267,6 +270,8 @@ private:
     NetworkTaskWorker* m_worker = nullptr;
     QTranslator* m_translator = nullptr;
     quint32 m_currentBookId = 0;
+    // The open book that a download replaces: closed for the install, opened again after it.
+    quint32 m_reopenAfterDownload = 0;
     UzCyr2Lat m_cyr2lat;
     UzLat2Cyr m_lat2cyr;
 };

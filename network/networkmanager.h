@@ -84,6 +84,8 @@ signals:
     void bookListFailed(const QString& error);
     void downloadImageFinished(uint bookId);
     void mediaDownloadRequestFinished(bool success);
+    // The same outcome, naming the book it belongs to.
+    void bookDownloadFinished(uint bookId, bool success);
     void mediaDownloadRequestFailed(const QString& error);
     // 0..100, or -1 while the size of the book is not known.
     void mediaDownloadProgress(int percent);

@@ -174,8 +174,8 @@ void NetworkManager::onDownloadMediaFinished()
         m_downloadFile.close();
     }
     bool outcome = false;
+    const uint bookId = reply ? reply->property("id").toUInt() : 0;
     if (reply && reply->error() == QNetworkReply::NoError && reply->hasRawHeader("DBToken")) {
-        const uint bookId = reply->property("id").toUInt();
         const quint32 version = reply->property("lastDbVersion").toUInt();
         const QByteArray key = reply->rawHeader("DBToken");
         QString error;
@@ -186,6 +186,7 @@ void NetworkManager::onDownloadMediaFinished()
         }
     }
     emit mediaDownloadRequestFinished(outcome);
+    emit bookDownloadFinished(bookId, outcome);
     release(reply);
 }
 

@@ -613,6 +613,48 @@ private slots:
         QCOMPARE(m_manager->activeRequestCount(), 0);
     }
 
+    // Downloading one book leaves another open book as it is; downloading the
+    // open book closes it for the install and opens it again afterwards. The
+    // result names its book, which is stored as downloaded whatever page is shown.
+    void aDownloadTouchesOnlyItsOwnBook()
+    {
+        m_manager.reset();
+        Manager manager;
+        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
+        manager.requestUserLogin(phone, password);
+        QVERIFY(finishes(login, true));
+        QSignalSpy list(&manager, &Manager::bookListRequestFinished);
+        manager.requestBookList();
+        QVERIFY(finishes(list, true));
+
+        QSignalSpy downloaded(&manager, &Manager::bookDownloadFinished);
+        manager.requestMediaDownload(1);
+        QVERIFY(downloaded.wait(60000));
+        QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 1u, true }));
+        QVERIFY(manager.updateBookModel(1));
+        const int kitaabs = manager.kitaabModel().rowCount();
+        QVERIFY(kitaabs > 0);
+
+        QSignalSpy opened(&manager, &Manager::bookOpened);
+        manager.requestMediaDownload(2);
+        QVERIFY(manager.isAnyBookLoaded());
+        QVERIFY(downloaded.wait(60000));
+        QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 2u, true }));
+        QVERIFY(manager.isAnyBookLoaded());
+        QCOMPARE(manager.kitaabModel().rowCount(), kitaabs);
+        QCOMPARE(opened.count(), 0);
+        DbManager db;
+        QVERIFY(db.getBook(2).downloaded());
+
+        manager.requestMediaDownload(1);
+        QVERIFY(!manager.isAnyBookLoaded());
+        QVERIFY(downloaded.wait(60000));
+        QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 1u, true }));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(manager.isAnyBookLoaded());
+        QCOMPARE(manager.kitaabModel().rowCount(), kitaabs);
+    }
+
     // A throttled sign-in tells the user to wait and for how long; it is no blocked account.
     void throttledSignInSaysHowLongToWait()
     {

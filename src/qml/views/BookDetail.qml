@@ -104,12 +104,14 @@ Rectangle {
             if (page.downloading)
                 progressPanel.progress = percent / 100
         }
-        function onMediaDownloadRequestFinished(success) {
+        // Only this book's download changes this page.
+        function onBookDownloadFinished(bookId, success) {
+            if (bookId !== page.bookId)
+                return
             page.downloading = false
             if (success) {
                 page.isDownloaded = true
                 page.hasUpdate = false
-                manager.setBookDownloaded(page.bookId)
                 page.computeButtonText()
             }
         }
