@@ -182,11 +182,13 @@ Outcome Accounts::sendCode(
     const Outcome reserved = reserveSms(address, now);
     if (reserved.errcode != errcode::ok || reserved.storageFailed)
         return reserved;
-    CodeRecord record { phone, purpose, secrets::smsCode(), payload, now + m_policy.codeLifetime, 0, false, now,
+    // Only a hash of the code is kept; the code itself goes out in the SMS.
+    const std::string code = secrets::smsCode();
+    CodeRecord record { phone, purpose, secrets::sha256Hex(code), payload, now + m_policy.codeLifetime, 0, false, now,
         sends };
     if (m_storage.putCode(record) != StoreStatus::Ok)
         return storageFailure();
-    if (!m_gateway.sendSms(phone, "Ravsal tasdiqlash kodi: " + record.code))
+    if (!m_gateway.sendSms(phone, "Ravsal tasdiqlash kodi: " + code))
         return storageFailure();
     return answer(errcode::ok, "SMS yuborildi");
 }
@@ -203,7 +205,7 @@ Outcome Accounts::checkCode(
         return answer(errcode::wrongCode, "SMS kodning muddati o'tgan");
     if (record.attempts >= m_policy.codeAttempts)
         return answer(errcode::wrongCode, "Urinishlar soni tugadi, yangi kod so'rang");
-    if (!sameSecret(record.code, code)) {
+    if (!sameSecret(record.code, secrets::sha256Hex(code))) {
         ++record.attempts;
         if (m_storage.putCode(record) != StoreStatus::Ok)
             return storageFailure();
@@ -256,12 +258,13 @@ Outcome Accounts::recoverByEmail(const std::string& email, const std::string& re
         return wait("Xat yaqinda yuborilgan, bir daqiqadan so'ng urinib ko'ring",
             previous.sentAt + m_policy.resendInterval, now);
     }
-    CodeRecord record { login.value, emailResetPurpose, secrets::hexToken(16), "", now + m_policy.emailResetLifetime, 0,
-        false, now, 1 };
+    const std::string token = secrets::hexToken(16);
+    CodeRecord record { login.value, emailResetPurpose, secrets::sha256Hex(token), "",
+        now + m_policy.emailResetLifetime, 0, false, now, 1 };
     if (m_storage.putCode(record) != StoreStatus::Ok)
         return storageFailure();
     const std::string link
-        = resetPageUrl + "?login=" + text::urlEncode(login.value) + "&token=" + text::urlEncode(record.code);
+        = resetPageUrl + "?login=" + text::urlEncode(login.value) + "&token=" + text::urlEncode(token);
     if (!m_gateway.sendEmail(login.value, "Ravsal: parolni tiklash uchun havola: " + link))
         return storageFailure();
     return answer(errcode::ok, "Parolni tiklash haqidagi ma'lumot emailingizga yuborildi");
@@ -406,7 +409,8 @@ Outcome Accounts::resetByEmailToken(
     const StoreStatus found = m_storage.findCode(login.value, emailResetPurpose, record);
     if (found == StoreStatus::Failed)
         return storageFailure();
-    if (found == StoreStatus::NotFound || record.expiresAt <= m_clock.now() || !sameSecret(record.code, token))
+    if (found == StoreStatus::NotFound || record.expiresAt <= m_clock.now()
+        || !sameSecret(record.code, secrets::sha256Hex(token)))
         return answer(errcode::nothingToConfirm, "Havola eskirgan yoki noto'g'ri");
     UserRecord user;
     if (m_storage.findUserByLogin(login.value, user) != StoreStatus::Ok)
@@ -437,10 +441,12 @@ int64_t Accounts::throttledFor(const std::string& key, int limit, int64_t window
 
 bool Accounts::openSession(int64_t userId, std::string& sessionId)
 {
-    SessionRecord session { secrets::hexToken(32), userId, m_clock.now() + m_policy.sessionLifetime };
+    // The database keeps only a hash of the session id: a copy of it opens no session.
+    const std::string token = secrets::hexToken(32);
+    SessionRecord session { secrets::sha256Hex(token), userId, m_clock.now() + m_policy.sessionLifetime };
     if (m_storage.insertSession(session) != StoreStatus::Ok)
         return false;
-    sessionId = session.token;
+    sessionId = token;
     return true;
 }
 
@@ -545,7 +551,7 @@ StoreStatus Accounts::sessionUser(const std::string& sessionId, int64_t& userId)
     if (sessionId.empty() || sessionId.size() > 128)
         return StoreStatus::NotFound;
     SessionRecord session;
-    const StoreStatus found = m_storage.findSession(sessionId, session);
+    const StoreStatus found = m_storage.findSession(secrets::sha256Hex(sessionId), session);
     if (found != StoreStatus::Ok)
         return found;
     if (session.expiresAt <= m_clock.now())
@@ -558,7 +564,7 @@ StoreStatus Accounts::endSession(const std::string& sessionId)
 {
     if (sessionId.empty() || sessionId.size() > 128)
         return StoreStatus::Ok;
-    return m_storage.deleteSession(sessionId);
+    return m_storage.deleteSession(secrets::sha256Hex(sessionId));
 }
 
 Outcome Accounts::addUser(const Registration& form)

@@ -25,6 +25,7 @@ bool OutboxGateway::keep(const char* channel, const std::string& recipient, cons
     OutboxRecord message { 0, channel, recipient, text, m_clock.now() };
     if (m_storage.insertMessage(message) != StoreStatus::Ok)
         return false;
-    serverlog::info("outbox", std::string(channel) + " to " + recipient + ": " + text);
+    // The text (a code, a reset link) stays in the outbox: the log names only the recipient and the kind.
+    serverlog::info("outbox", std::string(channel) + " to " + recipient + " kept in the outbox");
     return true;
 }

@@ -5,6 +5,7 @@
 #include "pages.h"
 #include "payments.h"
 #include "purchasecodes.h"
+#include "random.h"
 #include "servercontext.h"
 #include "serverlog.h"
 #include "storage.h"
@@ -84,7 +85,8 @@ void showPurchase(ServerContext& context, const Request& request, Response& resp
         return;
     const BookRecord& book = subject->book;
     pages::Purchase page { book.id, book.title, book.description, book.price, std::string(), subject->bought,
-        std::string(), pages::alphabet(http::field(request, "lang")) };
+        std::string(), pages::alphabet(http::field(request, "lang")),
+        secrets::hexToken(16) }; // each page view gets its own order number: its form pays once
     // A page opened with a code shows only the code: the session never appears in it.
     if (subject->code)
         page.code = http::field(request, "code");
@@ -93,12 +95,52 @@ void showPurchase(ServerContext& context, const Request& request, Response& resp
     http::html(response, 200, pages::purchase(page));
 }
 
+// An order number as the purchase page makes it; anything else counts as none.
+std::string orderNumber(const Request& request)
+{
+    const std::string order = http::field(request, "order");
+    const bool plain = order.size() == 32 && order.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return plain ? order : std::string();
+}
+
+// The page of a purchase that a submission already made: paid, or still being charged.
+void showFinished(ServerContext& context, const PurchaseRecord& purchase, pages::Alphabet alphabet, Response& response)
+{
+    if (purchase.paidAt == 0) {
+        http::html(response, 200,
+            pages::message("Тўлов бажарилмоқда",
+                "Бу харид учун тўлов қабул қилинмоқда. Бир оздан сўнг дастурда китоблар рўйхатини янгиланг.",
+                alphabet));
+        return;
+    }
+    BookRecord book;
+    http::required(context.storage.findBook(purchase.bookId, book));
+    http::html(response, 200, pages::paid(book.title, purchase.amount, purchase.reference, alphabet));
+}
+
+// A repeated submission of one page's form: the purchase its first submission made.
+bool showOrder(ServerContext& context, const std::string& order, pages::Alphabet alphabet, Response& response)
+{
+    PurchaseRecord purchase;
+    if (order.empty() || http::checked(context.storage.findPurchaseByOrder(order, purchase)) != StoreStatus::Ok)
+        return false;
+    showFinished(context, purchase, alphabet, response);
+    return true;
+}
+
 void pay(ServerContext& context, const Request& request, Response& response)
 {
-    const std::optional<PurchaseSubject> subject = purchaseSubject(context, request, response, CodeUse::Take);
-    if (!subject)
-        return;
     const pages::Alphabet alphabet = pages::alphabet(http::field(request, "lang"));
+    const std::string order = orderNumber(request);
+    if (showOrder(context, order, alphabet, response))
+        return;
+    const std::optional<PurchaseSubject> subject = purchaseSubject(context, request, response, CodeUse::Look);
+    if (!subject) {
+        // The first submission of this form may have spent the code since the look above; its claim
+        // came before, so the purchase it made is found now.
+        showOrder(context, order, alphabet, response);
+        return;
+    }
     const BookRecord& book = subject->book;
     const int64_t userId = subject->userId;
     const std::string alreadyBought = pages::message("Китоб сотиб олинган", "Бу китоб аллақачон сизники.", alphabet);
@@ -106,27 +148,57 @@ void pay(ServerContext& context, const Request& request, Response& response)
         http::html(response, 200, alreadyBought);
         return;
     }
-    const PaymentResult payment = context.payments.charge({ userId, book.id, book.price });
+    // One charge per purchase: the purchase row is claimed before the charge, in the database, so
+    // that a double click, a second tab or another instance finds it taken and charges nothing.
+    const StoreStatus claimed = http::checked(
+        context.storage.claimPurchase({ userId, book.id, book.price, context.payments.name(), "", 0, order }));
+    if (claimed != StoreStatus::Ok) {
+        PurchaseRecord existing;
+        if (http::checked(context.storage.findPurchase(userId, book.id, existing)) == StoreStatus::Ok)
+            showFinished(context, existing, alphabet, response);
+        else
+            http::html(response, 200, alreadyBought);
+        return;
+    }
+    const auto release = [&] {
+        if (context.storage.releasePurchase(userId, book.id) != StoreStatus::Ok)
+            serverlog::error("payments", "a claimed purchase could not be released");
+    };
+    if (subject->code) {
+        // The code is spent by the one submission that claimed the purchase.
+        PurchaseCodeRecord taken;
+        StoreStatus took = StoreStatus::Failed;
+        try {
+            took = http::checked(
+                context.storage.takePurchaseCode(subject->code->codeHash, book.id, context.clock.now(), taken));
+        } catch (const http::StorageFailed&) {
+            release();
+            throw;
+        }
+        if (took != StoreStatus::Ok) {
+            release();
+            http::html(response, 401,
+                pages::message("Сессия топилмади", "Дастурда тизимга қайта киринг ва харидни яна бошланг.", alphabet));
+            return;
+        }
+    }
+    const PaymentResult payment = context.payments.charge({ userId, book.id, book.price, order });
     if (!payment.paid) {
-        // Nothing was paid: the code works again for another try from the same page.
+        // Nothing was paid: the claim goes, and the code works again for another try from the same page.
+        release();
         if (subject->code && context.storage.insertPurchaseCode(*subject->code) != StoreStatus::Ok)
             serverlog::warning("payments", "a purchase code could not be put back after a refused payment");
         http::html(response, 402, pages::message("Тўлов амалга ошмади", payment.error, alphabet));
         return;
     }
-    const StoreStatus stored = context.storage.insertPurchase(
-        { userId, book.id, book.price, context.payments.name(), payment.reference, context.clock.now() });
-    if (stored == StoreStatus::Conflict) {
-        http::html(response, 200, alreadyBought);
-        return;
-    }
-    if (stored != StoreStatus::Ok) {
+    if (context.storage.completePurchase(userId, book.id, payment.reference, context.clock.now()) != StoreStatus::Ok) {
         serverlog::error("payments", "payment " + payment.reference + " taken but not recorded");
         http::serverError(response, Failure::Page);
         return;
     }
     serverlog::info("payments",
-        "user " + std::to_string(userId) + " bought book " + std::to_string(book.id) + " (" + payment.reference + ")");
+        "user " + std::to_string(userId) + " bought book " + std::to_string(book.id) + " (" + payment.reference
+            + (order.empty() ? std::string() : ", order " + order) + ")");
     http::html(response, 200, pages::paid(book.title, book.price, payment.reference, alphabet));
 }
 

@@ -60,6 +60,8 @@ std::string purchase(const Purchase& book)
         + "<form method=\"post\" action=\"payment\">\n<input type=\"hidden\" name=\"id\" value=\""
         + std::to_string(book.bookId) + "\">\n<input type=\"hidden\" name=\"" + (byCode ? "code" : "sessionID")
         + "\" value=\"" + htmlEscape(byCode ? book.code : book.sessionId)
+        + (book.order.empty() ? std::string()
+                              : "\">\n<input type=\"hidden\" name=\"order\" value=\"" + htmlEscape(book.order))
         + "\">\n<input type=\"hidden\" name=\"lang\" value=\"" + (a == Alphabet::Latin ? "lat" : "cyr")
         + "\">\n<button type=\"submit\" id=\"pay\">" + htmlEscape(in(a, "Тўлаш"))
         + "</button>\n</form>\n<p class=\"note\">"

@@ -23,6 +23,7 @@ struct Purchase
     bool alreadyBought = false;
     std::string code; // the one-time purchase code that opened the page instead; then no session is shown
     Alphabet alphabet = Alphabet::Cyrillic;
+    std::string order; // the one-time order number the form carries: a repeated submission pays nothing more
 };
 
 std::string purchase(const Purchase& book);

@@ -10,6 +10,7 @@ struct PaymentRequest
     int64_t userId = 0;
     int64_t bookId = 0;
     int64_t amount = 0; // so'm
+    std::string orderId; // the purchase's order number: one charge per order
 };
 
 struct PaymentResult

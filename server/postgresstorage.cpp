@@ -37,6 +37,8 @@ CREATE TABLE IF NOT EXISTS social_states(state TEXT PRIMARY KEY, user_id BIGINT 
 CREATE TABLE IF NOT EXISTS outbox(id BIGSERIAL PRIMARY KEY, channel TEXT NOT NULL,
     recipient TEXT NOT NULL, text TEXT NOT NULL, created_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+ALTER TABLE purchases ADD COLUMN IF NOT EXISTS order_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS purchases_by_order ON purchases(order_id);
 )sql";
 
 // Instances that start together create the tables one after the other.
@@ -508,12 +510,71 @@ StoreStatus PostgresStorage::insertPurchase(const PurchaseRecord& p)
 StoreStatus PostgresStorage::purchasedBooks(int64_t userId, std::set<int64_t>& out)
 {
     DB;
-    const Rows r = db.run("SELECT book_id FROM purchases WHERE user_id = $1", { text(userId) });
+    const Rows r = db.run("SELECT book_id FROM purchases WHERE user_id = $1 AND paid_at > 0", { text(userId) });
     if (!r.ok())
         return failed(r, "purchasedBooks");
     for (int row = 0; row < r.count(); ++row)
         out.insert(r.integer(row, 0));
     return StoreStatus::Ok;
+}
+
+StoreStatus PostgresStorage::claimPurchase(const PurchaseRecord& p)
+{
+    DB;
+    return changed(db.run("INSERT INTO purchases(user_id, book_id, amount, provider, reference, paid_at, order_id) "
+                          "VALUES($1, $2, $3, $4, '', 0, $5)",
+                       { text(p.userId), text(p.bookId), text(p.amount), p.provider, p.orderId }),
+        "claimPurchase");
+}
+
+StoreStatus PostgresStorage::completePurchase(
+    int64_t userId, int64_t bookId, const std::string& reference, int64_t paidAt)
+{
+    DB;
+    const Rows r = db.run("UPDATE purchases SET reference = $1, paid_at = $2 WHERE user_id = $3 AND book_id = $4 AND "
+                          "paid_at = 0 RETURNING book_id",
+        { reference, text(paidAt), text(userId), text(bookId) });
+    const StoreStatus status = changed(r, "completePurchase");
+    return status == StoreStatus::Ok && r.count() == 0 ? StoreStatus::NotFound : status;
+}
+
+StoreStatus PostgresStorage::releasePurchase(int64_t userId, int64_t bookId)
+{
+    DB;
+    return changed(db.run("DELETE FROM purchases WHERE user_id = $1 AND book_id = $2 AND paid_at = 0",
+                       { text(userId), text(bookId) }),
+        "releasePurchase");
+}
+
+namespace {
+
+StoreStatus readPurchase(const Rows& r, const char* what, PurchaseRecord& out)
+{
+    const StoreStatus status = found(r, what);
+    if (status == StoreStatus::Ok)
+        out = { r.integer(0, 0), r.integer(0, 1), r.integer(0, 2), r.text(0, 3), r.text(0, 4), r.integer(0, 5),
+            r.text(0, 6) };
+    return status;
+}
+
+} // namespace
+
+StoreStatus PostgresStorage::findPurchase(int64_t userId, int64_t bookId, PurchaseRecord& out)
+{
+    DB;
+    return readPurchase(db.run("SELECT user_id, book_id, amount, provider, reference, paid_at, order_id FROM purchases "
+                               "WHERE user_id = $1 AND book_id = $2",
+                            { text(userId), text(bookId) }),
+        "findPurchase", out);
+}
+
+StoreStatus PostgresStorage::findPurchaseByOrder(const std::string& orderId, PurchaseRecord& out)
+{
+    DB;
+    return readPurchase(db.run("SELECT user_id, book_id, amount, provider, reference, paid_at, order_id FROM purchases "
+                               "WHERE order_id = $1 AND order_id <> ''",
+                            { orderId }),
+        "findPurchaseByOrder", out);
 }
 
 StoreStatus PostgresStorage::insertPurchaseCode(const PurchaseCodeRecord& code)

@@ -48,6 +48,11 @@ public:
     StoreStatus latestRelease(ReleaseKind kind, ReleaseRecord& out) override;
     StoreStatus insertPurchase(const PurchaseRecord& purchase) override;
     StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) override;
+    StoreStatus claimPurchase(const PurchaseRecord& purchase) override;
+    StoreStatus completePurchase(int64_t userId, int64_t bookId, const std::string& reference, int64_t paidAt) override;
+    StoreStatus releasePurchase(int64_t userId, int64_t bookId) override;
+    StoreStatus findPurchase(int64_t userId, int64_t bookId, PurchaseRecord& out) override;
+    StoreStatus findPurchaseByOrder(const std::string& orderId, PurchaseRecord& out) override;
     StoreStatus insertPurchaseCode(const PurchaseCodeRecord& code) override;
     StoreStatus findPurchaseCode(
         const std::string& codeHash, int64_t bookId, int64_t now, PurchaseCodeRecord& out) override;

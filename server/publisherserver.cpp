@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <thread>
 
 struct PublisherServer::Parts
@@ -94,6 +96,17 @@ bool PublisherServer::open(std::string& error)
     p.storage = openStorage(dir, m_options.databaseUrl, error);
     if (!p.storage)
         return false;
+    // The folder holds the database and the keys: the owner's alone.
+    struct stat folder;
+    if (::stat(dir.root.c_str(), &folder) == 0 && (folder.st_mode & 077) != 0 && ::chmod(dir.root.c_str(), 0700) != 0)
+        serverlog::warning("files", dir.root + " is open to other users and cannot be closed to them");
+    // Session ids, SMS codes and reset tokens are kept as hashes. Those a database from before
+    // kept in clear no longer match anything: they are removed once (their users sign in again).
+    std::string secretsKept;
+    if (p.storage->getSetting("secrets", secretsKept) == StoreStatus::NotFound) {
+        if (p.storage->deleteExpired(INT64_MAX) == StoreStatus::Ok)
+            p.storage->putSetting("secrets", "hashed");
+    }
     p.gateway = std::make_unique<OutboxGateway>(*p.storage, clock);
     p.accounts = std::make_unique<Accounts>(*p.storage, clock, *p.gateway, m_options.passwordCost, m_options.policy);
 

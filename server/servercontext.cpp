@@ -164,6 +164,15 @@ void json(httplib::Response& response, int status, const std::string& body)
 
 void html(httplib::Response& response, int status, const std::string& body)
 {
+    // Pages carry sessions, one-time codes and reset tokens (in their forms and addresses): nothing
+    // of them is cached, sent on as a referrer or shown inside another site's frame, and a page runs
+    // nothing but its own markup and style.
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Content-Security-Policy",
+        "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; form-action 'self'; "
+        "frame-ancestors 'none'; base-uri 'none'");
     response.status = status;
     response.set_content(body, "text/html; charset=utf-8");
 }

@@ -24,10 +24,27 @@ namespace {
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
         std::lock_guard<std::mutex> lock(outputMutex);
-        std::fprintf(stderr, "%s [%c] [%s] %s\n", stamp, level, subsystem, text.c_str());
+        std::fprintf(stderr, "%s [%c] [%s] %s\n", stamp, level, subsystem, escaped(text).c_str());
     }
 
 } // namespace
+
+std::string escaped(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
 
 void info(const char* subsystem, const std::string& text)
 {

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -203,6 +204,9 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
     if (!storage->m_writer->open(path, error))
         return nullptr;
     std::string ignored;
+    // The database holds accounts and book keys: the owner's alone, its journal files too.
+    for (const char* suffix : { "", "-wal", "-shm" })
+        ::chmod((path + suffix).c_str(), 0600);
     // WAL lets readers go on while the one writer writes.
     if (!storage->m_writer->execute("PRAGMA journal_mode=WAL", ignored) || !storage->m_writer->execute(schema, error)) {
         // A database in a read-only folder that already holds the schema still serves reads.
@@ -214,6 +218,12 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::string& path, std:
         serverlog::warning("storage", path + " is read-only: every write will fail");
         readOnly = true;
         error.clear();
+    }
+    if (!readOnly) {
+        // Folders made before purchases had order numbers gain the column.
+        storage->m_writer->execute("ALTER TABLE purchases ADD COLUMN order_id TEXT NOT NULL DEFAULT ''", ignored);
+        if (!storage->m_writer->execute("CREATE INDEX IF NOT EXISTS purchases_by_order ON purchases(order_id)", error))
+            return nullptr;
     }
     storage->m_writer->execute("PRAGMA synchronous=NORMAL", ignored);
     for (int i = 0; i < readers; ++i) {
@@ -569,12 +579,68 @@ StoreStatus SqliteStorage::insertPurchase(const PurchaseRecord& purchase)
 StoreStatus SqliteStorage::purchasedBooks(int64_t userId, std::set<int64_t>& out)
 {
     READER;
-    auto s = db.statement("SELECT book_id FROM purchases WHERE user_id = $1");
+    auto s = db.statement("SELECT book_id FROM purchases WHERE user_id = $1 AND paid_at > 0");
     s.bind(userId);
     int result;
     while ((result = s.step()) == SQLITE_ROW)
         out.insert(s.integer(0));
     return result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "purchasedBooks");
+}
+
+StoreStatus SqliteStorage::claimPurchase(const PurchaseRecord& purchase)
+{
+    WRITER;
+    auto s = db.statement("INSERT INTO purchases(user_id, book_id, amount, provider, reference, paid_at, order_id) "
+                          "VALUES($1, $2, $3, $4, '', 0, $5)");
+    s.bind(purchase.userId).bind(purchase.bookId).bind(purchase.amount).bind(purchase.provider).bind(purchase.orderId);
+    return run(db, s, "claimPurchase");
+}
+
+StoreStatus SqliteStorage::completePurchase(
+    int64_t userId, int64_t bookId, const std::string& reference, int64_t paidAt)
+{
+    WRITER;
+    auto s = db.statement(
+        "UPDATE purchases SET reference = $1, paid_at = $2 WHERE user_id = $3 AND book_id = $4 AND paid_at = 0");
+    s.bind(reference).bind(paidAt).bind(userId).bind(bookId);
+    const StoreStatus status = run(db, s, "completePurchase");
+    return status == StoreStatus::Ok && db.changes() == 0 ? StoreStatus::NotFound : status;
+}
+
+StoreStatus SqliteStorage::releasePurchase(int64_t userId, int64_t bookId)
+{
+    WRITER;
+    auto s = db.statement("DELETE FROM purchases WHERE user_id = $1 AND book_id = $2 AND paid_at = 0");
+    s.bind(userId).bind(bookId);
+    return run(db, s, "releasePurchase");
+}
+
+StoreStatus SqliteStorage::findPurchase(int64_t userId, int64_t bookId, PurchaseRecord& out)
+{
+    READER;
+    auto s = db.statement("SELECT user_id, book_id, amount, provider, reference, paid_at, order_id FROM purchases "
+                          "WHERE user_id = $1 AND book_id = $2");
+    s.bind(userId).bind(bookId);
+    const int result = s.step();
+    if (result == SQLITE_ROW) {
+        out = { s.integer(0), s.integer(1), s.integer(2), s.text(3), s.text(4), s.integer(5), s.text(6) };
+        return StoreStatus::Ok;
+    }
+    return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "findPurchase");
+}
+
+StoreStatus SqliteStorage::findPurchaseByOrder(const std::string& orderId, PurchaseRecord& out)
+{
+    READER;
+    auto s = db.statement("SELECT user_id, book_id, amount, provider, reference, paid_at, order_id FROM purchases "
+                          "WHERE order_id = $1 AND order_id <> ''");
+    s.bind(orderId);
+    const int result = s.step();
+    if (result == SQLITE_ROW) {
+        out = { s.integer(0), s.integer(1), s.integer(2), s.text(3), s.text(4), s.integer(5), s.text(6) };
+        return StoreStatus::Ok;
+    }
+    return result == SQLITE_DONE ? StoreStatus::NotFound : failed(db, "findPurchaseByOrder");
 }
 
 StoreStatus SqliteStorage::insertPurchaseCode(const PurchaseCodeRecord& code)

@@ -84,7 +84,8 @@ struct PurchaseRecord
     int64_t amount = 0;
     std::string provider;
     std::string reference;
-    int64_t paidAt = 0;
+    int64_t paidAt = 0; // 0: claimed by a submission whose charge is still running
+    std::string orderId; // the order number of the purchase page's form; empty for a direct submission
 };
 
 struct SocialStateRecord
@@ -165,7 +166,17 @@ public:
 
     // Purchases
     virtual StoreStatus insertPurchase(const PurchaseRecord& purchase) = 0; // Conflict when already bought
-    virtual StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) = 0;
+    virtual StoreStatus purchasedBooks(int64_t userId, std::set<int64_t>& out) = 0; // paid ones only
+    // Claims the purchase of (user, book) before it is charged: its row without a payment (paidAt 0).
+    // Conflict when the book has a row already, paid or claimed by a submission in flight.
+    virtual StoreStatus claimPurchase(const PurchaseRecord& purchase) = 0;
+    // Records the charge of a claimed purchase.
+    virtual StoreStatus completePurchase(int64_t userId, int64_t bookId, const std::string& reference, int64_t paidAt)
+        = 0;
+    // Gives up a claim whose charge was refused; a paid purchase stays.
+    virtual StoreStatus releasePurchase(int64_t userId, int64_t bookId) = 0;
+    virtual StoreStatus findPurchase(int64_t userId, int64_t bookId, PurchaseRecord& out) = 0;
+    virtual StoreStatus findPurchaseByOrder(const std::string& orderId, PurchaseRecord& out) = 0;
     virtual StoreStatus insertPurchaseCode(const PurchaseCodeRecord& code) = 0; // Conflict when the hash is taken
     // The live code with this hash for this book; NotFound for another book's and expired ones.
     virtual StoreStatus findPurchaseCode(

@@ -2,6 +2,7 @@
 #include "envelopes.h"
 #include "logins.h"
 #include "pages.h"
+#include "serverlog.h"
 #include "text.h"
 #include "uzbekscript.h"
 
@@ -89,7 +90,7 @@ TEST(Envelopes, neverThrowOnBrokenStoredText)
 TEST(Pages, escapeWhatTheyShow)
 {
     pages::Purchase book { 7, "<script>alert(1)</script>", "a & b", 45000, "\"><b>", false, "",
-        pages::Alphabet::Cyrillic };
+        pages::Alphabet::Cyrillic, "" };
     const std::string page = pages::purchase(book);
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);
@@ -173,3 +174,21 @@ TEST(UzbekScript, pagesTextsInLatin)
 }
 
 } // namespace
+
+TEST(ServerLog, controlCharactersAndBackslashesAreEscaped)
+{
+    const struct
+    {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        { "GET /newapi/ravsal 200", "GET /newapi/ravsal 200" },
+        { "a\nb", "a\\x0ab" },
+        { "a\r\n2001-01-01 [I] forged", "a\\x0d\\x0a2001-01-01 [I] forged" },
+        { "\x1b[2J\x7f", "\\x1b[2J\\x7f" },
+        { "a\\x0ab", "a\\x5cx0ab" }, // a written "\x0a" stays apart from an escaped line break
+        { "Сўз", "Сўз" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serverlog::escaped(c.text), c.logged) << c.text;
+}

@@ -87,11 +87,19 @@ async function main() {
         args: ['--no-sandbox', '--ignore-certificate-errors-spki-list=' + spki] });
     try {
         const page = await browser.newPage();
+        // The pages' Content-Security-Policy allows only their own markup and style: nothing they
+        // need may be refused under it.
+        const refused = [];
+        page.on('console', (message) => {
+            if (/Content Security Policy|Refused to/.test(message.text())) refused.push(message.text());
+        });
         await page.setJavaScriptEnabled(false);
         await page.setViewport({ width: 1000, height: 700 });
         const opened = await page.goto(`${base}/newapi/site/payment?id=${book.ID}&sessionID=${session}`);
         check(opened.status() === 200, 'purchase page status ' + opened.status());
         check((await page.$eval('h1', (h) => h.textContent)) === book.title, 'the page shows the title');
+        const background = await page.$eval('header', (h) => getComputedStyle(h).backgroundColor);
+        check(background === 'rgb(46, 93, 75)', 'the page\'s own style applies under its policy: ' + background);
         const price = await page.$eval('.price', (p) => p.textContent);
         check(price.replace(/\s/g, '') === String(book.price) + 'сўм', 'the page shows the price: ' + price);
         await page.screenshot({ path: path.join(shots, 'purchase-page.png') });
@@ -134,6 +142,7 @@ async function main() {
         check((await page.$eval('h1', (h) => h.textContent)) === 'Кириш муваффақиятли', 'the demo sign-in completes');
         const answer = JSON.parse((await request(port, ca, 'POST', '/tarmix/newapi/checkstate', { state })).text);
         check(answer.status === true && answer.data.sessid.length === 64, 'the state check answers with a session');
+        check(refused.length === 0, 'nothing refused by the pages\' policy: ' + refused.join('; '));
     } finally {
         await browser.close();
     }

@@ -11,6 +11,7 @@
 #include "pages.h"
 #include "payments.h"
 #include "purchasecodes.h"
+#include "random.h"
 #include "servercontext.h"
 #include "serverfixture.h"
 #include "serverlog.h"
@@ -73,6 +74,11 @@ public:
     RAVSAL_PASS_ON(latestRelease, (ReleaseKind a, ReleaseRecord& b), (a, b))
     RAVSAL_PASS_ON(insertPurchase, (const PurchaseRecord& a), (a))
     RAVSAL_PASS_ON(purchasedBooks, (int64_t a, std::set<int64_t>& b), (a, b))
+    RAVSAL_PASS_ON(claimPurchase, (const PurchaseRecord& a), (a))
+    RAVSAL_PASS_ON(completePurchase, (int64_t a, int64_t b, const std::string& c, int64_t d), (a, b, c, d))
+    RAVSAL_PASS_ON(releasePurchase, (int64_t a, int64_t b), (a, b))
+    RAVSAL_PASS_ON(findPurchase, (int64_t a, int64_t b, PurchaseRecord& c), (a, b, c))
+    RAVSAL_PASS_ON(findPurchaseByOrder, (const std::string& a, PurchaseRecord& b), (a, b))
     RAVSAL_PASS_ON(insertPurchaseCode, (const PurchaseCodeRecord& a), (a))
     RAVSAL_PASS_ON(findPurchaseCode, (const std::string& a, int64_t b, int64_t c, PurchaseCodeRecord& d), (a, b, c, d))
     RAVSAL_PASS_ON(takePurchaseCode, (const std::string& a, int64_t b, int64_t c, PurchaseCodeRecord& d), (a, b, c, d))
@@ -164,8 +170,11 @@ protected:
         const Outcome added = m_accounts->addUser(user);
         ASSERT_EQ(added.errcode, errcode::ok) << added.msg;
         const int64_t userId = std::stoll(added.msg);
-        ASSERT_EQ(m_inner->insertSession({ "live", userId, m_clock.now() + 3600 }), StoreStatus::Ok);
-        ASSERT_EQ(m_inner->insertSession({ "expired", userId, m_clock.now() - 1 }), StoreStatus::Ok);
+        // The database keeps the hashes of session ids.
+        ASSERT_EQ(
+            m_inner->insertSession({ secrets::sha256Hex("live"), userId, m_clock.now() + 3600 }), StoreStatus::Ok);
+        ASSERT_EQ(
+            m_inner->insertSession({ secrets::sha256Hex("expired"), userId, m_clock.now() - 1 }), StoreStatus::Ok);
         ASSERT_EQ(m_inner->insertPurchaseCode({ purchasecodes::hash(purchaseCode), userId, 1, m_clock.now() + 600 }),
             StoreStatus::Ok);
         ASSERT_EQ(
@@ -271,7 +280,9 @@ TEST_F(RouteAnswers, aStorageFailureAnswers500InTheShapeEachClientReads)
         { { "GET", "/newapi/site/payment", "id=1&sessionID=live" }, "findBook", page },
         { { "GET", "/newapi/site/payment", "id=1&sessionID=live" }, "findSession", page },
         { { "GET", "/newapi/site/payment", "id=1&sessionID=live" }, "purchasedBooks", page },
-        { { "POST", "/newapi/site/payment", "id=1&sessionID=live" }, "insertPurchase", page },
+        { { "POST", "/newapi/site/payment", "id=1&sessionID=live" }, "claimPurchase", page },
+        { { "POST", "/newapi/site/payment", "id=1&sessionID=live&order=0123456789abcdef0123456789abcdef" },
+            "findPurchaseByOrder", page },
         { { "GET", "/newapi/site/payment", "id=1&code=" + purchaseCode }, "findPurchaseCode", page },
         { { "POST", "/newapi/site/payment", "id=1&code=" + purchaseCode }, "takePurchaseCode", page },
         { { "POST", "/newapi/site/purchasecode", "sessionID=live&id=1" }, "findSession", json },
@@ -351,7 +362,16 @@ TEST_F(RouteAnswers, aRequestWithoutALiveSessionGetsEachRoutesOwnRefusal)
             if (!session.empty())
                 request.form += "&sessionID=" + session;
             const Answer got = call(request);
-            const Answer& wanted = session.empty() ? c.withoutSession : session == "live" ? c.signedIn : c.deadSession;
+            Answer wanted = session.empty() ? c.withoutSession : session == "live" ? c.signedIn : c.deadSession;
+            const std::string orderField = "name=\"order\" value=\"";
+            const auto order = got.body.find(orderField);
+            if (wanted.body == pages::purchase(purchasePage) && order != std::string::npos) {
+                // Each page view carries an order number of its own: 32 hexadecimal digits.
+                pages::Purchase withOrder = purchasePage;
+                withOrder.order = got.body.substr(order + orderField.size(), 32);
+                EXPECT_EQ(withOrder.order.find_first_not_of("0123456789abcdef"), std::string::npos);
+                wanted.body = pages::purchase(withOrder);
+            }
             const std::string where = request.path + "?" + request.form;
             if (wanted.body.empty()) {
                 EXPECT_EQ(got.status, wanted.status) << where;

@@ -2,8 +2,15 @@
 // outlive a new password, signing out. Each case is the attack that once got through.
 #include "serverfixture.h"
 
+#include "datadir.h"
+#include "random.h"
+
 #include <atomic>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,6 +19,13 @@ const char* phone = "998901234567";
 class Security : public ServerTest
 {
 protected:
+    // The arguments that serve the test's database from a program of its own.
+    std::vector<std::string> servedDatabase() const
+    {
+        if (m_options.databaseUrl.empty())
+            return {};
+        return { "--database", m_options.databaseUrl };
+    }
     std::string self() const { return "https://127.0.0.1:" + std::to_string(m_port); }
     int shelfStatus(const std::string& session) const
     {
@@ -349,4 +363,195 @@ TEST_F(Security, forwardedAddressesCountOnlyFromATrustedProxy)
         EXPECT_EQ(signIn(again, "guess%40example.uz", "x"), 429) << c.name << ": the attacker is throttled";
         EXPECT_EQ(signIn(c.victim, "ali%40example.uz", "secret1"), c.victimStatus) << c.name;
     }
+}
+
+// --------------------------------------------------------------------------- one charge per purchase ---
+
+TEST_F(Security, parallelSubmissionsOfOnePurchaseChargeOnce)
+{
+    int64_t userId = 0;
+    registerEmail("ali@example.uz", "secret1");
+    const std::string session = login("ali@example.uz", "secret1", &userId);
+    const struct
+    {
+        const char* name;
+        bool byPage; // the purchase page's form (one-time code and order number), or an older reader's session
+    } cases[] = { { "the page's form", true }, { "a session", false } };
+    for (const auto& c : cases) {
+        const int64_t book = addBook(std::string("Kitob ") + c.name, 45000);
+        httplib::Params form { { "id", std::to_string(book) }, { "lang", "cyr" } };
+        if (c.byPage) {
+            const auto code = json(post("/newapi/site/purchasecode",
+                httplib::Params { { "sessionID", session }, { "id", std::to_string(book) } }))["data"]["code"];
+            ASSERT_TRUE(code.is_string());
+            const auto page
+                = get("/newapi/site/payment?id=" + std::to_string(book) + "&code=" + code.get<std::string>());
+            ASSERT_TRUE(page);
+            const std::string field = "name=\"order\" value=\"";
+            const auto at = page->body.find(field);
+            ASSERT_NE(at, std::string::npos) << page->body;
+            form.emplace("code", code.get<std::string>());
+            form.emplace("order", page->body.substr(at + field.size(), 32));
+        } else {
+            form.emplace("sessionID", session);
+        }
+        // A double click, many times over: 20 submissions of one form at once.
+        std::vector<std::string> bodies(20);
+        std::vector<int> statuses(20, 0);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            threads.emplace_back([&, i] {
+                const auto answer = client()->Post("/newapi/site/payment", form);
+                statuses[i] = answer ? answer->status : 0;
+                bodies[i] = answer ? answer->body : std::string();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        std::set<std::string> references;
+        const std::regex reference("demo-[0-9a-f]{16}");
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            EXPECT_EQ(statuses[i], 200) << c.name << ": " << bodies[i];
+            for (std::sregex_iterator it(bodies[i].begin(), bodies[i].end(), reference), end; it != end; ++it)
+                references.insert(it->str());
+        }
+        EXPECT_EQ(references.size(), 1u) << c.name << ": one charge";
+        PurchaseRecord purchase;
+        ASSERT_EQ(openStorage()->findPurchase(userId, book, purchase), StoreStatus::Ok);
+        EXPECT_GT(purchase.paidAt, 0);
+        EXPECT_EQ(references.count(purchase.reference), 1u) << c.name << ": the charge is the purchase's";
+        EXPECT_EQ(purchase.orderId, c.byPage ? form.find("order")->second : std::string());
+        if (c.byPage) {
+            const auto again = client()->Post("/newapi/site/payment", form);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->status, 200);
+            EXPECT_NE(again->body.find(purchase.reference), std::string::npos)
+                << "a repeated submission shows the finished purchase";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------- secrets at rest ---
+
+TEST_F(Security, sessionsCodesAndResetTokensAreKeptOnlyAsHashes)
+{
+    const std::string session = registerEmail("ali@example.uz", "secret1");
+    ASSERT_EQ(errcode(post("/newapi/site/registerphone",
+                  httplib::Params { { "username", phone }, { "password", "secret1" }, { "first_name", "A" } })),
+        0);
+    const std::string code = lastCode(phone);
+    ASSERT_EQ(errcode(post("/newapi/site/forgotpassword", "email=ali%40example.uz")), 0);
+    const std::string mail = outbox().back().text;
+    const std::string token = mail.substr(mail.find("token=") + 6);
+    ASSERT_EQ(token.size(), 32u) << mail;
+
+    const std::string sessions = tableRows("sessions");
+    const std::string codes = tableRows("codes");
+    EXPECT_EQ(sessions.find(session), std::string::npos) << "no session id in clear";
+    EXPECT_NE(sessions.find(secrets::sha256Hex(session)), std::string::npos) << sessions;
+    EXPECT_EQ(codes.find(token), std::string::npos) << "no reset token in clear";
+    EXPECT_NE(codes.find(secrets::sha256Hex(token)), std::string::npos) << codes;
+    EXPECT_NE(codes.find(secrets::sha256Hex(code)), std::string::npos) << codes;
+    EXPECT_EQ(codes.find("|" + code + "|"), std::string::npos) << "no SMS code in clear";
+    // And they still work.
+    EXPECT_EQ(get("/newapi/ravsal?sessionID=" + session)->status, 200);
+    EXPECT_EQ(errcode(post("/newapi/site/confirm", httplib::Params { { "username", phone }, { "code", code } })), 0);
+}
+
+TEST_F(Security, theDatabaseAndTheDataFolderAreTheOwnersAlone)
+{
+    if (!m_options.databaseUrl.empty())
+        return; // PostgreSQL keeps its own files
+    stopServer();
+    ::chmod(m_dir.c_str(), 0755);
+    ::chmod(DataDir { m_dir }.database().c_str(), 0644);
+    startServer();
+    registerEmail("ali@example.uz", "secret1");
+    for (const std::string& path : { m_dir, DataDir { m_dir }.database(), DataDir { m_dir }.database() + "-wal" }) {
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 077, 0u) << path;
+    }
+}
+
+TEST_F(Security, theLogNamesRecipientsButNeverCodesOrLinks)
+{
+    const std::string log = m_dir + "/served.log";
+    testing_support::ServedFolder served(m_dir, false, servedDatabase(), log);
+    ASSERT_EQ(errcode(served.post("/newapi/site/registerphone",
+                  { { "username", phone }, { "password", "secret1" }, { "first_name", "A" } })),
+        0);
+    ASSERT_EQ(errcode(served.post("/newapi/site/register",
+                  { { "username", "ali@example.uz" }, { "password", "secret1" }, { "first_name", "A" } })),
+        0);
+    ASSERT_EQ(errcode(served.post("/newapi/site/forgotpassword", { { "email", "ali@example.uz" } })), 0);
+    EXPECT_EQ(served.stop(), 0);
+    const std::string code = lastCode(phone);
+    const std::string mail = outbox().back().text;
+    const std::string token = mail.substr(mail.find("token=") + 6);
+    const std::string written = testing_support::readFile(log);
+    EXPECT_NE(written.find("sms to " + std::string(phone)), std::string::npos) << written;
+    EXPECT_NE(written.find("email to ali@example.uz"), std::string::npos) << written;
+    EXPECT_EQ(written.find("kodi: " + code), std::string::npos) << written;
+    EXPECT_EQ(written.find(token), std::string::npos) << written;
+    EXPECT_EQ(written.find("resetpassword?"), std::string::npos) << written;
+}
+
+// ------------------------------------------------------------------------------- log lines and pages ---
+
+TEST_F(Security, aRequestCannotForgeALogLine)
+{
+    const std::string log = m_dir + "/forged.log";
+    testing_support::ServedFolder served(m_dir, false, servedDatabase(), log);
+    for (const char* path : { "/newapi/x%0A2001-01-01%2000:00:00%20[I]%20[http]%20forged",
+             "/newapi/x%0D%0A2001-01-01%20[I]%20[http]%20forged", "/newapi/x%1B[2Jcleared" })
+        ASSERT_TRUE(served.client()->Get(path)) << path;
+    EXPECT_EQ(served.stop(), 0);
+    const std::string written = testing_support::readFile(log);
+    std::istringstream lines(written);
+    std::string line;
+    int logged = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(line.rfind("2001-01-01", 0), 0u) << "a forged line: " << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << "a terminal sequence: " << line;
+        logged += line.find("/newapi/x\\x0") != std::string::npos || line.find("/newapi/x\\x1b") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 3) << written;
+}
+
+TEST_F(Security, pagesWithSessionsAndCodesAreNeitherCachedNorFramedNorReferred)
+{
+    const std::string session = registerEmail("ali@example.uz", "secret1");
+    const int64_t book = addBook("Kitob", 45000);
+    ASSERT_EQ(errcode(post("/newapi/site/forgotpassword", "email=ali%40example.uz")), 0);
+    const std::string mail = outbox().back().text;
+    const std::string reset = mail.substr(mail.find("/newapi/site/resetpassword?"));
+    const auto code = json(post("/newapi/site/purchasecode",
+        httplib::Params { { "sessionID", session }, { "id", std::to_string(book) } }))["data"]["code"];
+    ASSERT_TRUE(code.is_string());
+    for (const std::string& path : { "/newapi/site/payment?id=" + std::to_string(book) + "&sessionID=" + session,
+             "/newapi/site/payment?id=" + std::to_string(book) + "&code=" + code.get<std::string>(), reset,
+             std::string("/newapi/site/payment?id=999&sessionID=x") }) {
+        const auto page = client()->Get(path.c_str());
+        ASSERT_TRUE(page) << path;
+        EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store") << path;
+        EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer") << path;
+        EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY") << path;
+        const std::string policy = page->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << path;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << path;
+    }
+}
+
+TEST_F(Security, expiredFailureCountersArePurged)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            post("/newapi/site/login", "username=x" + std::to_string(i) + "%40example.uz&password=x")->status, 401);
+    EXPECT_NE(tableRows("failures"), "");
+    m_clock.advance(24 * 3600 + 61);
+    EXPECT_EQ(post("/newapi/site/login", "username=y%40example.uz&password=x")->status, 401);
+    const std::string rows = tableRows("failures");
+    EXPECT_EQ(rows.find("x0@"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("y@example.uz"), std::string::npos) << rows;
 }
