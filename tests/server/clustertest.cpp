@@ -10,8 +10,11 @@
 #include <fstream>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <regex>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +142,39 @@ TEST_F(Cluster, aSessionFromOneInstanceWorksThroughTheOtherAndThroughTheBalancer
         EXPECT_EQ(books[1]["image"].get<std::string>().rfind("https://127.0.0.1:" + std::to_string(port) + "/", 0), 0u)
             << "addresses name the balancer";
     }
+    // A double-clicked purchase form, 20 times at once through the balancer: both instances take
+    // submissions, one charge is made.
+    const auto page = balanced.Get(("/newapi/site/payment?id=4&sessionID=" + session).c_str());
+    ASSERT_TRUE(page);
+    const std::string orderField = "name=\"order\" value=\"";
+    ASSERT_NE(page->body.find(orderField), std::string::npos) << page->body;
+    const std::string order = page->body.substr(page->body.find(orderField) + orderField.size(), 32);
+    std::vector<std::string> bodies(20);
+    std::vector<std::thread> submissions;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        submissions.emplace_back([&, i] {
+            httplib::SSLClient own("127.0.0.1", port);
+            own.set_ca_cert_path(DataDir { m_dir }.caCertificate().c_str());
+            own.enable_server_certificate_verification(true);
+            const auto answer = own.Post("/newapi/site/payment",
+                httplib::Params { { "id", "4" }, { "sessionID", session }, { "order", order } });
+            bodies[i] = answer && answer->status == 200 ? answer->body : "no 200 answer";
+        });
+    }
+    for (auto& submission : submissions)
+        submission.join();
+    std::set<std::string> references;
+    const std::regex reference("demo-[0-9a-f]{16}");
+    for (const std::string& body : bodies) {
+        EXPECT_NE(body, "no 200 answer");
+        for (std::sregex_iterator it(body.begin(), body.end(), reference), end; it != end; ++it)
+            references.insert(it->str());
+    }
+    EXPECT_EQ(references.size(), 1u) << "one charge for one purchase";
+    EXPECT_EQ(nlohmann::json::parse(
+                  balanced.Get(("/newapi/ravsal?sessionID=" + session).c_str())->body)["data"][3]["purchased"],
+        1);
+
     const auto download = balanced.Post("/newapi/site/downloadmedia", "sessionID=" + session + "&id=3&dbVersion=1",
         "application/x-www-form-urlencoded");
     ASSERT_TRUE(download);
