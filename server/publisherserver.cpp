@@ -121,8 +121,9 @@ bool PublisherServer::open(std::string& error)
         for (const char* name : { "demo", "facebook", "google", "yandex" })
             providers.emplace(name, shared);
     }
-    p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, p.payments, dir, providers,
-        p.demoProvider.get(), m_options.publicUrl, "127.0.0.1", m_options.trustedProxies });
+    PaymentProvider& payments = m_options.payments ? *m_options.payments : p.payments;
+    p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, payments, dir, providers, p.demoProvider.get(),
+        m_options.publicUrl, "127.0.0.1", m_options.trustedProxies });
 
     p.http = std::make_unique<httplib::SSLServer>(dir.serverCertificate().c_str(), dir.serverKey().c_str());
     if (!p.http->is_valid()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Clock;
+class PaymentProvider;
 
 struct ServerOptions
 {
@@ -21,6 +22,7 @@ struct ServerOptions
     size_t maxRequestBytes = 64 * 1024; // larger bodies are answered with 413
     int threads = 96; // one per open connection: keep-alive holds a thread
     const Clock* clock = nullptr; // nullptr: the system clock
+    PaymentProvider* payments = nullptr; // nullptr: the demo provider, which pays at once
     std::string publicUrl; // "https://host:port" used in addresses; empty: the listening address
     std::vector<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
 };

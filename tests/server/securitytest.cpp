@@ -3,9 +3,11 @@
 #include "serverfixture.h"
 
 #include "datadir.h"
+#include "payments.h"
 #include "random.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <set>
@@ -95,6 +97,11 @@ TEST_F(Security, aConfiguredPublicAddressNamesEveryLink)
 
 TEST_F(Security, parallelWrongPasswordsAreTriedNoMoreThanTheLimit)
 {
+    // The production hash (about 0.1 s a try): the time between the check of the limit and the record
+    // of a failure that parallel attempts once slipped through.
+    stopServer();
+    m_options.passwordCost = PasswordCost::Interactive;
+    startServer();
     registerEmail("ali@example.uz", "secret1");
     const std::map<int, int> counts = parallelWrongPasswords("ali@example.uz");
     EXPECT_EQ(counts.count(401) ? counts.at(401) : 0, 5) << "five tries per login in the window";
@@ -367,8 +374,26 @@ TEST_F(Security, forwardedAddressesCountOnlyFromATrustedProxy)
 
 // --------------------------------------------------------------------------- one charge per purchase ---
 
+// A provider that counts its charges and takes a moment for each, as an acquirer does.
+class CountingPayments : public PaymentProvider
+{
+public:
+    std::string name() const override { return "demo"; }
+    PaymentResult charge(const PaymentRequest&) override
+    {
+        ++charges;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return { true, "demo-" + secrets::hexToken(8), "" };
+    }
+    std::atomic<int> charges { 0 };
+};
+
 TEST_F(Security, parallelSubmissionsOfOnePurchaseChargeOnce)
 {
+    CountingPayments payments;
+    stopServer();
+    m_options.payments = &payments;
+    startServer();
     int64_t userId = 0;
     registerEmail("ali@example.uz", "secret1");
     const std::string session = login("ali@example.uz", "secret1", &userId);
@@ -408,6 +433,7 @@ TEST_F(Security, parallelSubmissionsOfOnePurchaseChargeOnce)
         }
         for (auto& thread : threads)
             thread.join();
+        EXPECT_EQ(payments.charges.exchange(0), 1) << c.name << ": one charge";
         std::set<std::string> references;
         const std::regex reference("demo-[0-9a-f]{16}");
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -429,6 +455,8 @@ TEST_F(Security, parallelSubmissionsOfOnePurchaseChargeOnce)
                 << "a repeated submission shows the finished purchase";
         }
     }
+    stopServer(); // before the provider goes
+    m_options.payments = nullptr;
 }
 
 // ---------------------------------------------------------------------------------- secrets at rest ---
