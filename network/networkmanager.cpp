@@ -193,9 +193,14 @@ void NetworkManager::release(QNetworkReply* reply)
 void NetworkManager::endExpiredSession(const char* logContext)
 {
     lWarningIn(networkManagerLog, logContext) << "The server no longer knows the stored session; signed out";
-    // Only the profile goes: the shelf, the downloaded books and their keys stay
-    // for the user's next sign-in.
+    // Signed out as by the user: the account's downloaded books and their keys
+    // are kept for its next sign-in, and the next account sees none of them.
+    bool ok = false;
+    const quint64 userId = m_dbManager.getProfile(ok).id();
+    if (ok && userId != 0)
+        m_dbManager.keepAccountBooks(userId);
     m_dbManager.deleteProfile();
+    m_dbManager.deleteBooks();
     emit sessionExpired();
 }
 
@@ -205,7 +210,12 @@ bool NetworkManager::storeSignedInProfile()
     bool ok = false;
     if (m_dbManager.getProfile(ok).id() != m_profile.id() && ok)
         m_dbManager.deleteProfile();
-    return m_dbManager.saveProfile(m_profile);
+    if (!m_dbManager.saveProfile(m_profile))
+        return false;
+    // The books this account downloaded before open at once, without a download.
+    if (m_profile.id() != 0)
+        m_dbManager.restoreAccountBooks(m_profile.id());
+    return true;
 }
 
 void NetworkManager::onError(QNetworkReply::NetworkError errorCode)

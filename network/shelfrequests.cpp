@@ -180,6 +180,14 @@ void NetworkManager::onDownloadMediaFinished()
         const QByteArray key = reply->rawHeader("DBToken");
         QString error;
         outcome = BookInstall::install(m_dbManager, bookId, key, version, error);
+        if (outcome) {
+            // Kept with the account at once, not only at sign-out: a crash loses no key.
+            m_dbManager.setBookDownloadStatus(bookId, true);
+            bool ok = false;
+            const quint64 userId = m_dbManager.getProfile(ok).id();
+            if (ok && userId != 0)
+                m_dbManager.keepAccountBooks(userId);
+        }
         if (!outcome) {
             lCritical(networkManagerLog) << error;
             emit mediaDownloadRequestFailed(UserMessage().clientError());

@@ -633,6 +633,18 @@ bool DbManager::setBookDownloadStatus(quint32 id, bool downloaded)
         });
 }
 
+bool DbManager::keepAccountBooks(quint64 userId)
+{
+    return run({ booksDoc, "keepAccountBooks", true, "bool DbManager::keepAccountBooks(quint64)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":user_id"), userId); });
+}
+
+bool DbManager::restoreAccountBooks(quint64 userId)
+{
+    return run({ booksDoc, "restoreAccountBooks", true, "bool DbManager::restoreAccountBooks(quint64)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":user_id"), userId); });
+}
+
 bool DbManager::saveNews(const NewsItem& news)
 {
     return run({ newsDoc, "insertNews", false, "bool DbManager::saveNews(const NewsItem&)" }, [&](QSqlQuery& query) {

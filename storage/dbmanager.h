@@ -84,6 +84,12 @@ public:
     bool saveBookToken(quint32 id, const QByteArray& token);
     bool saveBookCurrentVersion(quint32 id, quint32 version);
     bool setBookDownloadStatus(quint32 id, bool downloaded);
+    // Keeps the key, version and name of every downloaded book for the account
+    // userId, apart from the shelf, which signing out empties.
+    bool keepAccountBooks(quint64 userId);
+    // Puts the kept books of userId back on the shelf as bought and downloaded
+    // with their keys; another account's kept books stay where they are.
+    bool restoreAccountBooks(quint64 userId);
 
     // News
     bool saveNews(const NewsItem& news);

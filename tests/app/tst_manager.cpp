@@ -439,7 +439,7 @@ private slots:
         QVERIFY(db.getBookList().isEmpty());
         QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 11);
+        QCOMPARE(db.getDbVersion(ok), 12);
     }
 
     void bookDetailForAnUnknownBook()

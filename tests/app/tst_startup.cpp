@@ -85,7 +85,7 @@ private slots:
         QVERIFY(log.criticalTexts().isEmpty());
         DbManager db;
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 11);
+        QCOMPARE(db.getDbVersion(ok), 12);
         QVERIFY(ok);
     }
 

@@ -559,12 +559,28 @@ private slots:
         QVERIFY(finishes(list, true));
         QCOMPARE(expired.count(), 1);
         QCOMPARE(classes.raised(), QStringList());
+        // Signed out as by the user: the shelf is emptied, the file stays, and
+        // the key waits with the account, not on the shelf for the next account.
         QVERIFY(!db.isUserRegistered());
-        QCOMPARE(db.getBook(2).token(), key);
+        QVERIFY(db.getBook(2).token().isEmpty());
         QVERIFY(QFile::exists(bookFilePath(2)));
 
+        // Another account signs in: it does not see the book.
+        signIn(email);
+        QVERIFY(db.getBook(2).token().isEmpty());
+        Profile other = db.getProfile(ok);
+        other.setSessionId(QString(64, QLatin1Char('e')));
+        QVERIFY(db.saveProfile(other));
+        m_manager->requestBookList();
+        QVERIFY(finishes(list, true));
+
+        // The same account again: its book opens at once, without a download.
         signIn();
-        QCOMPARE(db.getBook(2).token(), key);
+        const Book kept = db.getBook(2);
+        QCOMPARE(kept.token(), key);
+        QVERIFY(kept.downloaded());
+        DbBookManager book;
+        QVERIFY(book.setDbName(2, kept.token()));
     }
 
     // Signing out ends the session on the server too: a copy of it left behind

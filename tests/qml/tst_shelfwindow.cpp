@@ -613,15 +613,13 @@ private slots:
 
         signIn(newPhone, m_password);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-        // Signing out emptied the shelf with the books' keys: the bought book
-        // downloads again and then opens with its bookmark.
+        // Signing out kept the account's downloaded books apart from the shelf:
+        // the bought book opens at once, without a download, with its bookmark.
+        QSignalSpy downloads(m_manager.get(), &Manager::mediaDownloadRequestFinished);
         openDetail(pricedRow);
-        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Юклаш"));
-        QSignalSpy finished(m_manager.get(), &Manager::mediaDownloadRequestFinished);
-        click(onPage("detailMainButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
         QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
         click(onPage("detailMainButton"));
+        QCOMPARE(downloads.count(), 0);
         QTRY_VERIFY(m_manager->isBookLoaded());
         bool found = false;
         const QHash<int, QByteArray> roles = m_manager->bookmarkModel().roleNames();

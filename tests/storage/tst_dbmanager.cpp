@@ -87,7 +87,7 @@ private slots:
         QVERIFY(setters[key](value));
         QCOMPARE(getters[key](), value);
         // Replacing keeps a single row per key.
-        QCOMPARE(settingsRows(db), QStringLiteral("%1=%2;version=11").arg(key).arg(value));
+        QCOMPARE(settingsRows(db), QStringLiteral("%1=%2;version=12").arg(key).arg(value));
         // Another connection sees the stored value.
         DbManager other;
         QCOMPARE(settingsRows(other), settingsRows(db));
@@ -113,6 +113,48 @@ private slots:
         QCOMPARE(db.getLastHadith(), 0u);
         QCOMPARE(db.getLastBaab(), 0u);
         QCOMPARE(db.getLastBookDb(), 0u);
+    }
+
+    // Signing out empties the shelf; each account's downloaded books come back
+    // with their keys when that account signs in again, and only then.
+    void keptBooksReturnToTheirOwnAccountOnly()
+    {
+        DbManager db;
+        QVERIFY(db.deleteBooks());
+        Book book;
+        book.setId(4);
+        book.setName(QStringLiteral("Китоб"));
+        book.setToken(QByteArray(64, 'a'));
+        book.setDownloaded(true);
+        book.setCurrentDbVersion(3);
+        QVERIFY(db.saveBook(book));
+        Book listed;
+        listed.setId(5);
+        listed.setName(QStringLiteral("Бошқа"));
+        QVERIFY(db.saveBook(listed)); // on the shelf, never downloaded
+        QVERIFY(db.keepAccountBooks(7));
+        QVERIFY(db.deleteBooks());
+
+        QVERIFY(db.restoreAccountBooks(8));
+        QVERIFY(db.getBookList().isEmpty());
+
+        // The shelf of the signed-out reader may already list the book.
+        Book shelfRow;
+        shelfRow.setId(4);
+        shelfRow.setName(QStringLiteral("Китоб"));
+        shelfRow.setPrice(25000);
+        QVERIFY(db.saveBook(shelfRow));
+        QVERIFY(db.restoreAccountBooks(7));
+        const Book restored = db.getBook(4);
+        QCOMPARE(restored.token(), QByteArray(64, 'a'));
+        QCOMPARE(restored.currentDbVersion(), 3u);
+        QCOMPARE(restored.price(), 25000u);
+        QVERIFY(restored.purchased());
+        QVERIFY(db.getBook(5).token().isEmpty());
+        const QList<Book*> shelf = db.getBookList();
+        QCOMPARE(shelf.size(), 1);
+        qDeleteAll(shelf);
+        QVERIFY(db.deleteBooks());
     }
 
     void bookmarkIdLists()

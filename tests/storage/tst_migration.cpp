@@ -110,6 +110,7 @@ QString copyPath()
 }
 
 const QString finalSchema = QStringLiteral(
+    "account_books(user_id,book_id,token,db_version,name) "
     "book_mark(id,hadith_id,book_id) "
     "books(id,name,price,description,purchased,downloaded,token,is_ready,content,current_db_version,last_db_version) "
     "news(id,title,content,add_on,expire_on) "
@@ -127,14 +128,14 @@ private slots:
     {
         DbManager db;
         const QJsonArray versions = db.loadMigrations().array();
-        QCOMPARE(versions.size(), 12);
+        QCOMPARE(versions.size(), 13);
         QStringList counts;
         for (int i = 0; i < versions.size(); ++i) {
             const QJsonObject version = versions.at(i).toObject();
             QCOMPARE(version.value(QStringLiteral("id")).toString(), QString::number(i));
             counts << QString::number(version.value(QStringLiteral("queries")).toArray().size());
         }
-        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1"));
+        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1,1"));
         // Multi-line statements arrive on one line.
         const QString recreate = versions.at(3)
                                      .toObject()
@@ -148,18 +149,18 @@ private slots:
         QVERIFY(recreate.startsWith(QLatin1String("CREATE TABLE profile (")));
     }
 
-    void freshDatabaseEndsAtVersion11()
+    void freshDatabaseEndsAtVersion12()
     {
         LogCapture log;
         DbManager db;
         db.initDb();
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
         const QStringList lines = migrationLines(log);
         QCOMPARE(lines.first(), QStringLiteral("Migration [BEGIN]"));
         QCOMPARE(lines.at(1), QStringLiteral("Migration (0): createTableSettings"));
         QCOMPARE(lines.last(), QStringLiteral("Migration [END]"));
-        QCOMPARE(lines.size(), 2 + 17);
+        QCOMPARE(lines.size(), 2 + 18);
         QVERIFY(log.criticalTexts().isEmpty());
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [BEGIN]")));
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [END]")));
@@ -173,8 +174,13 @@ private slots:
                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
                                        QStringLiteral("Migration (10): alterTableBooks"),
                                        QStringLiteral("Migration (11): createTableNews"),
+                                       QStringLiteral("Migration (12): createTableAccountBooks"),
                                        QStringLiteral("Migration [END]") };
         QTest::addRow("from 11") << 11
+                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
+                                        QStringLiteral("Migration (12): createTableAccountBooks"),
+                                        QStringLiteral("Migration [END]") };
+        QTest::addRow("from 12") << 12
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
                                         QStringLiteral("Migration [END]") };
     }
@@ -190,7 +196,7 @@ private slots:
         QCOMPARE(migrationLines(log), expected);
         QVERIFY(log.criticalTexts().isEmpty());
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
     }
 
     void settingsTableWithoutVersionRowStartsAtOne()
@@ -225,11 +231,12 @@ private slots:
         const QString text = QStringLiteral("UPDATE settings SET value = 'x7' WHERE key = 'version'");
         const QString negative = QStringLiteral("UPDATE settings SET value = '-4' WHERE key = 'version'");
         const QString empty = QStringLiteral("UPDATE settings SET value = '' WHERE key = 'version'");
-        QTest::addRow("row missing at 11") << 11 << remove << QStringLiteral("Migration [END]");
-        QTest::addRow("NULL at 11") << 11 << setNull << QStringLiteral("Migration [END]");
-        QTest::addRow("text at 11") << 11 << text << QStringLiteral("Migration [END]");
-        QTest::addRow("negative at 11") << 11 << negative << QStringLiteral("Migration [END]");
-        QTest::addRow("empty at 11") << 11 << empty << QStringLiteral("Migration [END]");
+        QTest::addRow("row missing at 12") << 12 << remove << QStringLiteral("Migration [END]");
+        QTest::addRow("NULL at 12") << 12 << setNull << QStringLiteral("Migration [END]");
+        QTest::addRow("text at 12") << 12 << text << QStringLiteral("Migration [END]");
+        QTest::addRow("negative at 12") << 12 << negative << QStringLiteral("Migration [END]");
+        QTest::addRow("empty at 12") << 12 << empty << QStringLiteral("Migration [END]");
+        QTest::addRow("row missing at 11") << 11 << remove << QStringLiteral("Migration (12): createTableAccountBooks");
         QTest::addRow("row missing at 3") << 3 << remove << QStringLiteral("Migration (4): createTableBooks");
         QTest::addRow("NULL at 5") << 5 << setNull << QStringLiteral("Migration (6): alterTableBooks");
         QTest::addRow("text at 9") << 9 << text << QStringLiteral("Migration (10): alterTableBooks");
@@ -252,7 +259,7 @@ private slots:
         QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
         QCOMPARE(profileNames(db), QStringLiteral("Aziz"));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
     }
 
     // A version whose statements do not all succeed leaves no trace: its
@@ -280,7 +287,7 @@ private slots:
         execAll({ QStringLiteral("DROP TRIGGER refuse") });
         DbManager db;
         db.migrate();
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
         QCOMPARE(schemaOf(db), finalSchema);
         QVERIFY(!QFile::exists(copyPath()));
     }
@@ -300,7 +307,7 @@ private slots:
             prepareAtVersion(version);
         DbManager db;
         db.initDb();
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
         QVERIFY(!QFile::exists(copyPath()));
     }
 
@@ -319,7 +326,7 @@ private slots:
         QCOMPARE(log.criticalTexts().size(), 1);
         QVERIFY(log.criticalTexts().first().contains(QLatin1String("duplicate column name")));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=11"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
     }
 
     void rawQueryResultForms()
