@@ -418,6 +418,9 @@ QVariantMap Manager::findHadith(const QString& typed)
     result.insert(QStringLiteral("hadithId"), place.hadithId);
     result.insert(QStringLiteral("kitaabOrder"), place.kitaabOrder);
     result.insert(QStringLiteral("baabOrder"), place.baabOrder);
+    result.insert(QStringLiteral("kitaabId"), place.kitaabId);
+    result.insert(QStringLiteral("baabId"), place.baabId);
+    result.insert(QStringLiteral("kitaabName"), shown(place.kitaabName));
     return result;
 }
 

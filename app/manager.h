@@ -81,7 +81,8 @@ public:
     // Opens the book unless it is the open one, then shows the hadith as a chosen hit does.
     Q_INVOKABLE bool openHadith(uint bookId, uint hadithId);
     // A hadith of the open book by its number or "kitaab:baab:hadith": "found", and
-    // "hadithId", "kitaabOrder", "baabOrder", or "problem" ("empty", "invalid", "unknown").
+    // "hadithId", "kitaabOrder", "baabOrder", "kitaabId", "baabId", "kitaabName" (in the
+    // reader's alphabet), or "problem" ("empty", "invalid", "unknown").
     Q_INVOKABLE QVariantMap findHadith(const QString& typed);
 
     // ---- Introductions and appendices

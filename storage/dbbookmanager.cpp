@@ -400,6 +400,9 @@ HadithPlace DbBookManager::findHadith(const HadithAddress& address)
             place.hadithId = query.value(QStringLiteral("hadith_id")).toUInt();
             place.kitaabOrder = query.value(QStringLiteral("kitaab_order")).toUInt();
             place.baabOrder = query.value(QStringLiteral("baab_order")).toUInt();
+            place.kitaabId = query.value(QStringLiteral("kitaab_id")).toUInt();
+            place.baabId = query.value(QStringLiteral("baab_id")).toUInt();
+            place.kitaabName = query.value(QStringLiteral("kitaab_name")).toString();
         });
     return place;
 }

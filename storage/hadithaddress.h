@@ -38,5 +38,9 @@ struct HadithPlace
     quint32 hadithId = 0; // 0: no such hadith in the book
     quint32 kitaabOrder = 0;
     quint32 baabOrder = 0;
+    // Where the navigation goes: the hadith's kitaab and baab.
+    quint32 kitaabId = 0;
+    quint32 baabId = 0;
+    QString kitaabName;
     bool found() const { return hadithId != 0; }
 };

@@ -158,6 +158,7 @@ ApplicationWindow {
     GoToHadith {
         id: goToHadith
         parent: Overlay.overlay
+        onHadithChosen: bookPage.goToHadith(kitaabId, kitaabName, baabId, hadithId)
     }
     Shortcut {
         sequence: "Ctrl+G"

@@ -500,11 +500,25 @@ private slots:
         QTRY_COMPARE(textOf(object("goToHadithMessage")), QStringLiteral("Бу китобда 999 рақамли ҳадис йўқ"));
         QVERIFY(dialog->property("opened").toBool());
 
+        // Shown inside its baab, with the baab's heading, and the navigation follows.
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(address(0), QStringLiteral("2-китоб, 1-боб, 29-ҳадис"));
+        m_window->contentItem()->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(dialog->property("opened").toBool());
         field->setProperty("text", QStringLiteral("1:2:7"));
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTRY_COMPARE(countOf(item("hadithList")), 1);
-        QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 7-ҳадис"));
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
+        QCOMPARE(address(3), QStringLiteral("1-китоб, 2-боб, 7-ҳадис"));
+        QCOMPARE(plain(textOf(object("headerBaabTitle"))), QStringLiteral("САДАҚА ҲАҚИДА"));
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(bookTab(), QStringLiteral(" << ИЙМОН КИТОБИ"));
+        QCOMPARE(item("baabList")->property("currentIndex").toInt(), 1);
     }
 
     // A hit chosen while an appendix is shown brings up its hadith, without the

@@ -16,6 +16,10 @@ Popup {
 
     property string message: ""
 
+    // A hadith found: the window shows it inside its baab, with the heading,
+    // and moves the navigation there.
+    signal hadithChosen(int kitaabId, string kitaabName, int baabId, int hadithId)
+
     function go() {
         if (!manager.isAnyBookLoaded()) {
             message = qsTr("Аввал китобни очинг")
@@ -23,12 +27,12 @@ Popup {
         }
         var found = manager.findHadith(field.text)
         if (found.found) {
-            manager.updateHadithListByHadithId(found.hadithId)
             Theme.setBaabNum(found.baabOrder)
             Theme.setKitaabNum(found.kitaabOrder)
             Theme.clearHeader()
             Theme.searchHitShown()
             close()
+            hadithChosen(found.kitaabId, found.kitaabName, found.baabId, found.hadithId)
         } else if (found.problem === "unknown") {
             message = qsTr("Бу китобда %1 рақамли ҳадис йўқ").arg(field.text.trim())
         } else {

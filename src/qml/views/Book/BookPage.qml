@@ -24,6 +24,11 @@ Item {
     function showAbout() {
         aboutPopup.open()
     }
+    // The hadith inside its baab, with the navigation moved to that kitaab and baab.
+    function goToHadith(kitaabId, kitaabName, baabId, hadithId) {
+        leftPage.goToBookmark(kitaabId, Theme.htmlRemove(kitaabName), baabId, hadithId)
+    }
+
     function focusSearch() {
         leftPage.focusSearch()
     }
