@@ -49,7 +49,7 @@ void ImageDownloader::checkAndDownload()
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
     QNetworkReply* reply = m_accessManager.get(request);
     connect(reply, &QNetworkReply::errorOccurred, this, [reply](QNetworkReply::NetworkError error) {
-        lWarning(imageDownloaderLog) << "Download error:" << error << reply->errorString();
+        lWarningIn(imageDownloaderLog, "checkAndDownload") << "Download error:" << error << reply->errorString();
     });
     connect(reply, &QNetworkReply::finished, this, &ImageDownloader::onDownloadFinished);
 }

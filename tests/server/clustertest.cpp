@@ -1,5 +1,6 @@
 // Two ravsal-server instances on one PostgreSQL database behind nginx on loopback: a
-// session made through one instance works through the other and through the balancer.
+// session made through one instance works through the other and through the balancer, and
+// neither a double-clicked purchase nor a burst of wrong passwords gets past the database.
 // Run by postgres.sh, which starts PostgreSQL and sets RAVSAL_TEST_DATABASE.
 #include "serverfixture.h"
 
@@ -7,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <algorithm>
 #include <fstream>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -180,6 +182,25 @@ TEST_F(Cluster, aSessionFromOneInstanceWorksThroughTheOtherAndThroughTheBalancer
     ASSERT_TRUE(download);
     EXPECT_EQ(download->get_header_value("DBToken").size(), 64u);
     EXPECT_TRUE(download->body == readFile(m_dir + "/books/3-v1.db"));
+    // 40 wrong passwords for one login at once, through the balancer to both instances: no
+    // more than the limit of five are tried, the others are told to wait.
+    std::vector<int> statuses(40, 0);
+    std::vector<std::thread> guesses;
+    for (size_t i = 0; i < statuses.size(); ++i) {
+        guesses.emplace_back([&, i] {
+            httplib::SSLClient own("127.0.0.1", port);
+            own.set_ca_cert_path(DataDir { m_dir }.caCertificate().c_str());
+            own.enable_server_certificate_verification(true);
+            const auto answer = own.Post("/newapi/site/login",
+                httplib::Params { { "username", "ali@example.uz" }, { "password", "wrong-" + std::to_string(i) } });
+            statuses[i] = answer ? answer->status : 0;
+        });
+    }
+    for (auto& guess : guesses)
+        guess.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5) << "tried no more than the limit";
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 35);
+
     nginx.signal(SIGQUIT);
     nginx.wait();
     EXPECT_EQ(first.stop(), 0);
