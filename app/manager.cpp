@@ -742,12 +742,7 @@ void Manager::requestUserLogout()
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();
     // The shelf is emptied; the account's downloaded books are kept for its next sign-in.
-    bool ok = false;
-    const quint64 userId = m_dbManager.getProfile(ok).id();
-    if (ok && userId != 0)
-        m_dbManager.keepAccountBooks(userId);
-    m_dbManager.deleteProfile();
-    m_dbManager.deleteBooks();
+    m_dbManager.signOutAccount();
     m_allBooksSearchModel.releaseBooks();
     m_currentBookId = 0;
     emit userLogoutRequested();

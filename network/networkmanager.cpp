@@ -195,12 +195,7 @@ void NetworkManager::endExpiredSession(const char* logContext)
     lWarningIn(networkManagerLog, logContext) << "The server no longer knows the stored session; signed out";
     // Signed out as by the user: the account's downloaded books and their keys
     // are kept for its next sign-in, and the next account sees none of them.
-    bool ok = false;
-    const quint64 userId = m_dbManager.getProfile(ok).id();
-    if (ok && userId != 0)
-        m_dbManager.keepAccountBooks(userId);
-    m_dbManager.deleteProfile();
-    m_dbManager.deleteBooks();
+    m_dbManager.signOutAccount();
     emit sessionExpired();
 }
 

@@ -4,9 +4,9 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "paths.h"
 #include "servertext.h"
 #include "sessiontag.h"
-#include "paths.h"
 #include "urlconstants.h"
 #include "usermessage.h"
 
@@ -183,10 +183,7 @@ void NetworkManager::onDownloadMediaFinished()
         if (outcome) {
             // Kept with the account at once, not only at sign-out: a crash loses no key.
             m_dbManager.setBookDownloadStatus(bookId, true);
-            bool ok = false;
-            const quint64 userId = m_dbManager.getProfile(ok).id();
-            if (ok && userId != 0)
-                m_dbManager.keepAccountBooks(userId);
+            m_dbManager.keepSignedInAccountBooks();
         }
         if (!outcome) {
             lCritical(networkManagerLog) << error;
@@ -223,7 +220,8 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
             emit purchasePageFailed(UserMessage().sessionExpired());
             return std::nullopt;
         }
-        const QString code = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("code")).toString();
+        const QString code
+            = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("code")).toString();
         if (answer.httpStatus != 200 || code.isEmpty()) {
             const QString said = answer.object().value(QLatin1String("error")).toString();
             emit purchasePageFailed(said.isEmpty() ? UserMessage().serverError() : shownServerText(said));

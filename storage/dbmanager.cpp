@@ -645,6 +645,20 @@ bool DbManager::restoreAccountBooks(quint64 userId)
         [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":user_id"), userId); });
 }
 
+bool DbManager::keepSignedInAccountBooks()
+{
+    bool ok = false;
+    const quint64 userId = getProfile(ok).id();
+    return ok && userId != 0 && keepAccountBooks(userId);
+}
+
+void DbManager::signOutAccount()
+{
+    keepSignedInAccountBooks();
+    deleteProfile();
+    deleteBooks();
+}
+
 bool DbManager::saveNews(const NewsItem& news)
 {
     return run({ newsDoc, "insertNews", false, "bool DbManager::saveNews(const NewsItem&)" }, [&](QSqlQuery& query) {

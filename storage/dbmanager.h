@@ -90,6 +90,11 @@ public:
     // Puts the kept books of userId back on the shelf as bought and downloaded
     // with their keys; another account's kept books stay where they are.
     bool restoreAccountBooks(quint64 userId);
+    // keepAccountBooks for the signed-in account, if any.
+    bool keepSignedInAccountBooks();
+    // Signing out, by the user or because the server ended the session: the
+    // account's downloaded books are kept, then the profile goes and the shelf is emptied.
+    void signOutAccount();
 
     // News
     bool saveNews(const NewsItem& news);
