@@ -40,6 +40,9 @@ Manager::Manager(QObject* parent)
 {
     initIntroductionDb();
     m_dbManager.initDb();
+    // A book opens at once; an index it lacks is built by m_indexBuilder.
+    m_dbBookManager.deferIndexBuilds(true);
+    connect(&m_indexBuilder, &SearchIndexBuilder::built, this, &Manager::onSearchIndexBuilt);
     startExtraTaskThread();
     lDebug(managerLog) << "Main task worker thread id:" << QThread::currentThreadId();
     m_translator = new QTranslator;
@@ -202,12 +205,36 @@ bool Manager::updateBookModel(int bookId)
     updateBookListModel();
     loadKitaabs();
     updateBookMarkList();
+    if (m_dbBookManager.searchIndexPending())
+        m_indexBuilder.build(
+            m_currentBookId, bookFilePath(m_currentBookId), m_dbManager.getBook(m_currentBookId).token());
     emit bookOpened();
+    emit bookPreparingChanged(m_dbBookManager.searchIndexPending());
     return true;
+}
+
+bool Manager::isBookPreparing() const
+{
+    return m_dbBookManager.isOpen() && m_dbBookManager.searchIndexPending();
+}
+
+// The open book's connection sees the new index at its next statement.
+void Manager::onSearchIndexBuilt(quint32 bookId, bool ok)
+{
+    if (bookId != m_currentBookId || !m_dbBookManager.searchIndexPending())
+        return;
+    // A failed build (logged) is not waited for: the search then finds
+    // nothing, and the book's next open builds again.
+    if (!ok)
+        lWarning(managerLog) << "The search of book" << bookId << "waits for its next open";
+    m_dbBookManager.markSearchIndexReady();
+    emit bookPreparingChanged(false);
 }
 
 void Manager::loadKitaabs()
 {
+    // The previous book's baabs never stay listed under this book's kitaabs.
+    m_baabModel.clear();
     m_kitaabModel.setItems(m_dbBookManager.getKitaabList());
     // A book without kitaabs shows empty lists instead of asking for kitaab 0.
     const uint first = m_kitaabModel.firstId();
@@ -350,6 +377,10 @@ BookmarkQML* Manager::getBookmark(uint baabId, uint hadithId)
 void Manager::searchedHadithModelUpdate(const QString& searchWord)
 {
     m_searchedHadithModel.clear();
+    if (isBookPreparing()) {
+        emit updateSearchedRows(0);
+        return;
+    }
     const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, 1);
     lDebug(managerLog) << "search count : " << hits.size();
     m_searchedHadithModel.appendItems(hits);

@@ -14,6 +14,7 @@
 #include "kitaablistmodel.h"
 #include "newslistmodel.h"
 #include "searchedhadithmodel.h"
+#include "searchindexbuilder.h"
 #include "titledlistmodels.h"
 #include "uzcyr2lat.h"
 #include "uzlat2cyr.h"
@@ -53,6 +54,8 @@ public:
     Q_INVOKABLE bool isAnyBookLoaded() const;
     // The open book's name in the reader's alphabet; empty when no book is open.
     Q_INVOKABLE QString currentBookName();
+    // The open book reads, but its search index is still being built (see bookPreparingChanged).
+    Q_INVOKABLE bool isBookPreparing() const;
     Q_INVOKABLE void updateBaabList(uint kitaabId);
     Q_INVOKABLE void updateHadithList(uint baabId, uint hadithId = 0);
     Q_INVOKABLE void updateHadithListByKitaabId(uint kitaabId);
@@ -175,6 +178,8 @@ public:
 
 signals:
     void bookOpened();
+    // The open book's search index started or finished building off the window's thread.
+    void bookPreparingChanged(bool preparing);
     void authenticationRequired();
     void userBlocked();
     void clientError();
@@ -241,6 +246,7 @@ private slots:
     void onDownloadImageFinished(uint bookId);
     void onNewsRequestFinished(bool success);
     void onBookDownloadFinished(uint bookId, bool success);
+    void onSearchIndexBuilt(quint32 bookId, bool ok);
 
 private:
     void initIntroductionDb();
@@ -256,6 +262,7 @@ private:
     BookListModel m_bookModel;
     DbManager m_dbManager;
     DbBookManager m_dbBookManager;
+    SearchIndexBuilder m_indexBuilder;
     DbIntroManager m_dbIntroManager;
     KitaabListModel m_kitaabModel;
     BaabListModel m_baabModel;

@@ -77,9 +77,11 @@ bool DbBookManager::openFile(const QString& path, const QByteArray& key)
     }
     // The book that is open stays open until the new one has opened.
     QSqlDatabase previous = m_db;
+    const bool previousPending = m_indexPending;
     m_db = QSqlDatabase();
     if (!openDb(m_db, path, key)) {
         m_db = previous;
+        m_indexPending = previousPending;
         return false;
     }
     closeConnection(previous);
@@ -114,6 +116,7 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
     }
     // No index yet, or one an older definition built: (re)build it. A failed
     // build leaves the book as it was, readable, and the next open tries again.
+    m_indexPending = false;
     if (!fts.second || indexVersion < SearchIndex::currentVersion) {
         // The index is the only write to a book: check the pages first, so a
         // damaged file is never written to.
@@ -123,8 +126,12 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
             m_openState = OpenState::Damaged;
             return false;
         }
-        if (!createFtsTable())
+        if (m_deferIndexBuilds) {
+            m_indexPending = true;
+        } else if (!createFtsTable()) {
             lCritical(dbBookManagerLog) << "Could not create fts table of hadith";
+            m_indexPending = true;
+        }
     }
     m_openState = OpenState::Opened;
     lDebug(dbBookManagerLog) << "database:" << path;

@@ -41,6 +41,15 @@ public:
     // How the last open ended.
     enum class OpenState { Closed, Opened, Missing, Unreadable, Damaged };
 
+    // The reader's window opens a book at once and has its search index built
+    // elsewhere (SearchIndexBuilder): then an open that finds no current index
+    // only records it as pending instead of building it on the calling thread.
+    void deferIndexBuilds(bool defer) { m_deferIndexBuilds = defer; }
+    // The open book's search index is missing or older than this build's: the
+    // book reads, but its search waits for SearchIndexBuilder.
+    bool searchIndexPending() const { return m_indexPending; }
+    void markSearchIndexReady() { m_indexPending = false; }
+
     // Opens "<books>/<bookId>.db" with its key. A book that is missing, cannot
     // be read (wrong key, not a database) or fails the quick check before its
     // index is written is not opened, and the open book stays open.
@@ -106,6 +115,8 @@ private:
 
     QSqlDatabase m_db;
     OpenState m_openState = OpenState::Closed;
+    bool m_deferIndexBuilds = false;
+    bool m_indexPending = false;
     UzCyr2Lat m_cyr2lat;
     QRecursiveMutex m_ownLock;
     QRecursiveMutex* m_lock;

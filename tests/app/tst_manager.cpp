@@ -265,11 +265,25 @@ private slots:
         QCOMPARE(place->hadithId(), 0u);
     }
 
+    // A book without an index reads at once; its search waits for the index,
+    // built off the window's thread, and then pages through the hits.
     void searchPagesAndTheEnd()
     {
         install(7);
-        m_manager->updateBookModel(7);
+        QSignalSpy preparing(m_manager.get(), &Manager::bookPreparingChanged);
+        QVERIFY(m_manager->updateBookModel(7));
+        QVERIFY(m_manager->hadithModel().rowCount() > 0);
+        QCOMPARE(preparing.count(), 1);
+        QCOMPARE(preparing.first().first().toBool(), true);
         QSignalSpy rows(m_manager.get(), &Manager::updateSearchedRows);
+        if (m_manager->isBookPreparing()) {
+            m_manager->searchedHadithModelUpdate(QStringLiteral("намоз"));
+            QCOMPARE(rows.takeFirst().first().toInt(), 0);
+        }
+        QTRY_COMPARE(preparing.count(), 2);
+        QCOMPARE(preparing.last().first().toBool(), false);
+        QVERIFY(!m_manager->isBookPreparing());
+
         m_manager->searchedHadithModelUpdate(QStringLiteral("намоз"));
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.first().first().toInt(), 14);
@@ -327,9 +341,12 @@ private slots:
         QTest::addColumn<uint>("hadithId");
         QTest::addRow("number") << "5" << QString() << 105u;
         QTest::addRow("place") << "1:2:1" << QString() << 201u;
-        QTest::addRow("unknown number") << "13" << "unknown" << 0u;
-        QTest::addRow("letters") << "beshta" << "invalid" << 0u;
-        QTest::addRow("nothing") << " " << "empty" << 0u;
+        QTest::addRow("unknown number") << "13"
+                                        << "unknown" << 0u;
+        QTest::addRow("letters") << "beshta"
+                                 << "invalid" << 0u;
+        QTest::addRow("nothing") << " "
+                                 << "empty" << 0u;
     }
     void goToHadith()
     {

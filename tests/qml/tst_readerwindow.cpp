@@ -610,6 +610,58 @@ private slots:
         QTRY_VERIFY(!box->property("visible").toBool());
     }
 
+    // Another book opened from inside a baab: the navigation starts at that
+    // book's own kitaabs, nothing of the first book stays, and the search
+    // box says the book is being prepared until its index is built.
+    void anotherBookStartsAtItsOwnKitaabsAndItsSearchWaits()
+    {
+        QMetaObject::invokeMethod(item("leftPage"), "showChapters");
+        if (chapterCurrent() == item("kitaabListPage"))
+            clickRow("kitaabList", 0);
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QVERIFY(countOf(item("baabList")) > 0);
+        // Ids of its own, so the stored place of the first book is not in it.
+        BookSource third;
+        BookSource::Kitaab fasting;
+        fasting.id = 60;
+        fasting.number = 1;
+        fasting.uzTitle = fasting.uzTitlePlain = QStringLiteral("Рўза китоби");
+        BookSource::Baab month = ReaderFixture::baab(61, 1, QStringLiteral("Рамазон ҳақида"), QStringLiteral("باب"));
+        for (quint32 n = 1; n <= 3; ++n)
+            month.hadiths << ReaderFixture::hadith(960 + n, n, QStringLiteral("Рўза ва ифтор %1").arg(n));
+        fasting.baabs << month;
+        third.kitaabs << fasting;
+        DbManager db;
+        QString error;
+        QVERIFY2(ReaderContent::installBook(db, 10, QStringLiteral("Учинчи китоб"), third, error), qPrintable(error));
+        QQuickItem* field = item("searchField");
+        QVariant loaded;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, 10)));
+        QVERIFY(loaded.toBool());
+        // The build's end reaches the window through its event loop, so this is the state before it.
+        QVERIFY(m_manager->isBookPreparing());
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Китоб тайёрланмоқда…"));
+        QVERIFY(field->property("readOnly").toBool());
+        QCOMPARE(chapterCurrent(), item("kitaabListPage"));
+        QCOMPARE(countOf(item("baabList")), 0);
+        QCOMPARE(bookTab(), QStringLiteral("УЧИНЧИ КИТОБ"));
+        QVERIFY(countOf(item("hadithList")) > 0);
+
+        QTRY_VERIFY(!field->property("readOnly").toBool());
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Излаш"));
+        typeSearch(QStringLiteral("ифтор"));
+        QTRY_COMPARE(m_manager->searchedHadithModel().rowCount(), 3);
+        field->setProperty("text", QString());
+
+        QVERIFY(
+            QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, bookId)));
+        QVERIFY(loaded.toBool());
+        // Back in the first book, at its stored place.
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(bookTab(), QStringLiteral(" << ИЙМОН КИТОБИ"));
+        QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 4-ҳадис"));
+    }
+
     // F1 shows every shortcut of the reader; Escape closes the sheet.
     void f1ShowsTheShortcutSheet()
     {
@@ -629,7 +681,7 @@ private slots:
     {
         QVERIFY(m_manager->updateLastBaab(0));
         m_window->close();
-        QTRY_COMPARE(m_manager->getLastBaab(), 20u);
+        QTRY_COMPARE(m_manager->getLastBaab(), 11u);
         QCOMPARE(m_manager->getLastBookDb(), bookId);
     }
 };

@@ -12,6 +12,8 @@ Rectangle {
     property alias field: field
     // Search every downloaded book instead of the open one.
     property bool allBooks: false
+    // The open book's search index is being built: its search waits.
+    property bool preparing: false
     signal searched(string text)
     signal scopeToggled(bool allBooks)
 
@@ -40,7 +42,8 @@ Rectangle {
         anchors.left: magnifier.right
         anchors.right: scope.left
         anchors.verticalCenter: parent.verticalCenter
-        placeholderText: qsTr("Излаш")
+        placeholderText: search.preparing && !search.allBooks ? qsTr("Китоб тайёрланмоқда…") : qsTr("Излаш")
+        readOnly: search.preparing && !search.allBooks
         placeholderTextColor: Theme.onAccentColor
         color: Theme.onAccentColor
         selectByMouse: true

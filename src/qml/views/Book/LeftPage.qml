@@ -21,6 +21,8 @@ Rectangle {
         bookName = name.length > 0 ? name.toUpperCase() : qsTr("ZARUVED VEDIVAV")
     }
     property string kitaabName: ""
+    // The open book reads while its search index is built elsewhere.
+    property bool bookPreparing: manager.isBookPreparing()
     property string searchKeyword: ""
     property int searchPageCounter: 1
     // The search scope: the open book, or every downloaded book (remembered by manager).
@@ -77,6 +79,14 @@ Rectangle {
         manager.searchedHadithModelUpdateAppend(manager.lat2Cyr(searchKeyword), searchPageCounter)
     }
 
+    // A newly opened book starts at its kitaab list: nothing of the previous
+    // book's baabs or kitaab name stays in view.
+    function resetNavigation() {
+        if (chapterStack.depth > 1)
+            chapterStack.pop(null, StackView.Immediate)
+        kitaabName = ""
+    }
+
     function showChapters() {
         swipe.currentIndex = 0
     }
@@ -126,9 +136,17 @@ Rectangle {
             leftPage.showPage(introListPage)
         }
         function onHadithListRequested() { leftPage.showHadithPage() }
+        // Comes just before bookOpened, so the stored place is shown after the reset.
+        function onKitaabLoaded() { leftPage.resetNavigation() }
         function onBookOpened() {
             leftPage.refreshBookName()
             leftPage.showHadithPage()
+        }
+        function onBookPreparingChanged(preparing) {
+            leftPage.bookPreparing = preparing
+            // A word typed while the book was prepared is looked up now.
+            if (!preparing && leftPage.searchKeyword.length > 0 && !leftPage.searchAllBooks)
+                leftPage.runSearch(leftPage.searchKeyword)
         }
         function onLanguageChanged() {
             leftPage.refreshBookName()
@@ -151,6 +169,7 @@ Rectangle {
             id: search
             Layout.fillWidth: true
             allBooks: leftPage.searchAllBooks
+            preparing: leftPage.bookPreparing
             onSearched: leftPage.runSearch(text)
             onScopeToggled: {
                 leftPage.searchAllBooks = allBooks
