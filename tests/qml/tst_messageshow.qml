@@ -36,6 +36,33 @@ Item {
             no.clear()
         }
 
+        // The box is as tall as its text and buttons, for one line, many
+        // lines and a question (it once kept the height of a word a line).
+        function test_boxFitsItsText_data() {
+            var many = ""
+            for (var i = 0; i < 12; ++i)
+                many += "Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. "
+            return [
+                { tag: "one line", text: "Хат юборилди", question: false },
+                { tag: "two lines", text: "Интернетга уланганмисиз? Текшириб кўринг.", question: false },
+                { tag: "many lines", text: many, question: false },
+                { tag: "question", text: "Харид қилишдан аввал тизимга кириш керак.", question: true },
+            ]
+        }
+        function test_boxFitsItsText(data) {
+            if (data.question)
+                box.question(data.text)
+            else
+                box.info(data.text)
+            tryCompare(box, "opened", true)
+            var label = findChild(box.contentItem, "messageText")
+            var buttons = findChild(box.contentItem, data.question ? "messageYesButton" : "messageCloseButton")
+            var expected = Math.max(label.implicitHeight, 40) + 16 + buttons.height + box.topPadding + box.bottomPadding
+            tryVerify(function () { return Math.abs(box.height - expected) <= 2 }, 2000,
+                      "box " + box.height + " for content " + expected)
+            verify(label.lineCount >= 1)
+        }
+
         // An information's own step (back to sign-in after a recovery e-mail)
         // runs whether the user closes it or it closes by itself.
         function test_informationRunsItsStepWhenClosedByButtonOrByTime() {

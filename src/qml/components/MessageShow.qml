@@ -117,11 +117,13 @@ Popup {
         border.width: 2
     }
 
-    contentItem: ColumnLayout {
+    // A Column, not a ColumnLayout: the layout kept the height the wrapped
+    // text had at width 0 (a word a line), and the box stood far taller than its text.
+    contentItem: Column {
         spacing: 16
         RowLayout {
             spacing: 14
-            Layout.fillWidth: true
+            width: parent.width
             Image {
                 source: box.icon
                 sourceSize.width: 40
@@ -143,7 +145,7 @@ Popup {
             }
         }
         RowLayout {
-            Layout.alignment: Qt.AlignRight
+            anchors.right: parent.right
             spacing: 10
             Button {
                 objectName: "messageYesButton"
