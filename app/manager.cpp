@@ -739,6 +739,11 @@ void Manager::requestBookList()
     m_worker->run([](NetworkManager& n) { n.requestBookList(); });
 }
 
+void Manager::refreshBookList()
+{
+    m_worker->run([](NetworkManager& n) { n.requestBookList(true); });
+}
+
 // A download replaces only its own book: that book's connection is closed
 // first (and the book opened again after the install); any other open book stays.
 void Manager::requestMediaDownload(uint mediaId)

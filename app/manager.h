@@ -144,6 +144,8 @@ public:
 
     // ---- Shelf, downloads and news
     Q_INVOKABLE void requestBookList();
+    // The same list, asked for in the background: a failure shows no message.
+    Q_INVOKABLE void refreshBookList();
     Q_INVOKABLE void updateBookListModel();
     Q_INVOKABLE void requestBookInfo(uint bookId);
     Q_INVOKABLE void updateBookInfo(uint bookId);

@@ -54,7 +54,9 @@ public slots:
     void requestRecoverMPass(const QString& login);
     void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
     void requestResetMPass(const QString& phoneNumber, const QString& password);
-    void requestBookList();
+    // quiet: a refresh the user does not wait for (a purchase being paid); its
+    // failures are logged, not shown.
+    void requestBookList(bool quiet = false);
     void requestMediaDownload(uint mediaId);
     void requestNews();
     void requestSocialLogin(int socialType);

@@ -16,7 +16,7 @@
 
 // ---------------------------------------------------------- book list ---
 
-void NetworkManager::requestBookList()
+void NetworkManager::requestBookList(bool quiet)
 {
     bool ok = false;
     const Profile profile = m_dbManager.getProfile(ok);
@@ -37,6 +37,7 @@ void NetworkManager::requestBookList()
     // After a transport error the shelf shows the stored list.
     request.outcomeAfterTransportError = true;
     request.answeredStatuses = { 401 };
+    request.quiet = quiet;
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
             // The shelf stays as stored; the user is asked to sign in again.

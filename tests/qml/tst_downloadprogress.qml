@@ -39,7 +39,19 @@ Item {
             compare(findChild(panel, "downloadPercent").text, "50%")
         }
 
+        // Every byte in: the book is being prepared, which cannot be cancelled.
+        function test_allBytesInShowsThePreparingStage() {
+            panel.progress = 1
+            verify(findChild(panel, "downloadBar").indeterminate)
+            compare(findChild(panel, "downloadPercent").text, "Китоб тайёрланмоқда…")
+            verify(!findChild(panel, "downloadCancel").visible)
+            panel.progress = 0.3
+            verify(findChild(panel, "downloadCancel").visible)
+            compare(findChild(panel, "downloadPercent").text, "30%")
+        }
+
         function test_cancelSignals() {
+            panel.progress = 0
             var count = 0
             panel.cancelRequested.connect(function () { count++ })
             mouseClick(findChild(panel, "downloadCancel"))

@@ -385,9 +385,15 @@ private slots:
         // The button opens the purchase page of this book with a one-time code,
         // never the session, and in the reader's alphabet.
         const int pagesBefore = m_browser.urls().size();
+        page()->setProperty("paymentCheckInterval", 300);
         click(onPage("detailMainButton"));
         QTRY_COMPARE(m_browser.urls().size(), pagesBefore + 1);
         const QUrl purchase = m_browser.urls().last();
+        // The address is on screen too, to copy or open, whether or not a browser came up.
+        QObject* dialog = object("purchaseDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(QUrl(textOf(object("purchaseAddress"))), purchase);
+        QVERIFY(textOf(object("purchaseDialogText")).contains(QStringLiteral("Сотиб олинган")));
         const QUrlQuery purchaseQuery(purchase);
         QCOMPARE(purchase.path(), QStringLiteral("/newapi/site/payment"));
         QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));
@@ -408,15 +414,18 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         reply->deleteLater();
 
-        // Back in the reader the shelf reloads and the detail page follows.
-        QMetaObject::invokeMethod(item("booksPage"), "loadBooks");
-        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Юклаш"));
-
+        // The page notices the payment by itself and offers the download.
         QSignalSpy progress(m_manager.get(), &Manager::mediaDownloadProgress);
         QSignalSpy finished(m_manager.get(), &Manager::mediaDownloadRequestFinished);
-        click(onPage("detailMainButton"));
-        QVERIFY(onPage("downloadProgress")->isVisible());
-        QVERIFY(!onPage("detailMainButton")->isEnabled());
+        QObject* box = messageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box->property("opened").toBool(), 20000);
+        QCOMPARE(textOf(box), QStringLiteral("Китоб сотиб олинди. Юклаб оласизми?"));
+        QVERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Юклаш"));
+        QVERIFY(!page()->property("awaitingPayment").toBool());
+        click(box->findChild<QQuickItem*>(QStringLiteral("messageYesButton")));
+        QTRY_VERIFY(onPage("downloadProgress")->isVisible());
+        QVERIFY(!onPage("detailMainButton")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
         QCOMPARE(finished.first().first().toBool(), true);
         QVERIFY(progress.count() > 0);

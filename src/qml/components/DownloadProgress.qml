@@ -11,6 +11,9 @@ Rectangle {
     // 0..1, or below 0 while the size of the book is not known.
     property real progress: 0
     readonly property bool sizeKnown: progress >= 0
+    // Every byte is in: the book is checked, indexed and installed, which
+    // cannot be cancelled any more.
+    readonly property bool preparing: progress >= 1
 
     signal cancelRequested()
 
@@ -36,17 +39,19 @@ Rectangle {
             from: 0
             to: 1
             value: Math.max(panel.progress, 0)
-            // A size the server does not send: a bar that only says "working".
-            indeterminate: !panel.sizeKnown
+            // A size the server does not send, or the book being prepared: a bar that only says "working".
+            indeterminate: !panel.sizeKnown || panel.preparing
         }
         Label {
             objectName: "downloadPercent"
-            text: panel.sizeKnown ? panel.percentText(panel.progress) + "%" : ""
+            text: panel.preparing ? qsTr("Китоб тайёрланмоқда…")
+                                  : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
             color: Theme.textColor
-            Layout.preferredWidth: 48
+            Layout.minimumWidth: 48
         }
         Button {
             objectName: "downloadCancel"
+            visible: !panel.preparing
             text: qsTr("Бекор қилиш")
             onClicked: panel.cancelRequested()
         }

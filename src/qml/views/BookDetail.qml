@@ -26,6 +26,12 @@ Rectangle {
     property bool hasUpdate: false
     property int currentVersion: 0
     property bool downloading: false
+    // After the purchase page was opened: the page asks the server whether the
+    // book is bought, every paymentCheckInterval while shown, at most maxPaymentChecks times.
+    property bool awaitingPayment: false
+    property int paymentChecks: 0
+    property int paymentCheckInterval: 5000
+    readonly property int maxPaymentChecks: 60
     // Refreshed on every change of the book: signing in happens on other pages.
     property bool signedIn: false
     // A binding, so that a change of alphabet retranslates it.
@@ -44,6 +50,10 @@ Rectangle {
     }
 
     function updateBookInfo(book) {
+        if (book.id !== bookId) {
+            awaitingPayment = false
+            purchaseDialog.close()
+        }
         bookId = book.id
         title = book.name
         description = book.description
@@ -54,6 +64,30 @@ Rectangle {
         hasUpdate = book.currentDbVersion < book.lastDbVersion
         currentVersion = book.currentDbVersion
         computeButtonText()
+        if (awaitingPayment && isBought)
+            paymentArrived()
+    }
+
+    function checkPayment() {
+        paymentChecks += 1
+        if (paymentChecks > maxPaymentChecks) {
+            awaitingPayment = false
+            return
+        }
+        manager.refreshBookList()
+    }
+
+    // The download is offered as soon as the server says the book is bought.
+    function paymentArrived() {
+        awaitingPayment = false
+        purchaseDialog.close()
+        if (!messages || isDownloaded)
+            return
+        messages.question(qsTr("Китоб сотиб олинди. Юклаб оласизми?"), {
+            okText: qsTr("Юклаш"),
+            cancelText: qsTr("Кейинроқ"),
+            onYes: function () { page.startDownload() }
+        })
     }
 
     function startDownload() {
@@ -116,7 +150,9 @@ Rectangle {
             }
         }
         function onPurchasePageReady(address) {
-            Qt.openUrlExternally(address)
+            purchaseDialog.showAddress(address)
+            page.paymentChecks = 0
+            page.awaitingPayment = true
         }
         function onPurchasePageFailed(error) {
             if (page.messages && error.length > 0)
@@ -126,6 +162,28 @@ Rectangle {
             if (page.messages && error.length > 0)
                 page.messages.error(error)
         }
+    }
+
+    // Back from the browser: ask at once.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive && page.visible && page.awaitingPayment)
+                page.checkPayment()
+        }
+    }
+
+    Timer {
+        objectName: "paymentPoll"
+        interval: page.paymentCheckInterval
+        repeat: true
+        running: page.awaitingPayment && page.visible
+        onTriggered: page.checkPayment()
+    }
+
+    PurchaseDialog {
+        id: purchaseDialog
+        parent: Overlay.overlay
     }
 
     ColumnLayout {
