@@ -139,6 +139,8 @@ void Manager::relayResults(NetworkManager* n, UpdateManager* u)
     connect(n, &N::loginCheckFailed, this, &Manager::loginCheckFailed);
     connect(n, &N::purchasePageReady, this, &Manager::purchasePageReady);
     connect(n, &N::purchasePageFailed, this, &Manager::purchasePageFailed);
+    connect(n, &N::profileFinished, this, &Manager::profileRequestFinished);
+    connect(n, &N::profileFailed, this, &Manager::profileRequestFailed);
     connect(n, &N::sessionExpired, this, &Manager::sessionExpired);
     connect(n, &N::userRegistrationFinished, this, &Manager::userRegistrationRequestFinished);
     connect(n, &N::userRegistrationFailed, this, &Manager::userRegistrationRequestFailed);
@@ -705,6 +707,21 @@ void Manager::requestPurchasePage(uint bookId)
 {
     const bool latin = UiLanguage::isLatin();
     m_worker->run([bookId, latin](NetworkManager& n) { n.requestPurchasePage(bookId, latin); });
+}
+
+void Manager::requestProfile()
+{
+    m_worker->run([](NetworkManager& n) { n.requestProfile(); });
+}
+
+QVariantMap Manager::getStoredProfile()
+{
+    if (!isUserRegistered())
+        return {};
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    return { { QStringLiteral("login"), profile.login() }, { QStringLiteral("first_name"), profile.name() },
+        { QStringLiteral("last_name"), profile.surname() } };
 }
 
 void Manager::requestRecoverEPass(const QString& login)

@@ -154,6 +154,11 @@ public:
     // The purchase page's address with a one-time code, in the reader's alphabet:
     // purchasePageReady or purchasePageFailed.
     Q_INVOKABLE void requestPurchasePage(uint bookId);
+    // The account as the server has it: profileRequestFinished or profileRequestFailed.
+    Q_INVOKABLE void requestProfile();
+    // The signed-in account as stored here (login, name, surname), for the
+    // profile view before the server answers or when it cannot.
+    Q_INVOKABLE QVariantMap getStoredProfile();
     Q_INVOKABLE bool setBookDownloaded(uint bookId);
     // A UrlConstants::UrlParams value, or 0 for every running request.
     Q_INVOKABLE void stopRequest(int urlName);
@@ -201,6 +206,8 @@ signals:
     void loginCheckFailed(const QString& error);
     void purchasePageReady(const QString& address);
     void purchasePageFailed(const QString& error);
+    void profileRequestFinished(const QVariantMap& profile);
+    void profileRequestFailed(const QString& error);
     // The server no longer knows the session: signed out, the books kept.
     void sessionExpired();
     void userRegistrationRequestFinished(bool success);

@@ -340,3 +340,47 @@ void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString
     };
     send(std::move(request));
 }
+
+// ------------------------------------------------------------ profile ---
+
+void NetworkManager::requestProfile()
+{
+    bool ok = false;
+    const Profile stored = m_dbManager.getProfile(ok);
+    if (!ok || stored.sessionId().isEmpty()) {
+        emit profileFailed(UserMessage().sessionExpired());
+        return;
+    }
+    ApiRequest request = apiPost(url(QStringLiteral("site/profile")), nullptr, &NM::profileFailed);
+    request.fields.addQueryItem(QStringLiteral("sessionID"), stored.sessionId());
+    request.logContext = "onProfileFinished";
+    request.finishedLog = QStringLiteral("profile request finished: %1");
+    request.answeredStatuses = { 401 };
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 401) {
+            endExpiredSession(answer.logContext);
+            emit profileFailed(UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        const QJsonValue data = answer.object().value(QLatin1String("data"));
+        if (!data.isObject()) {
+            lCriticalIn(networkManagerLog, answer.logContext) << "json not contains key: data";
+            emit profileFailed(UserMessage().clientError());
+            return std::nullopt;
+        }
+        QVariantMap profile;
+        for (const char* key : { "first_name", "last_name", "city", "login", "phone" })
+            profile.insert(QLatin1String(key), data.toObject().value(QLatin1String(key)).toString().left(200));
+        bool found = false;
+        Profile kept = m_dbManager.getProfile(found);
+        if (found) {
+            kept.setName(profile.value(QStringLiteral("first_name")).toString());
+            kept.setSurname(profile.value(QStringLiteral("last_name")).toString());
+            if (!m_dbManager.saveProfile(kept))
+                lWarningIn(networkManagerLog, answer.logContext) << "the profile's names were not stored";
+        }
+        emit profileFinished(profile);
+        return std::nullopt;
+    };
+    send(std::move(request));
+}

@@ -50,6 +50,9 @@ public slots:
     void requestServerSignOut(const QString& sessionId);
     // A one-time code for the purchase page of a book; purchasePageReady gives its address.
     void requestPurchasePage(uint bookId, bool latin);
+    // What the account was registered with (profileFinished); the names are kept
+    // in the stored profile for the next time the server cannot be reached.
+    void requestProfile();
     void requestRecoverEPass(const QString& login);
     void requestRecoverMPass(const QString& login);
     void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
@@ -80,6 +83,9 @@ signals:
     void loginCheckFailed(const QString& error);
     void purchasePageReady(const QString& address);
     void purchasePageFailed(const QString& error);
+    // first_name, last_name, city, login and phone, as the server has them.
+    void profileFinished(const QVariantMap& profile);
+    void profileFailed(const QString& error);
     // The server no longer knows the stored session: the profile is gone, the books stay.
     void sessionExpired();
     void bookListFinished(bool success);

@@ -189,6 +189,23 @@ void purchaseCode(ServerContext& context, const Request& request, Response& resp
         response, 200, envelope::dump({ { "data", { { "code", code }, { "expires_in", purchasecodes::lifetime } } } }));
 }
 
+// What the account was registered with, for the reader's profile view.
+void profile(ServerContext& context, const Request& request, Response& response)
+{
+    const std::optional<int64_t> userId = http::requireSession(context, request, response, sessionExpired);
+    if (!userId)
+        return;
+    UserRecord user;
+    if (http::checked(context.storage.findUserById(*userId, user)) != StoreStatus::Ok) {
+        sessionExpired(response);
+        return;
+    }
+    http::json(response, 200,
+        envelope::dump({ { "data",
+            { { "first_name", user.firstName }, { "last_name", user.lastName }, { "city", user.city },
+                { "login", user.login }, { "phone", user.phone } } } }));
+}
+
 } // namespace
 
 void addApiRoutes(httplib::Server& server, ServerContext& context)
@@ -246,6 +263,8 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
         [c](const Request& q, Response& r) { download(*c, q, r); });
     http::post(server, "/newapi/site/purchasecode", literal, Failure::Error,
         [c](const Request& q, Response& r) { purchaseCode(*c, q, r); });
+    http::post(server, "/newapi/site/profile", literal, Failure::Error,
+        [c](const Request& q, Response& r) { profile(*c, q, r); });
     // A picture by its path: no fields to read.
     http::get(server, R"(/newapi/cover/([^/]+))", http::Fields::Form,
         [c](const Request& q, Response& r) { cover(*c, q, r); });

@@ -14,6 +14,7 @@ Drawer {
 
     signal aboutRequested()
     signal shortcutsRequested()
+    signal profileRequested()
 
     property string userName: ""
 
@@ -22,6 +23,7 @@ Drawer {
         if (!manager.isUserRegistered()) {
             menuModel.append({ title: qsTr("Тизимга кириш"), icon: "login", menu: 1 })
         } else {
+            menuModel.append({ title: qsTr("Профил"), icon: "account", menu: 7 })
             menuModel.append({ title: qsTr("Тизимдан чиқиш"), icon: "logout", menu: 5 })
             menuModel.append({ title: qsTr("Янгиликлар"), icon: "newspaper", menu: 3 })
         }
@@ -39,6 +41,8 @@ Drawer {
             manager.requestNews()
         else if (menu === 6)
             drawer.shortcutsRequested()
+        else if (menu === 7)
+            drawer.profileRequested()
     }
 
     function chooseNight(night) {

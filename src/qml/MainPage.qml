@@ -70,6 +70,7 @@ ApplicationWindow {
         height: mainWindow.height
         onAboutRequested: bookPage.showAbout()
         onShortcutsRequested: shortcutHelp.open()
+        onProfileRequested: selection.showPage("profile")
     }
 
     StyledPopUp {

@@ -300,6 +300,7 @@ private slots:
         click(onPage("registerSubmit"));
         QCOMPARE(takeMessage(), QStringLiteral("Исм ва фамилиянгизни киритинг"));
         fill("registerName", QStringLiteral("Алишер Навоий"));
+        fill("registerCity", QStringLiteral("Ҳирот"));
         click(onPage("registerSubmit"));
         waitForPage("smsConfirmPage");
 
@@ -358,7 +359,8 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_M, Qt::AltModifier);
         QTRY_VERIFY(drawer->property("opened").toBool());
         QTRY_VERIFY(item("drawerList")->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_Down); // past "sign out" to the news
+        QTest::keyClick(m_window, Qt::Key_Down); // past the profile and "sign out" to the news
+        QTest::keyClick(m_window, Qt::Key_Down);
         QTest::keyClick(m_window, Qt::Key_Return);
         QObject* news = object("newsPopup");
         QTRY_VERIFY(news->property("opened").toBool());
@@ -603,16 +605,39 @@ private slots:
         m_password = renewed;
     }
 
+    // The drawer's profile shows the account as registered, and signs out from there too.
+    void profileShowsTheRegisteredAccount()
+    {
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem* list = item("drawerList");
+        QTRY_COMPARE(list->property("count").toInt(), 5);
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        QVERIFY(row);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        waitForPage("profilePage");
+        QTRY_VERIFY(!page()->property("busy").toBool());
+        QCOMPARE(textOf(onPage("profileName")), QStringLiteral("Алишер Навоий"));
+        QCOMPARE(textOf(onPage("profileLogin")), QStringLiteral("+998935556677"));
+        QCOMPARE(textOf(onPage("profileCity")), QStringLiteral("Ҳирот"));
+        QVERIFY(onPage("profileSignOut")->isVisible());
+        QMetaObject::invokeMethod(popup(), "close");
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+    }
+
     void signOutAndInKeepsTheBookmark()
     {
         QObject* drawer = object("drawerMenu");
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         QQuickItem* list = item("drawerList");
-        // Sign out, news, the keyboard sheet (F1) and about.
-        QTRY_COMPARE(list->property("count").toInt(), 4);
+        // Profile, sign out, news, the keyboard sheet (F1) and about.
+        QTRY_COMPARE(list->property("count").toInt(), 5);
         QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
         QVERIFY(row);
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

@@ -461,4 +461,21 @@ TEST_F(Accounts, checkingLoginsCountsAgainstTheAddressLikeFailedSignIns)
     EXPECT_EQ(errcode(post("/newapi/site/checklogin", "username=ali%40example.uz")), 2);
 }
 
+// The profile view reads what the account was registered with, only through a live session.
+TEST_F(Accounts, profileAnswersTheRegisteredNameCityAndLogin)
+{
+    const std::string session = registerPhone(phone, "secret1");
+    const auto answer = post("/newapi/site/profile", "sessionID=" + session);
+    ASSERT_EQ(answer->status, 200);
+    const auto data = json(answer)["data"];
+    EXPECT_EQ(data["first_name"], "Ali");
+    EXPECT_EQ(data["last_name"], "Valiyev");
+    EXPECT_EQ(data["login"], "998901234567");
+    for (const std::string& body : { std::string(), std::string("sessionID=nope"), std::string("sessionID=") }) {
+        const auto refused = post("/newapi/site/profile", body);
+        EXPECT_EQ(refused->status, 401) << body;
+        EXPECT_FALSE(json(refused).contains("data")) << body;
+    }
+}
+
 } // namespace

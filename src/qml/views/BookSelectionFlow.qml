@@ -61,7 +61,7 @@ Item {
     function showPage(name, properties) {
         var pages = { "login": loginPage, "register": registerPage, "register2": registerPage2,
                       "sms": smsConfirmPage, "recover": recoverPage, "recoverSms": recoverSmsPage,
-                      "reset": resetPage }
+                      "reset": resetPage, "profile": profilePage }
         var p = properties || {}
         p.messages = messages
         var page = forward(pages[name], p)
@@ -137,6 +137,12 @@ Item {
             onBackRequested: flow.backward(recoverPage, { messages: flow.messages })
             onCloseRequested: flow.close()
             onConfirmed: flow.forward(resetPage, { messages: flow.messages, phone: phone })
+        }
+    }
+    Component {
+        id: profilePage
+        ProfilePage {
+            onCloseRequested: flow.close()
         }
     }
     Component {
