@@ -65,6 +65,14 @@
         <source>Янгилаш</source>
         <translation>Янгилаш</translation>
     </message>
+    <message>
+        <source>Китоб сотиб олинди. Юклаб оласизми?</source>
+        <translation>Китоб сотиб олинди. Юклаб оласизми?</translation>
+    </message>
+    <message>
+        <source>Кейинроқ</source>
+        <translation>Кейинроқ</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkPage</name>
@@ -136,6 +144,10 @@
         <source>Бекор қилиш</source>
         <translation>Бекор қилиш</translation>
     </message>
+    <message>
+        <source>Китоб тайёрланмоқда…</source>
+        <translation>Китоб тайёрланмоқда…</translation>
+    </message>
 </context>
 <context>
     <name>DrawerMenu</name>
@@ -174,6 +186,10 @@
     <message>
         <source>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</source>
         <translation>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Профил</source>
+        <translation>Профил</translation>
     </message>
 </context>
 <context>
@@ -535,6 +551,10 @@
         <source>Шу китобдан излаш</source>
         <translation>Шу китобдан излаш</translation>
     </message>
+    <message>
+        <source>Китоб тайёрланмоқда…</source>
+        <translation>Китоб тайёрланмоқда…</translation>
+    </message>
 </context>
 <context>
     <name>SearchPage</name>
@@ -753,6 +773,64 @@
     <message>
         <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
         <translation>Паролни тиклаш учун хабар кўрсатилган манзилга юборилди. Илтимос, электрон почтангизни текширинг</translation>
+    </message>
+</context>
+<context>
+    <name>PurchaseDialog</name>
+    <message>
+        <source>Тўлов саҳифаси браузерда очилди.</source>
+        <translation>Тўлов саҳифаси браузерда очилди.</translation>
+    </message>
+    <message>
+        <source>Браузер очилмади: манзилни нусхалаб, браузерга қўйинг.</source>
+        <translation>Браузер очилмади: манзилни нусхалаб, браузерга қўйинг.</translation>
+    </message>
+    <message>
+        <source>Тўловдан сўнг китоб «Сотиб олинган» бўлади ва уни шу ердан юклаб олишингиз мумкин.</source>
+        <translation>Тўловдан сўнг китоб «Сотиб олинган» бўлади ва уни шу ердан юклаб олишингиз мумкин.</translation>
+    </message>
+    <message>
+        <source>Манзил нусхаланди.</source>
+        <translation>Манзил нусхаланди.</translation>
+    </message>
+    <message>
+        <source>Нусхалаш</source>
+        <translation>Нусхалаш</translation>
+    </message>
+    <message>
+        <source>Очиш</source>
+        <translation>Очиш</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Ёпиш</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePage</name>
+    <message>
+        <source>Профил</source>
+        <translation>Профил</translation>
+    </message>
+    <message>
+        <source>Исм</source>
+        <translation>Исм</translation>
+    </message>
+    <message>
+        <source>Э-почта</source>
+        <translation>Э-почта</translation>
+    </message>
+    <message>
+        <source>Телефон</source>
+        <translation>Телефон</translation>
+    </message>
+    <message>
+        <source>Шаҳар</source>
+        <translation>Шаҳар</translation>
+    </message>
+    <message>
+        <source>Тизимдан чиқиш</source>
+        <translation>Тизимдан чиқиш</translation>
     </message>
 </context>
 </TS>

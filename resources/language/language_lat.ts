@@ -65,6 +65,14 @@
         <source>Янгилаш</source>
         <translation>Yangilash</translation>
     </message>
+    <message>
+        <source>Китоб сотиб олинди. Юклаб оласизми?</source>
+        <translation>Kitob sotib olindi. Yuklab olasizmi?</translation>
+    </message>
+    <message>
+        <source>Кейинроқ</source>
+        <translation>Keyinroq</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkPage</name>
@@ -136,6 +144,10 @@
         <source>Бекор қилиш</source>
         <translation>Bekor qilish</translation>
     </message>
+    <message>
+        <source>Китоб тайёрланмоқда…</source>
+        <translation>Kitob tayyorlanmoqda…</translation>
+    </message>
 </context>
 <context>
     <name>DrawerMenu</name>
@@ -174,6 +186,10 @@
     <message>
         <source>© «Вадрикс» нашриёти, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</source>
         <translation>© “Vadriks” nashriyoti, &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Профил</source>
+        <translation>Profil</translation>
     </message>
 </context>
 <context>
@@ -535,6 +551,10 @@
         <source>Шу китобдан излаш</source>
         <translation>Shu kitobdan izlash</translation>
     </message>
+    <message>
+        <source>Китоб тайёрланмоқда…</source>
+        <translation>Kitob tayyorlanmoqda…</translation>
+    </message>
 </context>
 <context>
     <name>SearchPage</name>
@@ -753,6 +773,64 @@
     <message>
         <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
         <translation>Parolni tiklash uchun xabar ko‘rsatilgan manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
+    </message>
+</context>
+<context>
+    <name>PurchaseDialog</name>
+    <message>
+        <source>Тўлов саҳифаси браузерда очилди.</source>
+        <translation>To‘lov sahifasi brauzerda ochildi.</translation>
+    </message>
+    <message>
+        <source>Браузер очилмади: манзилни нусхалаб, браузерга қўйинг.</source>
+        <translation>Brauzer ochilmadi: manzilni nusxalab, brauzerga qo‘ying.</translation>
+    </message>
+    <message>
+        <source>Тўловдан сўнг китоб «Сотиб олинган» бўлади ва уни шу ердан юклаб олишингиз мумкин.</source>
+        <translation>To‘lovdan so‘ng kitob “Sotib olingan” bo‘ladi va uni shu yerdan yuklab olishingiz mumkin.</translation>
+    </message>
+    <message>
+        <source>Манзил нусхаланди.</source>
+        <translation>Manzil nusxalandi.</translation>
+    </message>
+    <message>
+        <source>Нусхалаш</source>
+        <translation>Nusxalash</translation>
+    </message>
+    <message>
+        <source>Очиш</source>
+        <translation>Ochish</translation>
+    </message>
+    <message>
+        <source>Ёпиш</source>
+        <translation>Yopish</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePage</name>
+    <message>
+        <source>Профил</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Исм</source>
+        <translation>Ism</translation>
+    </message>
+    <message>
+        <source>Э-почта</source>
+        <translation>E-pochta</translation>
+    </message>
+    <message>
+        <source>Телефон</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>Шаҳар</source>
+        <translation>Shahar</translation>
+    </message>
+    <message>
+        <source>Тизимдан чиқиш</source>
+        <translation>Tizimdan chiqish</translation>
     </message>
 </context>
 </TS>
