@@ -231,8 +231,10 @@ Item {
         return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
     }
 
+    // A line break or a paragraph between two words keeps them apart.
     function htmlRemove(html) {
-        return String(html).replace(/<[^>]*>/g, "").trim()
+        return String(html).replace(/<(br|\/?p|\/?div)\b[^>]*>/gi, " ").replace(/<[^>]*>/g, "")
+            .replace(/\s+/g, " ").trim()
     }
 
     // A search hit was chosen: one hadith is shown without the kitaab and baab

@@ -643,6 +643,8 @@ private slots:
         QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Китоб тайёрланмоқда…"));
         QVERIFY(field->property("readOnly").toBool());
         QCOMPARE(chapterCurrent(), item("kitaabListPage"));
+        // In sight, not left where the previous book's baab list slid it.
+        QCOMPARE(item("kitaabListPage")->mapToScene(QPointF()), item("chapterStack")->mapToScene(QPointF()));
         QCOMPARE(countOf(item("baabList")), 0);
         QCOMPARE(bookTab(), QStringLiteral("УЧИНЧИ КИТОБ"));
         QVERIFY(countOf(item("hadithList")) > 0);

@@ -1,8 +1,11 @@
-// The shelf and account pages end to end: the real main window against the
+// The reader across days, end to end: the real main window against the
 // publisher's own server on loopback. A new reader registers by phone with the
 // code from the server's outbox, buys a book as the browser would, downloads,
-// reads, searches and bookmarks it, signs out and in again; wrong input and a
-// server that is gone each end in a message and a window that still works.
+// reads, searches and bookmarks it, buys and downloads a second book while the
+// first is open, signs out and in again (both books open without a download),
+// restarts with no bookmark (back at the stored place), and reads and searches
+// both books with the server gone. Wrong input and a server that is gone each
+// end in a message and a window that still works.
 #include "fonts.h"
 #include "manager.h"
 #include "publisherfixture.h"
@@ -34,6 +37,8 @@ const QString newPhone = QStringLiteral("+998935556677");
 const QString newPassword = QStringLiteral("Yangi-kitob-7");
 // "Одоб ҳақида ҳадислар": priced, so it is bought on the purchase page.
 const int pricedRow = 2;
+// "Илм фазилати": the second bought book.
+const int secondPricedRow = 3;
 } // namespace
 
 // Stands in for the web browser: keeps the addresses the reader opens.
@@ -70,6 +75,7 @@ class TestShelfWindow : public QObject
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
     uint m_boughtId = 0;
+    uint m_secondId = 0;
     uint m_bookmarkedHadith = 0;
     QString m_password = newPassword;
 
@@ -184,6 +190,113 @@ class TestShelfWindow : public QObject
         QTRY_COMPARE(finished.count(), 1);
     }
 
+    // The program's start: a new manager and window over the same data folder.
+    void startWindow()
+    {
+        m_manager = std::make_unique<Manager>();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_manager->setEngine(m_engine.get());
+        m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
+        m_engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->showNormal();
+        m_window->setGeometry(0, 0, 1100, 750);
+        QTRY_COMPARE(m_window->width(), 1100);
+    }
+
+    // Closing the window stores the place; then the program ends.
+    void quitWindow()
+    {
+        m_window->close();
+        QTest::qWait(200);
+        m_engine.reset();
+        m_manager.reset();
+        m_window = nullptr;
+    }
+
+    QString bookTab() const { return textOf(object("bookTabText")); }
+    QQuickItem* chapterCurrent() const { return item("chapterStack")->property("currentItem").value<QQuickItem*>(); }
+    // A StackView ignores the mouse while a page slides in.
+    void clickInReader(QQuickItem* target)
+    {
+        for (const char* name : { "leftStack", "chapterStack" })
+            QTRY_VERIFY(!item(name)->property("busy").toBool());
+        click(target);
+    }
+    QQuickItem* listRow(const char* listName, int index) const
+    {
+        QQuickItem* list = item(listName);
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        return row;
+    }
+    QString hadithAddress(int index) const
+    {
+        QQuickItem* row = listRow("hadithList", index);
+        return row ? textOf(row->findChild<QQuickItem*>(QStringLiteral("hadithAddress"))) : QString();
+    }
+    // Pays for the book on the open detail page as the browser does, through
+    // the address the purchase dialog shows; the page then offers the download.
+    void buyOnTheDetailPage()
+    {
+        page()->setProperty("paymentCheckInterval", 300);
+        const int pagesBefore = m_browser.urls().size();
+        click(onPage("detailMainButton"));
+        QTRY_COMPARE(m_browser.urls().size(), pagesBefore + 1);
+        const QUrl purchase = m_browser.urls().last();
+        QTRY_VERIFY(object("purchaseDialog")->property("opened").toBool());
+        QCOMPARE(QUrl(textOf(object("purchaseAddress"))), purchase);
+        const QUrlQuery purchaseQuery(purchase);
+        QNetworkAccessManager browser;
+        QNetworkRequest request(QUrl(ServerConfig::current().apiBase() + QStringLiteral("site/payment")));
+        request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("id"), purchaseQuery.queryItemValue(QStringLiteral("id")));
+        form.addQueryItem(QStringLiteral("code"), purchaseQuery.queryItemValue(QStringLiteral("code")));
+        QNetworkReply* reply = browser.post(request, form.query(QUrl::FullyEncoded).toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+    // Opens the book from the shelf's detail page; it must not download.
+    void openFromTheShelf(int row)
+    {
+        openDetail(row);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        click(onPage("detailMainButton"));
+        QTRY_COMPARE(opened.count(), 1);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+    }
+
+    // A word of the first hadith on screen, typed into the search box, finds hadiths.
+    void searchAWordOnScreen()
+    {
+        QTRY_VERIFY(m_manager->hadithModel().rowCount() > 0);
+        QTRY_VERIFY(!m_manager->isBookPreparing());
+        const QModelIndex first = m_manager->hadithModel().index(0, 0);
+        const QHash<int, QByteArray> roles = m_manager->hadithModel().roleNames();
+        QString plain = m_manager->hadithModel().data(first, roles.key("uzContent", -1)).toString();
+        plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        QString word;
+        const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+        for (const QString& w : plain.split(separators, Qt::SkipEmptyParts)) {
+            if (w.size() >= 6 && !w.at(0).isDigit() && w.at(0) > QChar(0x0400)) {
+                word = w;
+                break;
+            }
+        }
+        QVERIFY2(!word.isEmpty(), qPrintable(plain));
+        QQuickItem* field = item("searchField");
+        field->setProperty("text", word);
+        QTRY_VERIFY(m_manager->searchedHadithModel().rowCount() > 0);
+        field->setProperty("text", QString());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -199,17 +312,7 @@ private slots:
 
         registerApplicationFonts();
         registerQmlTypes();
-        m_manager = std::make_unique<Manager>();
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_manager->setEngine(m_engine.get());
-        m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
-        m_engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->showNormal();
-        m_window->setGeometry(0, 0, 1100, 750);
-        QTRY_COMPARE(m_window->width(), 1100);
+        startWindow();
     }
 
     void cleanupTestCase()
@@ -293,8 +396,8 @@ private slots:
         QVERIFY(onPage("registerSubmit")->isEnabled());
         fill("registerName", QStringLiteral("Алишер"));
         click(onPage("registerSubmit"));
-        QCOMPARE(takeMessage(),
-            QStringLiteral("Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг."));
+        QCOMPARE(
+            takeMessage(), QStringLiteral("Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг."));
         QCOMPARE(pageName(), QStringLiteral("registerPage2"));
         onPage("registerAgreement")->setProperty("checked", true);
         click(onPage("registerSubmit"));
@@ -447,26 +550,12 @@ private slots:
         // A word of the first hadith on screen finds hadiths.
         QTRY_VERIFY(m_manager->hadithModel().rowCount() > 0);
         const QModelIndex first = m_manager->hadithModel().index(0, 0);
-        const QHash<int, QByteArray> roles = m_manager->hadithModel().roleNames();
-        const int idRole = roles.key("hadithId", -1);
+        const int idRole = m_manager->hadithModel().roleNames().key("hadithId", -1);
         QVERIFY(idRole >= 0);
         m_bookmarkedHadith = m_manager->hadithModel().data(first, idRole).toUInt();
-        QString word;
-        const QString text = m_manager->hadithModel().data(first, roles.key("uzContent", -1)).toString();
-        QString plain = text;
-        plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-        const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
-        for (const QString& w : plain.split(separators, Qt::SkipEmptyParts)) {
-            if (w.size() >= 6 && !w.at(0).isDigit() && w.at(0) > QChar(0x0400)) {
-                word = w;
-                break;
-            }
-        }
-        QVERIFY2(!word.isEmpty(), qPrintable(text));
-        QQuickItem* field = item("searchField");
-        field->setProperty("text", word);
-        QTRY_VERIFY(m_manager->searchedHadithModel().rowCount() > 0);
-        field->setProperty("text", QString());
+        searchAWordOnScreen();
+        if (QTest::currentTestFailed())
+            return;
 
         QQuickItem* list = item("hadithList");
         QQuickItem* row = nullptr;
@@ -478,6 +567,56 @@ private slots:
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         QTRY_COMPARE(m_manager->bookmarkModel().rowCount(), 1);
+    }
+
+    // A second book is bought and downloaded while the first is read: the first
+    // stays open where the reader is, and only the second is stored as downloaded.
+    void secondBookDownloadsWhileTheFirstIsRead()
+    {
+        const QString firstName = m_manager->currentBookName();
+        QVERIFY(!firstName.isEmpty());
+        QMetaObject::invokeMethod(item("leftPage"), "showChapters");
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        QCOMPARE(bookTab(), firstName.toUpper());
+        const int kitaabs = item("kitaabList")->property("count").toInt();
+        QVERIFY(kitaabs >= 2);
+        clickInReader(listRow("kitaabList", 1));
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QTRY_VERIFY(item("baabList")->property("count").toInt() >= 2);
+        clickInReader(listRow("baabList", 1));
+        QTRY_VERIFY(hadithAddress(0).startsWith(QStringLiteral("2-китоб, 2-боб, ")));
+        const QString tab = bookTab();
+        QVERIFY2(tab.startsWith(QStringLiteral(" << ")), qPrintable(tab));
+        const QString address = hadithAddress(0);
+
+        openDetail(secondPricedRow);
+        m_secondId = page()->property("bookId").toUInt();
+        QVERIFY(m_secondId > 0 && m_secondId != m_boughtId);
+        QCOMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Харид қилиш"));
+        buyOnTheDetailPage();
+        QObject* box = messageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box->property("opened").toBool(), 20000);
+        QCOMPARE(textOf(box), QStringLiteral("Китоб сотиб олинди. Юклаб оласизми?"));
+        QSignalSpy downloaded(m_manager.get(), &Manager::bookDownloadFinished);
+        click(box->findChild<QQuickItem*>(QStringLiteral("messageYesButton")));
+        QTRY_VERIFY(onPage("downloadProgress")->isVisible());
+        // The book being read stays open during the download.
+        QVERIFY(m_manager->isBookLoaded());
+        QCOMPARE(m_manager->currentBookName(), firstName);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded.count() == 1, 60000);
+        QCOMPARE(downloaded.first().at(0).toUInt(), m_secondId);
+        QCOMPARE(downloaded.first().at(1).toBool(), true);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
+        QMetaObject::invokeMethod(popup(), "close");
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+
+        // Where the reader was, as it was.
+        QCOMPARE(m_manager->currentBookName(), firstName);
+        QCOMPARE(bookTab(), tab);
+        QCOMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(item("kitaabList")->property("count").toInt(), kitaabs);
+        QCOMPARE(hadithAddress(0), address);
+        searchAWordOnScreen();
     }
 
     // Registration, step 1: each check in its order, then the hand-over to step 2.
@@ -665,6 +804,50 @@ private slots:
                         && m_manager->bookmarkModel().data(index, it.key()).toUInt() == m_bookmarkedHadith);
         }
         QVERIFY(found);
+
+        // The second book too, and back to the first: the tab names the book shown.
+        openFromTheShelf(secondPricedRow);
+        QCOMPARE(downloads.count(), 0);
+        QTRY_COMPARE(bookTab(), QStringLiteral("ИЛМ ФАЗИЛАТИ"));
+        QCOMPARE(chapterCurrent(), item("kitaabListPage"));
+        openFromTheShelf(pricedRow);
+        QCOMPARE(downloads.count(), 0);
+        QCOMPARE(m_manager->currentBookName(), QStringLiteral("Одоб ҳақида ҳадислар"));
+    }
+
+    // With no bookmark in the book, a restart returns to the place the window was
+    // closed at: the kitaab and baab in the navigation, the baab's heading and
+    // the hadiths labelled with their own kitaab.
+    void restartWithoutBookmarksReturnsToTheStoredPlace()
+    {
+        const int idRole = m_manager->bookmarkModel().roleNames().key("hadithId", -1);
+        while (m_manager->bookmarkModel().rowCount() > 0)
+            m_manager->updateBookmark(
+                m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), idRole).toUInt(), false);
+        QMetaObject::invokeMethod(item("leftPage"), "showChapters");
+        if (chapterCurrent() != item("kitaabListPage"))
+            clickInReader(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickInReader(listRow("kitaabList", 2));
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QTRY_VERIFY(item("baabList")->property("count").toInt() >= 2);
+        clickInReader(listRow("baabList", 1));
+        QTRY_VERIFY(hadithAddress(0).startsWith(QStringLiteral("3-китоб, 2-боб, ")));
+        const QString tab = bookTab();
+        const QString heading = textOf(object("headerBaabTitle"));
+        const QString address = hadithAddress(0);
+
+        quitWindow();
+        startWindow();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
+        QCOMPARE(m_manager->bookmarkModel().rowCount(), 0);
+        QCOMPARE(bookTab(), tab);
+        QCOMPARE(textOf(object("headerBaabTitle")), heading);
+        QTRY_COMPARE(hadithAddress(0), address);
+        QVERIFY2(textOf(object("lastReadText")).contains(QStringLiteral(", 2-боб, ")),
+            qPrintable(textOf(object("lastReadText"))));
     }
 
     // Last: the server goes away. The stored shelf and the open book stay;
@@ -681,6 +864,16 @@ private slots:
         QTRY_VERIFY(!popup()->property("visible").toBool());
         QVERIFY(m_manager->isBookLoaded());
         QVERIFY(m_manager->hadithModel().rowCount() > 0);
+
+        // Both bought books open and search without the server.
+        for (const uint id : { m_secondId, m_boughtId }) {
+            QVariant loaded;
+            QVERIFY(QMetaObject::invokeMethod(
+                m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, int(id))));
+            QVERIFY2(loaded.toBool(), qPrintable(QString::number(id)));
+            QTRY_VERIFY(!bookTab().isEmpty());
+            searchAWordOnScreen();
+        }
 
         // Signed out, the shelf is empty: the panel, and its retry link asks again.
         m_manager->requestUserLogout();

@@ -52,6 +52,8 @@ TestCase {
             { tag: "tags and blanks", value: "  <p>Иймон <b>китоби</b></p> ", expected: "Иймон китоби" },
             { tag: "attributes", value: "<font color='red' keyword>a</font>", expected: "a" },
             { tag: "plain", value: "abc", expected: "abc" },
+            { tag: "line break between words", value: "Ютар иззатдагиси<br>китоби", expected: "Ютар иззатдагиси китоби" },
+            { tag: "paragraphs", value: "<p>Биринчи</p><p>иккинчи</p>", expected: "Биринчи иккинчи" },
         ]
     }
     function test_htmlRemove(data) {

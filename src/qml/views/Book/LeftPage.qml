@@ -82,8 +82,12 @@ Rectangle {
     // A newly opened book starts at its kitaab list: nothing of the previous
     // book's baabs or kitaab name stays in view.
     function resetNavigation() {
-        if (chapterStack.depth > 1)
+        if (chapterStack.depth > 1) {
             chapterStack.pop(null, StackView.Immediate)
+            // An immediate pop runs no transition: the list would stay where
+            // the last push slid it, out of sight.
+            kitaabListPage.x = 0
+        }
         kitaabName = ""
     }
 
