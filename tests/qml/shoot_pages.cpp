@@ -7,10 +7,11 @@
 #include "publisherfixture.h"
 #include "qmltypes.h"
 #include "serverconfig.h"
-#include "usermessage.h"
 #include "testsupport.h"
+#include "usermessage.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,14 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
+
+// Stands in for the web browser, so that no page opens on the screen being shot.
+class NoBrowser : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl&) { }
+};
 
 namespace {
 
@@ -87,6 +96,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ServerConfig::setCurrent(ServerConfig(server.url(), server.caFile()));
+    NoBrowser noBrowser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &noBrowser, "open");
     QTemporaryDir install;
     QDir::setCurrent(install.path());
     registerApplicationFonts();
@@ -152,10 +163,25 @@ int main(int argc, char** argv)
             detail->setProperty("downloading", true);
             progress->setProperty("progress", 0.42);
             shoot(QStringLiteral("book-download-") + s);
+            progress->setProperty("progress", 1.0);
+            shoot(QStringLiteral("book-preparing-") + s);
             detail->setProperty("downloading", false);
         } else {
             std::fprintf(stderr, "no download panel on %s\n", qPrintable(detail->objectName()));
         }
+
+        // The purchase address to copy or open, then the question once the payment is in.
+        emit manager.purchasePageReady(
+            server.url().toString() + QStringLiteral("/newapi/site/payment?id=3&code=Ab12Cd34Ef56&lang=cyr"));
+        waitFor([&] { return find("purchaseDialog")->property("opened").toBool(); }, 3000);
+        shoot(QStringLiteral("purchase-dialog-") + s);
+        QMetaObject::invokeMethod(find("purchaseDialog"), "close");
+        detail->setProperty("awaitingPayment", false);
+        QMetaObject::invokeMethod(detail, "paymentArrived");
+        waitFor([&] { return find("messageShow")->property("opened").toBool(); }, 3000);
+        shoot(QStringLiteral("message-payment-arrived-") + s);
+        QMetaObject::invokeMethod(find("messageShow"), "close");
+        waitFor([&] { return !find("messageShow")->property("visible").toBool(); }, 3000);
 
         const QList<QPair<QString, QVariantMap>> pages = {
             { QStringLiteral("login"), {} },
@@ -165,6 +191,7 @@ int main(int argc, char** argv)
             { QStringLiteral("recover"), {} },
             { QStringLiteral("recoverSms"), { { QStringLiteral("phone"), QStringLiteral("998901112233") } } },
             { QStringLiteral("reset"), {} },
+            { QStringLiteral("profile"), {} },
         };
         for (const auto& p : pages) {
             QMetaObject::invokeMethod(flow, "showPage", Q_ARG(QVariant, p.first), Q_ARG(QVariant, p.second));
@@ -181,18 +208,18 @@ int main(int argc, char** argv)
             waitFor([&] { return !messages->property("visible").toBool(); }, 3000);
         };
         const QVariantMap phoneRegistration { { QStringLiteral("isEmail"), false } };
-        QMetaObject::invokeMethod(flow, "showPage", Q_ARG(QVariant, QStringLiteral("register2")),
-            Q_ARG(QVariant, phoneRegistration));
+        QMetaObject::invokeMethod(
+            flow, "showPage", Q_ARG(QVariant, QStringLiteral("register2")), Q_ARG(QVariant, phoneRegistration));
         QMetaObject::invokeMethod(currentPage(), "register");
         shootMessage(QStringLiteral("terms"));
         emit manager.sessionExpired();
         shootMessage(QStringLiteral("session-expired"));
         UserMessage userMessage;
-        QMetaObject::invokeMethod(messages, "warning", Q_ARG(QVariant, userMessage.tooManySignIns(300)),
-            Q_ARG(QVariant, QVariant()));
+        QMetaObject::invokeMethod(
+            messages, "warning", Q_ARG(QVariant, userMessage.tooManySignIns(300)), Q_ARG(QVariant, QVariant()));
         shootMessage(QStringLiteral("throttled"));
-        QMetaObject::invokeMethod(messages, "warning", Q_ARG(QVariant, userMessage.smsTooSoon(45)),
-            Q_ARG(QVariant, QVariant()));
+        QMetaObject::invokeMethod(
+            messages, "warning", Q_ARG(QVariant, userMessage.smsTooSoon(45)), Q_ARG(QVariant, QVariant()));
         shootMessage(QStringLiteral("sms-wait"));
         QMetaObject::invokeMethod(popup, "close");
 
@@ -207,6 +234,17 @@ int main(int argc, char** argv)
             Q_ARG(QString, manager.newsModel().data(first, Qt::UserRole + 3).toString()));
         shoot(QStringLiteral("news-content-") + s);
         QMetaObject::invokeMethod(find("newsPopup"), "close");
+
+        QMetaObject::invokeMethod(find("drawerMenu"), "open");
+        waitFor([&] { return find("drawerMenu")->property("opened").toBool(); }, 3000);
+        shoot(QStringLiteral("drawer-") + s);
+        QMetaObject::invokeMethod(find("drawerMenu"), "close");
+        waitFor([&] { return !find("drawerMenu")->property("visible").toBool(); }, 3000);
+
+        // The search box while the open book's index is built.
+        find("leftPage")->setProperty("bookPreparing", true);
+        shoot(QStringLiteral("search-preparing-") + s);
+        find("leftPage")->setProperty("bookPreparing", false);
 
         QMetaObject::invokeMethod(find("shortcutHelp"), "open");
         shoot(QStringLiteral("shortcuts-") + s);
@@ -273,3 +311,5 @@ int main(int argc, char** argv)
     QDir(data).removeRecursively();
     return 0;
 }
+
+#include "shoot_pages.moc"

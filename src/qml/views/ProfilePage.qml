@@ -31,8 +31,12 @@ Rectangle {
             fullName = manager.translit(name)
         if ((profile.login || "").length > 0)
             login = shownLogin(profile.login)
-        if (profile.phone !== undefined)
-            phone = profile.phone.length > 0 && profile.phone !== profile.login ? shownLogin(profile.phone) : ""
+        // The phone of an e-mail account; a phone login is not shown twice.
+        if (profile.phone !== undefined) {
+            var digits = profile.phone.replace(/[^0-9]/g, "")
+            phone = digits.length > 0 && digits !== String(profile.login || "").replace(/[^0-9]/g, "")
+                ? shownLogin(digits) : ""
+        }
         if (profile.city !== undefined)
             city = manager.translit(profile.city)
     }
