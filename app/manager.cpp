@@ -4,12 +4,14 @@
 #include "bookmarkqml.h"
 #include "bookqml.h"
 #include "colourscheme.h"
+#include "linkpolicy.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
 #include "networkmanager.h"
 #include "networktaskworker.h"
 #include "paths.h"
 #include "programversion.h"
+#include "safehtml.h"
 #include "searchscope.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -624,6 +627,17 @@ QString Manager::translit(const QString& value) const
     return UiLanguage::isLatin() ? m_cyr2lat.transliterate(text) : m_lat2cyr.transliterate(text);
 }
 
+bool Manager::openExternalLink(const QString& link)
+{
+    const QUrl address(link, QUrl::StrictMode);
+    if (!LinkPolicy::isExternallyOpenable(address)) {
+        lWarning(managerLog) << "link not opened:" << link.left(200);
+        emit linkRefused(LinkPolicy::shownAddress(link));
+        return false;
+    }
+    return QDesktopServices::openUrl(address);
+}
+
 QString Manager::lat2Cyr(const QString& value) const
 {
     return m_lat2cyr.transliterate(value);
@@ -811,6 +825,8 @@ BookQml* Manager::bookForDetailPage(uint bookId)
     Book book = m_dbManager.getBook(bookId);
     if (book.imagePath().isEmpty()) // no such book: the page still shows the empty cover
         book.setImagePath(emptyCoverUrl());
+    // Shown as rich text: nothing in it may load from the network.
+    book.setDescription(withoutExternalResources(book.description()));
     if (UiLanguage::isLatin()) {
         book.setName(m_cyr2lat.transliterate(book.name()));
         book.setDescription(m_cyr2lat.transliterate(book.description()));
@@ -857,7 +873,7 @@ bool Manager::setBookDownloaded(uint bookId)
 QString Manager::requestNewsContent(uint newsId)
 {
     // News are stored in Cyrillic as rich text: only the text between the tags is converted.
-    const QString content = m_dbManager.getNewsContent(newsId);
+    const QString content = withoutExternalResources(m_dbManager.getNewsContent(newsId));
     return UiLanguage::isLatin() ? transliterateOutsideTags(m_cyr2lat, content) : content;
 }
 

@@ -120,6 +120,9 @@ public:
     Q_INVOKABLE void initLanguage();
     Q_INVOKABLE void changeLanguage(int lang = 1);
     Q_INVOKABLE QString translit(const QString& value) const;
+    // A link from rich text: web pages and mail go to the system's opener;
+    // any other address is refused (linkRefused) and only shown.
+    Q_INVOKABLE bool openExternalLink(const QString& link);
     Q_INVOKABLE QString lat2Cyr(const QString& value) const;
     Q_INVOKABLE QString getSoftInfo() const;
     Q_INVOKABLE QString getRevisionNumber() const;
@@ -185,6 +188,8 @@ public:
 
 signals:
     void bookOpened();
+    // The address of a link that is not opened, escaped for a message.
+    void linkRefused(const QString& shownAddress);
     // The open book's search index started or finished building off the window's thread.
     void bookPreparingChanged(bool preparing);
     void authenticationRequired();

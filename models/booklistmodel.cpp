@@ -1,5 +1,6 @@
 #include "booklistmodel.h"
 #include "paths.h"
+#include "safehtml.h"
 
 #include <QFile>
 
@@ -27,13 +28,13 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
     case ImagePathRole:
         return coverUrl(book->id());
     case DescriptionRole:
-        return shown(book->description());
+        return shown(withoutExternalResources(book->description()));
     case PriceRole:
         return book->price();
     case IsReadyRole:
         return int(book->isReady());
     case ContentRole:
-        return shown(book->content());
+        return shown(withoutExternalResources(book->content()));
     case HasUpdateRole:
         return book->currentDbVersion() < book->lastDbVersion();
     case IsDownloadedRole:

@@ -1,4 +1,5 @@
 #include "imagedownloader.h"
+#include "coverimage.h"
 #include "logmacros.h"
 #include "networklogging.h"
 #include "paths.h"
@@ -13,6 +14,11 @@
 ImageDownloader::ImageDownloader(QObject* parent)
     : QObject(parent)
 {
+    // A cover stored by an older reader (or planted) that breaks the limits
+    // would be decoded at every start: it goes, and is fetched again.
+    const int removed = CoverImage::sweepFolder(bookImagePath());
+    if (removed > 0)
+        lWarning(imageDownloaderLog) << "covers beyond the limits removed:" << removed;
 }
 
 ImageDownloader::~ImageDownloader()
@@ -25,6 +31,12 @@ void ImageDownloader::requestFileDownload(const QUrl& url, uint bookId)
     const QString path = bookCoverPath(bookId);
     if (QFile::exists(path)) {
         emit downloadImageFinished(bookId);
+        return;
+    }
+    // Only the publisher's own server over https: no local files, no plain http.
+    if (!CoverImage::isAllowedAddress(url, ServerConfig::current().server())) {
+        lWarning(imageDownloaderLog) << "cover address refused:"
+                                     << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
         return;
     }
     for (const Item* item : qAsConst(m_queue)) {
@@ -47,7 +59,16 @@ void ImageDownloader::checkAndDownload()
     m_busy = 1;
     QNetworkRequest request(m_queue.first()->url);
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
+    // A redirect could lead anywhere: it is not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_accessManager.get(request);
+    // Bounded in bytes while it arrives, not only once it is complete.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > CoverImage::maxBytes || total > CoverImage::maxBytes) {
+            lWarningIn(imageDownloaderLog, "checkAndDownload") << "cover larger than allowed:" << qMax(received, total);
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::errorOccurred, this, [reply](QNetworkReply::NetworkError error) {
         lWarningIn(imageDownloaderLog, "checkAndDownload") << "Download error:" << error << reply->errorString();
     });
@@ -60,12 +81,14 @@ void ImageDownloader::onDownloadFinished()
     m_busy = 0;
     Item* item = m_queue.isEmpty() ? nullptr : m_queue.takeFirst();
     if (reply && item && reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        // A cover that no image reader understands would only show as a broken picture.
+        const QByteArray body = reply->read(CoverImage::maxBytes + 1);
+        // Checked by its header before it is decoded, then stored scaled down.
         QSaveFile file(item->path);
-        if (QImage::fromData(body).isNull()) {
-            lWarning(imageDownloaderLog) << "Not an image, not stored:" << item->url << body.size() << "bytes";
-        } else if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
+        QByteArray png;
+        QString why;
+        if (!CoverImage::prepare(body, png, why)) {
+            lWarning(imageDownloaderLog) << "Cover refused, not stored:" << item->url << why;
+        } else if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) {
             lDebug(imageDownloaderLog) << "Book image downloaded from: " << item->url << " to: " << item->path;
             emit downloadImageFinished(item->bookId);
         } else {

@@ -349,6 +349,10 @@
         <source>Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди.</source>
         <translation>Dastur maʼlumotlari faylini o‘qib bo‘lmadi. Xatcho‘plar va sozlamalar saqlanmaydi.</translation>
     </message>
+    <message>
+        <source>Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:</source>
+        <translation>Bu havola ochilmaydi, faqat uning manzili ko‘rsatiladi:</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>

@@ -199,7 +199,7 @@ Drawer {
             color: Theme.hintColor
             font.pointSize: Theme.littleSize
             wrapMode: Text.WordWrap
-            onLinkActivated: Qt.openUrlExternally(link)
+            onLinkActivated: manager.openExternalLink(link)
         }
     }
 }

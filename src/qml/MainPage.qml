@@ -116,6 +116,9 @@ ApplicationWindow {
             selection.showLoginOnLogout()
         }
         function onPopupBookListRequested() { mainWindow.showShelf() }
+        function onLinkRefused(address) {
+            messageBox.warning(qsTr("Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:") + "<br>" + address)
+        }
         function onUserLogoutRequested() {
             selection.showLoginOnLogout()
             manager.requestIntroPage()

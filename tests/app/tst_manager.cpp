@@ -10,6 +10,7 @@
 #include "uilanguage.h"
 #include "usermessage.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -68,6 +69,16 @@ void install(quint32 id, const BookSource& source = fixture(), const QByteArray&
     QVERIFY(db.saveBook(book));
 }
 }
+
+// Stands in for the system's opener: keeps what it was handed.
+class OpenerStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 class TestManager : public QObject
 {
@@ -469,6 +480,26 @@ private slots:
         QCOMPARE(QQmlEngine::objectOwnership(book.get()), QQmlEngine::JavaScriptOwnership);
         QCOMPARE(book->id(), 0u);
         QCOMPARE(book->imagePath(), QUrl(QStringLiteral("qrc:/images/resources/images/EmptyImage.png")));
+    }
+
+    // A news article's links: web and mail go to the opener, anything else is
+    // refused and its address shown as text.
+    void onlyWebAndMailLinksReachTheOpener()
+    {
+        OpenerStandIn opener;
+        for (const char* scheme : { "https", "http", "mailto", "file", "smb", "javascript" })
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &opener, "open");
+        QSignalSpy refused(m_manager.get(), &Manager::linkRefused);
+        QVERIFY(m_manager->openExternalLink(QStringLiteral("https://ravsal.uz/yangilik")));
+        QVERIFY(m_manager->openExternalLink(QStringLiteral("mailto:info@ravsal.uz")));
+        for (const QString& link : { QStringLiteral("file:///etc/passwd"), QStringLiteral("smb://host/x.exe"),
+                 QStringLiteral("javascript:alert('<b>')") })
+            QVERIFY(!m_manager->openExternalLink(link));
+        QCOMPARE(opener.opened.size(), 2);
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused.at(2).first().toString(), QStringLiteral("javascript:alert('&lt;b&gt;')"));
+        for (const char* scheme : { "https", "http", "mailto", "file", "smb", "javascript" })
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
 };
 

@@ -211,9 +211,9 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addRow("top level") << QByteArray(R"({"error":"x","retry_after":125})") << 125
                                    << QStringLiteral("3 дақиқа");
-        QTest::addRow("status element")
-            << QByteArray(R"({"data":{"status":[{"errcode":8,"msg":"x","retry_after":40}]}})") << 40
-            << QStringLiteral("40 сония");
+        QTest::addRow("status element") << QByteArray(
+            R"({"data":{"status":[{"errcode":8,"msg":"x","retry_after":40}]}})")
+                                        << 40 << QStringLiteral("40 сония");
         QTest::addRow("not said") << QByteArray(R"({"error":"x"})") << 0 << QString();
     }
 
@@ -223,8 +223,7 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(QString, said);
         const QJsonObject answer = QJsonDocument::fromJson(body).object();
-        const QJsonArray list
-            = answer.value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
+        const QJsonArray list = answer.value(QLatin1String("data")).toObject().value(QLatin1String("status")).toArray();
         QCOMPARE(retryAfterSeconds(answer, list.isEmpty() ? QJsonObject() : list.first().toObject(), nullptr), seconds);
         if (seconds > 0)
             QCOMPARE(UserMessage().waitDuration(seconds), said);

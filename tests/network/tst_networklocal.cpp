@@ -2,6 +2,7 @@
 // time-out, abort, bad answers, the book download's install and its failures,
 // the social sign-in poll, the image queue and Downloader.
 #include "cannedserver.h"
+#include "coverfixtures.h"
 #include "dbbookmanager.h"
 #include "downloader.h"
 #include "imagedownloader.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 using TestSupport::LogCapture;
@@ -539,6 +541,40 @@ private slots:
         images.requestFileDownload(m_server->url().resolved(QUrl(QStringLiteral("/cover/1"))), 1);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(m_server->count(QStringLiteral("/cover/1")), 1);
+    }
+
+    // What a hostile server answers for covers: nothing outside the server is
+    // fetched, nothing beyond the limits is stored, a large cover is stored scaled.
+    void hostileCoversAreNotStored()
+    {
+        CannedServer::Answer bomb;
+        bomb.body = CoverFixtures::pngDeclaring(40000, 40000);
+        m_server->set(QStringLiteral("/cover/6"), bomb);
+        m_server->set(QStringLiteral("/cover/7"), 200, QByteArray(5 * 1024 * 1024, 'x'));
+        m_server->set(QStringLiteral("/cover/8"), 200, CoverFixtures::png(2400, 3200));
+        CannedServer::Answer redirect;
+        redirect.status = 301;
+        redirect.headers << qMakePair(QByteArray("Location"), QByteArray("http://evil.example/c.png"));
+        m_server->set(QStringLiteral("/cover/9"), redirect);
+        ImageDownloader images;
+        QSignalSpy finished(&images, &ImageDownloader::downloadImageFinished);
+        const auto on = [&](const char* path) { return m_server->url().resolved(QUrl(QLatin1String(path))); };
+        QUrl otherHost = on("/cover/1");
+        otherHost.setHost(QStringLiteral("localhost"));
+        images.requestFileDownload(QUrl(QStringLiteral("file:///etc/passwd")), 4);
+        images.requestFileDownload(otherHost, 5);
+        QCOMPARE(images.queuedCount(), 0);
+        for (const char* path : { "/cover/6", "/cover/7", "/cover/9", "/cover/8" })
+            images.requestFileDownload(on(path), QString::fromLatin1(path).section(QLatin1Char('/'), -1).toUInt());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toUInt(), 8u);
+        QTRY_COMPARE(images.queuedCount(), 0);
+        for (uint id : { 4u, 5u, 6u, 7u, 9u })
+            QVERIFY2(!QFile::exists(bookCoverPath(id)), qPrintable(QString::number(id)));
+        QImageReader stored(bookCoverPath(8));
+        QCOMPARE(stored.size(), QSize(600, 800));
+        QCOMPARE(m_server->count(QStringLiteral("/cover/1")), 0);
     }
 
     void downloaderReportsEachReplyOnce()

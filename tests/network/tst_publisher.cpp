@@ -204,7 +204,8 @@ private slots:
 
         QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
         QSignalSpy wrongCode(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
-        m_manager->requestConfirmCode(newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
+        m_manager->requestConfirmCode(
+            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
         QVERIFY(finishes(confirmed, false));
         QCOMPARE(texts(wrongCode), QStringList { messages.smsCodeError() });
         m_manager->requestConfirmCode(newPhone, code);

@@ -141,7 +141,7 @@ Popup {
                 textFormat: Text.StyledText
                 color: Theme.textColor
                 font.pointSize: Theme.defaultSize
-                onLinkActivated: Qt.openUrlExternally(link)
+                onLinkActivated: manager.openExternalLink(link)
             }
         }
         RowLayout {

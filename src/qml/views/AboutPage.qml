@@ -53,7 +53,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 color: Theme.textColor
                 font.pointSize: Theme.defaultSize
-                onLinkActivated: Qt.openUrlExternally(link)
+                onLinkActivated: manager.openExternalLink(link)
             }
         }
     }

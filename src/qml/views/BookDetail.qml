@@ -215,6 +215,9 @@ Rectangle {
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 260
                     source: page.imagePath
+                    // Decoded at the size shown, whatever the stored picture holds.
+                    sourceSize.width: 400
+                    sourceSize.height: 520
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                 }

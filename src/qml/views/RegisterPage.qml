@@ -150,7 +150,7 @@ Rectangle {
                     linkColor: Theme.accentTextColor
                     color: Theme.hintColor
                     font.pointSize: Theme.littleSize
-                    onLinkActivated: Qt.openUrlExternally(link)
+                    onLinkActivated: manager.openExternalLink(link)
                 }
             }
         }

@@ -162,7 +162,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                         linkColor: Theme.accentTextColor
                         color: Theme.textColor
-                        onLinkActivated: Qt.openUrlExternally(link)
+                        onLinkActivated: manager.openExternalLink(link)
                     }
                 }
                 Button {

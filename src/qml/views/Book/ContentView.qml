@@ -33,9 +33,6 @@ Flickable {
         horizontalAlignment: Text.AlignJustify
         color: Theme.textColor
         font.pointSize: Theme.hadithSize
-        onLinkActivated: {
-            if (/^https?:/.test(link))
-                Qt.openUrlExternally(link)
-        }
+        onLinkActivated: manager.openExternalLink(link)
     }
 }

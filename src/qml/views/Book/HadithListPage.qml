@@ -327,8 +327,7 @@ Item {
         function openLink(link) {
             var id = parseInt(String(link).substring(String(link).lastIndexOf(":") + 1))
             if (isNaN(id)) {
-                if (/^https?:/.test(link))
-                    Qt.openUrlExternally(link)
+                manager.openExternalLink(link)
                 return
             }
             overlayText.text = manager.getAppendixContent(id)
