@@ -191,6 +191,10 @@ void NetworkManager::onDownloadMediaFinished()
             emit mediaDownloadRequestFailed(UserMessage().clientError());
         }
     }
+    // A refused, cancelled or failed download leaves no partial book behind;
+    // the installed book, if any, is untouched.
+    if (!outcome && bookId != 0 && QFile::exists(bookDownloadPath(bookId)) && !QFile::remove(bookDownloadPath(bookId)))
+        lWarning(networkManagerLog) << "The partial download could not be removed:" << bookDownloadPath(bookId);
     emit mediaDownloadRequestFinished(outcome);
     emit bookDownloadFinished(bookId, outcome);
     release(reply);

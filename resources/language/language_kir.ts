@@ -148,6 +148,10 @@
         <source>Китоб тайёрланмоқда…</source>
         <translation>Китоб тайёрланмоқда…</translation>
     </message>
+    <message>
+        <source>Юклаш тўхтаб қолди, кутилмоқда…</source>
+        <translation>Юклаш тўхтаб қолди, кутилмоқда…</translation>
+    </message>
 </context>
 <context>
     <name>DrawerMenu</name>

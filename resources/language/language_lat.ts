@@ -148,6 +148,10 @@
         <source>Китоб тайёрланмоқда…</source>
         <translation>Kitob tayyorlanmoqda…</translation>
     </message>
+    <message>
+        <source>Юклаш тўхтаб қолди, кутилмоқда…</source>
+        <translation>Yuklash to‘xtab qoldi, kutilmoqda…</translation>
+    </message>
 </context>
 <context>
     <name>DrawerMenu</name>

@@ -393,8 +393,9 @@ private slots:
         QTRY_COMPARE(news.count(), 1);
         QCOMPARE(news.takeFirst().at(0).toBool(), false);
         QCOMPARE(classes.raised(), QStringList()); // an abort by the user is no error
-        // The download was aborted half way: the old book still opens.
+        // The download was aborted half way: the old book still opens, and the half is gone.
         QVERIFY(bookFinds(QStringLiteral("қадимги")));
+        QVERIFY(!QFile::exists(booksPath() + QStringLiteral("7.dbtmp")));
     }
 
     void refusedOrBrokenDownloadKeepsOldBook_data()
@@ -444,6 +445,8 @@ private slots:
         QCOMPARE(db.getBook(bookId).token(), oldKey);
         QCOMPARE(db.getBook(bookId).currentDbVersion(), 1u);
         QVERIFY(bookFinds(QStringLiteral("қадимги")));
+        // No partial book is left behind.
+        QVERIFY(!QFile::exists(booksPath() + QStringLiteral("7.dbtmp")));
     }
 
     void downloadInstallsAndIndexes()

@@ -50,6 +50,21 @@ Item {
             compare(findChild(panel, "downloadPercent").text, "30%")
         }
 
+        // Nothing arrives for a while: the panel says the download stalled, and
+        // the next bytes take the words back; cancelling stays possible.
+        function test_aStallIsShown() {
+            panel.stallAfter = 100
+            panel.progress = 0.2
+            tryCompare(panel, "stalled", true, 2000)
+            compare(findChild(panel, "downloadPercent").text, "Юклаш тўхтаб қолди, кутилмоқда…")
+            verify(findChild(panel, "downloadCancel").visible)
+            panel.progress = 0.25
+            verify(!panel.stalled)
+            compare(findChild(panel, "downloadPercent").text, "25%")
+            panel.stallAfter = 15000
+            panel.progress = 0.3
+        }
+
         function test_cancelSignals() {
             panel.progress = 0
             var count = 0

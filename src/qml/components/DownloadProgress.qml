@@ -14,6 +14,26 @@ Rectangle {
     // Every byte is in: the book is checked, indexed and installed, which
     // cannot be cancelled any more.
     readonly property bool preparing: progress >= 1
+    // Nothing arrived for stallAfter: the panel says so; the reader may wait or cancel.
+    property int stallAfter: 15000
+    property bool stalled: false
+
+    onProgressChanged: {
+        stalled = false
+        stallTimer.restart()
+    }
+    onVisibleChanged: {
+        stalled = false
+        if (visible)
+            stallTimer.restart()
+    }
+
+    Timer {
+        id: stallTimer
+        interval: panel.stallAfter
+        running: panel.visible && !panel.preparing
+        onTriggered: panel.stalled = true
+    }
 
     signal cancelRequested()
 
@@ -45,8 +65,9 @@ Rectangle {
         Label {
             objectName: "downloadPercent"
             text: panel.preparing ? qsTr("Китоб тайёрланмоқда…")
-                                  : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
-            color: Theme.textColor
+                                  : panel.stalled ? qsTr("Юклаш тўхтаб қолди, кутилмоқда…")
+                                                  : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
+            color: panel.stalled ? Theme.errorTextColor : Theme.textColor
             Layout.minimumWidth: 48
         }
         Button {
