@@ -46,6 +46,7 @@ Manager::Manager(QObject* parent)
     // A book opens at once; an index it lacks is built by m_indexBuilder.
     m_dbBookManager.deferIndexBuilds(true);
     connect(&m_indexBuilder, &SearchIndexBuilder::built, this, &Manager::onSearchIndexBuilt);
+    connect(&m_dbBookManager, &DbBookManager::damaged, this, [this] { emit bookDamaged(m_currentBookId); });
     startExtraTaskThread();
     lDebug(managerLog) << "Main task worker thread id:" << QThread::currentThreadId();
     m_translator = new QTranslator;
@@ -216,6 +217,11 @@ bool Manager::updateBookModel(int bookId)
     emit bookOpened();
     emit bookPreparingChanged(m_dbBookManager.searchIndexPending());
     return true;
+}
+
+QString Manager::bookName(uint bookId)
+{
+    return bookId == 0 ? QString() : shown(m_dbManager.getBook(bookId).name());
 }
 
 bool Manager::isBookPreparing() const

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE QString currentBookName();
     // The open book reads, but its search index is still being built (see bookPreparingChanged).
     Q_INVOKABLE bool isBookPreparing() const;
+    // A book's name as the shelf stores it, in the reader's alphabet.
+    Q_INVOKABLE QString bookName(uint bookId);
     Q_INVOKABLE void updateBaabList(uint kitaabId);
     Q_INVOKABLE void updateHadithList(uint baabId, uint hadithId = 0);
     Q_INVOKABLE void updateHadithListByKitaabId(uint kitaabId);
@@ -192,6 +194,8 @@ signals:
     void linkRefused(const QString& shownAddress);
     // The open book's search index started or finished building off the window's thread.
     void bookPreparingChanged(bool preparing);
+    // A read of the open book met a damaged page; the window offers to download it again.
+    void bookDamaged(uint bookId);
     void authenticationRequired();
     void userBlocked();
     void clientError();

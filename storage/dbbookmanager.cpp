@@ -134,6 +134,7 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
         }
     }
     m_openState = OpenState::Opened;
+    m_damageReported = false;
     lDebug(dbBookManagerLog) << "database:" << path;
     lDebug(dbBookManagerLog) << "open DB [END]";
     return true;
@@ -146,7 +147,10 @@ bool DbBookManager::passesQuickCheck(const QSqlDatabase& connection)
     QList<QSqlRecord> rows;
     const bool ok
         = StoredStatement::execRaw(query, rows, getSqlQuery(QStringLiteral("schema"), QStringLiteral("quickCheck")));
-    checkError(ok, QStringLiteral("bool DbBookManager::passesQuickCheck(const QSqlDatabase&)"), query);
+    // Logged here, not through checkError: this is a book being opened, not the open one.
+    if (!ok)
+        lCritical(dbManagerLog) << QStringLiteral("bool DbBookManager::passesQuickCheck(const QSqlDatabase&)") << ";"
+                                << query.lastError() << ";" << query.lastQuery();
     // One row "ok" after the rowid record, or rows that name the damage.
     if (ok && rows.size() == 2 && rows.at(1).value(0).toString() == QLatin1String("ok"))
         return true;
@@ -175,11 +179,24 @@ void DbBookManager::close()
     closeConnection(m_db);
 }
 
-void DbBookManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
+void DbBookManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query)
 {
     if (ok)
         return;
     lCritical(dbManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
+    if (isDamage(query.lastError()) && !m_damageReported) {
+        m_damageReported = true;
+        m_openState = OpenState::Damaged;
+        lCritical(dbBookManagerLog) << "Book is damaged:" << m_db.databaseName();
+        emit damaged();
+    }
+}
+
+bool DbBookManager::isDamage(const QSqlError& error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+    return number && (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */);
 }
 
 bool DbBookManager::run(const char* document, const char* id, const char* signature, const Binder& bind,

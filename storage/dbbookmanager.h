@@ -97,16 +97,25 @@ public:
     // One row into fts_hadith alone (not the folded Arabic table).
     bool insertFtsTable(int rowid, const QString& uzContent, const QString& arContent);
 
+    // Whether an error says the file itself is damaged (a page that fails its
+    // check, or no database at all), rather than a statement being wrong.
+    static bool isDamage(const QSqlError& error);
+
     bool execQuerySync(QSqlRecord& record, const QString& sql);
     bool execQuerySync(QList<QSqlRecord>& records, const QString& sql);
     std::pair<bool, bool> tableExists(const QString& name);
+
+signals:
+    // A read of the open book met a damaged page: once per opened book. The
+    // book stays open (what can be read still shows); openState() says Damaged.
+    void damaged();
 
 private:
     using Binder = std::function<void(QSqlQuery&)>;
     using Reader = std::function<void(QSqlQuery&)>;
     bool run(const char* document, const char* id, const char* signature, const Binder& bind, const Reader& read,
         const QString& idList = {});
-    void checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const;
+    void checkError(bool ok, const QString& functionSignature, const QSqlQuery& query);
     Baab readHeader(QSqlQuery& query, const QString& numberColumn) const;
     uint readFirstId(const char* document, const char* id, const char* signature, const Binder& bind = {});
     QList<Hadith*> readHadiths(QSqlQuery& query, bool justifyArabic) const;
@@ -117,6 +126,7 @@ private:
     OpenState m_openState = OpenState::Closed;
     bool m_deferIndexBuilds = false;
     bool m_indexPending = false;
+    bool m_damageReported = false;
     UzCyr2Lat m_cyr2lat;
     QRecursiveMutex m_ownLock;
     QRecursiveMutex* m_lock;

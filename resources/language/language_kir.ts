@@ -357,6 +357,18 @@
         <source>Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:</source>
         <translation>Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:</translation>
     </message>
+    <message>
+        <source>Қайта юклаш</source>
+        <translation>Қайта юклаш</translation>
+    </message>
+    <message>
+        <source>Кейинроқ</source>
+        <translation>Кейинроқ</translation>
+    </message>
+    <message>
+        <source>Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди.</source>
+        <translation>Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди.</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>

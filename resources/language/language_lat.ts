@@ -357,6 +357,18 @@
         <source>Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:</source>
         <translation>Bu havola ochilmaydi, faqat uning manzili ko‘rsatiladi:</translation>
     </message>
+    <message>
+        <source>Қайта юклаш</source>
+        <translation>Qayta yuklash</translation>
+    </message>
+    <message>
+        <source>Кейинроқ</source>
+        <translation>Keyinroq</translation>
+    </message>
+    <message>
+        <source>Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди.</source>
+        <translation>Kitob faylining bir qismi shikastlangan, uni o‘qib bo‘lmaydi.</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>

@@ -47,11 +47,27 @@ ApplicationWindow {
 
     function loadBook(bookId) {
         if (!manager.updateBookModel(bookId)) {
-            messageBox.error(qsTr("Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг."))
+            offerDownloadAgain(bookId, qsTr("Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг."))
             return false
         }
         Theme.lastBookDb = bookId
         return true
+    }
+
+    // A book that cannot be read is named, and a signed-in reader is offered
+    // its download at once.
+    function offerDownloadAgain(bookId, text) {
+        var name = manager.bookName(bookId)
+        var message = (name.length > 0 ? "«" + name + "». " : "") + text
+        if (!manager.isUserRegistered()) {
+            messageBox.error(message)
+            return
+        }
+        messageBox.question(message, {
+            okText: qsTr("Қайта юклаш"),
+            cancelText: qsTr("Кейинроқ"),
+            onYes: function () { selection.downloadAgain(bookId) }
+        })
     }
 
     function showShelf() {
@@ -116,6 +132,9 @@ ApplicationWindow {
             selection.showLoginOnLogout()
         }
         function onPopupBookListRequested() { mainWindow.showShelf() }
+        function onBookDamaged(bookId) {
+            mainWindow.offerDownloadAgain(bookId, qsTr("Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди."))
+        }
         function onLinkRefused(address) {
             messageBox.warning(qsTr("Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:") + "<br>" + address)
         }

@@ -605,6 +605,8 @@ private slots:
         QObject* box = object("messageShow");
         QTRY_VERIFY(box->property("opened").toBool());
         QVERIFY(textOf(object("messageText")).contains(QStringLiteral("Китобни қайта юклаб олинг")));
+        // Named, so the reader knows which book to download again.
+        QVERIFY(textOf(object("messageText")).startsWith(QStringLiteral("«Бузуқ».")));
         QCOMPARE(countOf(item("hadithList")), hadiths);
         QMetaObject::invokeMethod(box, "close");
         QTRY_VERIFY(!box->property("visible").toBool());

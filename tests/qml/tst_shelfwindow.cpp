@@ -8,6 +8,7 @@
 // end in a message and a window that still works.
 #include "fonts.h"
 #include "manager.h"
+#include "paths.h"
 #include "publisherfixture.h"
 #include "qmltypes.h"
 #include "serverconfig.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -848,6 +850,44 @@ private slots:
         QTRY_COMPARE(hadithAddress(0), address);
         QVERIFY2(textOf(object("lastReadText")).contains(QStringLiteral(", 2-боб, ")),
             qPrintable(textOf(object("lastReadText"))));
+    }
+
+    // A downloaded book whose file was damaged on disk: opening it names it and
+    // offers the download, which brings it back; the reader then reads it.
+    void aDamagedBookIsNamedAndDownloadedAgain()
+    {
+        const QString path = bookFilePath(m_secondId);
+        {
+            QFile file(path);
+            QVERIFY2(file.exists(), qPrintable(path));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            for (qint64 at = 4096; at < file.size(); at += 4096 * 3) {
+                QVERIFY(file.seek(at + 100));
+                file.write(QByteArray(64, '\x33'));
+            }
+        }
+        QVariant loaded;
+        QMetaObject::invokeMethod(
+            m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, int(m_secondId)));
+        QObject* box = messageBox();
+        QTRY_VERIFY(box->property("opened").toBool());
+        QVERIFY2(textOf(box).startsWith(QStringLiteral("«Илм фазилати».")), qPrintable(textOf(box)));
+        QQuickItem* again = box->findChild<QQuickItem*>(QStringLiteral("messageYesButton"));
+        QCOMPARE(textOf(again), QStringLiteral("Қайта юклаш"));
+        QSignalSpy downloaded(m_manager.get(), &Manager::bookDownloadFinished);
+        click(again);
+        waitForPage("bookDetail");
+        QCOMPARE(page()->property("bookId").toUInt(), m_secondId);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded.count() == 1, 60000);
+        QCOMPARE(downloaded.first().at(1).toBool(), true);
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
+        QSignalSpy opened(m_manager.get(), &Manager::bookOpened);
+        click(onPage("detailMainButton"));
+        QTRY_COMPARE(opened.count(), 1);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QCOMPARE(m_manager->currentBookName(), QStringLiteral("Илм фазилати"));
+        QVERIFY(m_manager->hadithModel().rowCount() > 0);
+        searchAWordOnScreen();
     }
 
     // Last: the server goes away. The stored shelf and the open book stay;

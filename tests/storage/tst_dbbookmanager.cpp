@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -664,6 +665,47 @@ private slots:
         QCOMPARE(fileHash(path), before);
         QVERIFY(m_db->isOpen());
         QCOMPARE(m_db->getFirstBaabId(1), 10u);
+    }
+
+    // A damaged page met while reading an opened book (its index current, so
+    // no quick check ran): the read returns nothing, the book is marked
+    // damaged, and the window is told once.
+    void damagedPageFoundWhileReadingIsReportedOnce()
+    {
+        const QString path = BookFixture::install(5);
+        int hadithRoot = 0;
+        {
+            DbBookManager reader;
+            QVERIFY(reader.setDbName(5, BookFixture::key)); // builds the index
+            // The first record names the columns; the rows follow.
+            QList<QSqlRecord> rows;
+            QVERIFY(reader.execQuerySync(
+                rows, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ravsal_hadith'")));
+            QCOMPARE(rows.size(), 2);
+            hadithRoot = rows.at(1).value(0).toInt();
+        }
+        QVERIFY(hadithRoot > 1);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(hadithRoot - 1) * 4096 + 200));
+            file.write(QByteArray(64, '\x33'));
+        }
+        DbBookManager book;
+        QSignalSpy damaged(&book, &DbBookManager::damaged);
+        LogCapture log;
+        QVERIFY(book.setDbName(5, BookFixture::key));
+        QCOMPARE(book.openState(), DbBookManager::OpenState::Opened);
+        const QList<Hadith*> hadiths = book.getHadithListByBaab(10);
+        QVERIFY(hadiths.isEmpty());
+        QCOMPARE(damaged.count(), 1);
+        QCOMPARE(book.openState(), DbBookManager::OpenState::Damaged);
+        QVERIFY(book.getHadithListByBaab(11).isEmpty());
+        QCOMPARE(damaged.count(), 1);
+        // A wrong statement is no damage.
+        QSqlRecord none;
+        QVERIFY(!book.execQuerySync(none, QStringLiteral("SELECT nothing FROM nowhere")));
+        QCOMPARE(damaged.count(), 1);
     }
 
     void wrongKeyReadsNothingAndChangesNothing_data()

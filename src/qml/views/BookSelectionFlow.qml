@@ -39,6 +39,14 @@ Item {
         var page = forward(detailPage, { messages: messages })
         page.updateBookInfo(book)
     }
+    // The book's page with its download running.
+    function downloadAgain(bookId) {
+        showShelf(false)
+        manager.requestBookInfo(bookId)
+        var page = current()
+        if (page && page.objectName === "bookDetail" && page.bookId === bookId)
+            page.startDownload()
+    }
     function backToDetail() {
         if (lastBookId === 0) {
             showShelf(true)
