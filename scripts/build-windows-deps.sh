@@ -14,7 +14,8 @@ stamps="$prefix/.stamps"
 host=x86_64-w64-mingw32
 jobs=${RAVSAL_JOBS:-2}
 
-packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 dpkg-dev cmake ninja-build make pkg-config 7zip googletest)
+packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 dpkg-dev cmake ninja-build make pkg-config 7zip googletest
+    autoconf automake libtool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -159,7 +160,8 @@ fi
 
 if fetch_source libsodium; then
     # Static only; its users define SODIUM_STATIC (the updater's CMakeLists does).
-    (cd "$srcdir" && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+    # The source package carries no configure script: autoreconf makes it.
+    (cd "$srcdir" && autoreconf -fi >>"$log" 2>&1 && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
         --disable-dependency-tracking --disable-pie --disable-ssp >>"$log" 2>&1 \
         && make -s -j"$jobs" -C src >>"$log" 2>&1 && make -s -C src install >>"$log" 2>&1 \
         && make -s install-pkgconfigDATA >>"$log" 2>&1)

@@ -88,12 +88,15 @@ namespace {
             logWide(u"could not launch target app: %s", target.c_str());
     }
 
+    constexpr uint64_t kMaxPackageTextBytes = 16 * 1024 * 1024;
+
     // A file of the unpacked package, byte for byte; none when it is missing or no plain file.
     std::optional<std::string> unpackedText(Platform& platform, const std::u16string& work, const char16_t* name)
     {
         std::u16string path = work;
         joinPath(path, name);
-        if (platform.entryKind(path) != PathKind::File)
+        // The texts beside the payload are small; a huge one is not read into memory.
+        if (platform.entryKind(path) != PathKind::File || platform.fileSize(path) > kMaxPackageTextBytes)
             return std::nullopt;
         std::vector<uint8_t> bytes;
         platform.readWholeFile(path, bytes);

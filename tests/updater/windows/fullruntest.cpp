@@ -61,9 +61,10 @@ protected:
     std::vector<std::pair<std::string, std::string>> updatedTree()
     {
         TempFolder expected;
-        fs::copy(fs::u8path(m_new.path()), fs::u8path(expected.path()), fs::copy_options::recursive);
-        writeFile(expected / "installed.version", "100002\n");
-        return treeOf(expected.path());
+        const std::string tree = expected / "tree";
+        fs::copy(fs::u8path(m_new.path()), fs::u8path(tree), fs::copy_options::recursive);
+        writeFile(tree + "/installed.version", "100002\n");
+        return treeOf(tree);
     }
 
     // Installs the old version under `folder` and returns the program's path, as
