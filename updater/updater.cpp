@@ -103,11 +103,11 @@ namespace {
         return std::string(bytes.begin(), bytes.end());
     }
 
-    // The unpacked package must be a signed release newer than what is installed.
-    std::optional<ReleaseCheck> checkUnpackedRelease(
-        Platform& platform, const std::u16string& work, const std::u16string& installation, uint32_t claimedVersion)
+    // The unpacked package must be a signed release newer than what is installed;
+    // `texts` receives what was checked.
+    std::optional<ReleaseCheck> checkUnpackedRelease(Platform& platform, const std::u16string& work,
+        const std::u16string& installation, uint32_t claimedVersion, PackageTexts& texts)
     {
-        PackageTexts texts;
         texts.manifest = unpackedText(platform, work, kManifestFileName);
         texts.signature = unpackedText(platform, work, kSignatureFileName);
         texts.rules = unpackedText(platform, work, u"update.rule").value_or(std::string());
@@ -145,10 +145,11 @@ namespace {
         std::u16string work = root;
         joinPath(work, top);
         const std::u16string installation = parentFolder(target).value_or(u"./");
-        const auto release = checkUnpackedRelease(platform, work, installation, claimedVersion);
+        PackageTexts texts;
+        const auto release = checkUnpackedRelease(platform, work, installation, claimedVersion, texts);
         if (!release)
             return false;
-        removeLeftovers(platform, unpackedText(platform, work, u"update.rule").value_or(std::string()), installation);
+        removeLeftovers(platform, texts.rules, installation);
         if (applyRuleFile(platform, work, target) != ApplyResult::Done)
             return false;
         if (!recordVersion(platform, installation, release->manifest.version))
