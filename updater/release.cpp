@@ -43,7 +43,7 @@ std::string releaseStatusText(const ReleaseCheck& check, uint32_t installedVersi
     case ReleaseStatus::Accepted:
         return "signed release " + std::to_string(check.manifest.version) + " accepted";
     case ReleaseStatus::NoPublisherKey:
-        return "no publisher key is installed; no package can be trusted";
+        return "no readable publisher key is installed (built in or publisher.pub); no package can be trusted";
     case ReleaseStatus::Unsigned:
         return "the package is not signed; refused";
     case ReleaseStatus::BadSignature:

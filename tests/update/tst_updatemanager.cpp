@@ -468,7 +468,9 @@ private slots:
             << makePackage(program, 100001, m_publisher.secret) << true
             << QStringLiteral("the package is release 100001, not newer than the installed 100001; refused");
         QTest::addRow("no publisher key installed")
-            << good << false << QStringLiteral("no publisher key is installed; no package can be trusted");
+            << good << false
+            << QStringLiteral(
+                   "no readable publisher key is installed (built in or publisher.pub); no package can be trusted");
         QTest::addRow("no package at all")
             << randomBytes(5000, 3) << true << QStringLiteral("The package is not an update package:");
     }

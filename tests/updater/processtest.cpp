@@ -561,13 +561,13 @@ TEST_F(HostileRun, OnlySignedNewerReleasesAreApplied)
                 makeSignedPackage(m_package);
                 std::remove((m_installed + "/publisher.pub").c_str());
             },
-            {}, "no publisher key is installed; no package can be trusted" },
+            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
         { "a key file that is no public key",
             [&] {
                 makeSignedPackage(m_package);
                 writeFile(m_installed + "/publisher.pub", testPublisherKeys().secret);
             },
-            {}, "no publisher key is installed; no package can be trusted" },
+            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
         { "an older release than the recorded one",
             [&] {
                 makeSignedPackage(m_package, "1.0.0");
