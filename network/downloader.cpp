@@ -16,6 +16,18 @@ Downloader::Downloader(const QString& baseAddress, QObject* parent)
     m_stallTimer.setInterval(30000);
     // A member, not a lambda, so that the log line names the function.
     connect(&m_stallTimer, &QTimer::timeout, this, &Downloader::abortStalled);
+    m_deadlineTimer.setSingleShot(true);
+    m_deadlineTimer.setInterval(0);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &Downloader::abortOverdue);
+}
+
+void Downloader::abortOverdue()
+{
+    if (!m_reply)
+        return;
+    lCritical(updaterLog) << "the answer was not complete within" << m_deadlineTimer.interval() << "ms, after"
+                          << m_received << "bytes, from" << m_reply->url();
+    m_reply->abort();
 }
 
 void Downloader::abortStalled()
@@ -42,6 +54,10 @@ void Downloader::start(const QString& path, QIODevice* device)
     QNetworkReply* reply = m_accessManager.get(request);
     m_reply = reply;
     m_stallTimer.start();
+    if (m_deadlineTimer.interval() > 0)
+        m_deadlineTimer.start();
+    else
+        m_deadlineTimer.stop();
     // Written as it arrives, so a large package neither sits in memory nor
     // reports all of its progress at the end.
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -94,6 +110,7 @@ void Downloader::requestFinished(QNetworkReply* reply)
         return;
     m_reply = nullptr;
     m_stallTimer.stop();
+    m_deadlineTimer.stop();
     if (reply->error() == QNetworkReply::NoError)
         writeArrived(reply);
     const bool opened = m_deviceOpen;

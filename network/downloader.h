@@ -19,6 +19,9 @@ public:
     void start(const QString& path, QIODevice* device);
     // An answer that stops arriving for this long is given up (failed).
     void setStallTimeout(int milliseconds) { m_stallTimer.setInterval(milliseconds); }
+    // An answer not complete after this long is given up (failed), however steadily
+    // it trickles in; 0 (the default) sets no such limit.
+    void setDeadline(int milliseconds) { m_deadlineTimer.setInterval(milliseconds); }
 
 signals:
     void processed(qlonglong processed, qlonglong total);
@@ -29,6 +32,8 @@ private slots:
     void requestFinished(QNetworkReply* reply);
     // No data for the stall time: the request is given up.
     void abortStalled();
+    // Not complete by the deadline: the request is given up.
+    void abortOverdue();
 
 private:
     // Writes what has arrived so far, opening the device with the first block.
@@ -42,5 +47,6 @@ private:
     bool m_writeFailed = false;
     QNetworkAccessManager m_accessManager;
     QTimer m_stallTimer;
+    QTimer m_deadlineTimer;
     QNetworkReply* m_reply = nullptr;
 };

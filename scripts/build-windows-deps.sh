@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the updater's libraries for 64-bit Windows with Debian's MinGW-w64
 # from Debian's source packages: zlib, bzip2, liblzma (xz-utils), libarchive with
-# only what its 7z reader and writer need, cJSON and GoogleTest. Static libraries
+# only what its 7z reader and writer need, cJSON, libsodium (the release
+# signatures) and GoogleTest. Static libraries
 # go to $cache/mingw64 (the prefix the toolchain file cmake/mingw-w64.cmake reads).
 # Each library is built once per source version (a stamp file per library).
 # Also installs the cross compiler, wine64 and 7-Zip. Runs as root on Debian 12.
@@ -13,7 +14,8 @@ stamps="$prefix/.stamps"
 host=x86_64-w64-mingw32
 jobs=${RAVSAL_JOBS:-2}
 
-packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 dpkg-dev cmake ninja-build make pkg-config 7zip googletest)
+packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 dpkg-dev cmake ninja-build make pkg-config 7zip googletest
+    autoconf automake libtool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -154,6 +156,16 @@ if fetch_source libarchive; then
         && make -s -j"$jobs" libarchive.la >>"$log" 2>&1 \
         && make -s install-libLTLIBRARIES install-includeHEADERS install-pkgconfigDATA >>"$log" 2>&1)
     done_with libarchive "$version"
+fi
+
+if fetch_source libsodium; then
+    # Static only; its users define SODIUM_STATIC (the updater's CMakeLists does).
+    # The source package carries no configure script: autoreconf makes it.
+    (cd "$srcdir" && autoreconf -fi >>"$log" 2>&1 && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+        --disable-dependency-tracking --disable-pie --disable-ssp >>"$log" 2>&1 \
+        && make -s -j"$jobs" -C src >>"$log" 2>&1 && make -s -C src install >>"$log" 2>&1 \
+        && make -s install-pkgconfigDATA >>"$log" 2>&1)
+    done_with libsodium "$version"
 fi
 
 # GoogleTest: the source the googletest package installs, built like any CMake project.

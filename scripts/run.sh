@@ -13,8 +13,10 @@ build=${RAVSAL_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ravsal ravsal-server ravsal-book
+cmake --build "$build" -j "$(nproc)" --target ravsal ravsal-server ravsal-book ravsal-package
 server="$build/server/ravsal-server"
+# The reader takes only updates signed with the publisher key beside it: the demo's own.
+"$root/scripts/demo-publisher-key.sh" "$build"
 # The general introduction is read from the installation folder.
 if [ ! -f "$build/app/muqaddima.db" ]; then
     "$build/tools/ravsal-book/ravsal-book" intro "$root/resources/demo/muqaddima.json" "$build/app/muqaddima.db"

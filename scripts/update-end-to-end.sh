@@ -4,8 +4,11 @@
 # ravsal-package and published with "ravsal-server add-release" on a local
 # server. The 1.0.1 program starts offscreen, checks, downloads, verifies, hands
 # over to vadrixupdate and quits; the updater applies the package and starts the
-# program again, which must say 1.0.2. Then the same with a tampered package on
-# the server: the installation must stay exactly as it was.
+# program again, which must say 1.0.2. The publisher's key pair is made here with
+# "ravsal-package keygen"; the installations carry its public half. Then the same
+# with a tampered package on the server, and with a newer release signed by
+# another key (as a server with a leaked TLS key could offer): the installation
+# must stay exactly as it was.
 #
 # Usage: scripts/update-end-to-end.sh [BUILD-DIR]   (default: build-e2e beside the checkout's build)
 #   RAVSAL_E2E_KEEP=1 keeps the temporary folder for a look afterwards.
@@ -43,11 +46,18 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# --- Two installations as a user would have them: stripped programs, the updater beside them.
+# --- The publisher's key pair; the secret half never goes near an installation.
+mkdir -p "$work/keys"
+"$package_tool" keygen "$work/keys/publisher.key" "$work/keys/publisher.pub" >/dev/null
+[ "$(stat -c %a "$work/keys/publisher.key")" = 600 ] || fail "the secret key file is readable by others"
+
+# --- Two installations as a user would have them: stripped programs, the updater
+# and the publisher's public key beside them.
 stage() { # FOLDER PROGRAM
     mkdir -p "$1/docs"
     strip -o "$1/ravsal" "$2"
     cp "$updater" "$1/vadrixupdate"
+    cp "$work/keys/publisher.pub" "$1/publisher.pub"
     printf 'Ravsal\n' >"$1/docs/readme.txt"
 }
 stage "$work/release-1.0.1" "$ravsal"
@@ -58,9 +68,11 @@ printf '1.0.2: the update panel at the foot of the navigation column.\n' >"$work
 # expects the package's top folder to be named like the file the program saves
 # ("ravsal-<own>-<new>.rvq"), so the publisher makes it under that name.
 package="$work/ravsal-1.0.1-1.0.2.rvq"
-"$package_tool" package "$work/release-1.0.1" "$work/release-1.0.2" "$package"
+sign=(--sign-key "$work/keys/publisher.key")
+"$package_tool" package "${sign[@]}" --version 1.0.2 "$work/release-1.0.1" "$work/release-1.0.2" "$package"
 mkdir -p "$work/nothing" "$work/whole"
-"$package_tool" package "$work/nothing" "$work/release-1.0.2" "$work/whole/ravsal-1.0.1-1.0.2.rvq" >/dev/null
+"$package_tool" package "${sign[@]}" --version 1.0.2 "$work/nothing" "$work/release-1.0.2" \
+    "$work/whole/ravsal-1.0.1-1.0.2.rvq" >/dev/null
 
 # --- The publisher's server on loopback, the release published.
 data="$work/server"
@@ -110,8 +122,9 @@ wait_for "$report" 'version 1.0.2' 90 || fail "the program did not come back as 
 wait_for "$report" 'up to date' 30 || fail "the relaunched program did not finish its check"
 grep -q 'about Жорий нашр: 1.0.2' "$report" || fail "the about text does not say 1.0.2"
 grep -rq 'Ravsal 1.0.2 started' "$XDG_DATA_HOME/Vadrix/Ravsal/logs" || fail "the log does not say 1.0.2"
-diff <(checksums "$work/release-1.0.2") <(checksums "$install" | grep -v ' ./updates/' | grep -v '/vadrixupdate.txt$') \
-    || fail "the installation does not match the 1.0.2 release"
+diff <(checksums "$work/release-1.0.2") <(checksums "$install" | grep -v ' ./updates/' | grep -v '/vadrixupdate.txt$' \
+    | grep -v ' ./installed.version$') || fail "the installation does not match the 1.0.2 release"
+[ "$(cat "$install/installed.version")" = 100002 ] || fail "the updater did not record the installed version"
 click=$(sed -n 's/^\([0-9]*\) update ready; clicking$/\1/p' "$report")
 window=$(awk '/ version 1.0.2$/ {v=1} v && / window up$/ {print $1; exit}' "$report")
 echo "ok: relaunched as 1.0.2"
@@ -131,6 +144,27 @@ grep -q 'version 1.0.2' "$report2" && fail "the tampered package was applied"
 [ "$before" = "$(checksums "$install2")" ] || fail "the installation changed"
 [ -z "$(ls -A "$install2/updates" 2>/dev/null)" ] || fail "the tampered package was kept"
 echo "ok: tampered package refused, installation unchanged"
+
+echo "== newer release signed by another key"
+mkdir -p "$work/impostor"
+"$package_tool" keygen "$work/impostor/other.key" "$work/impostor/other.pub" >/dev/null
+stage "$work/release-1.0.3" "$ravsal_next"
+"$package_tool" package --sign-key "$work/impostor/other.key" --version 1.0.3 "$work/release-1.0.1" \
+    "$work/release-1.0.3" "$work/impostor/ravsal-1.0.1-1.0.3.rvq" >/dev/null
+"$server_tool" add-release --data "$data" --version 100003 --package "$work/impostor/ravsal-1.0.1-1.0.3.rvq" >/dev/null
+install3="$work/install-impostor"
+cp -a "$work/release-1.0.1" "$install3"
+before=$(checksums "$install3")
+report3="$work/report-impostor.txt"
+run_program "$install3" "$report3"
+grep -q 'update failed' "$report3" || fail "the release signed by another key was not refused: $(cat "$report3")"
+sleep 2
+grep -q 'version 1.0.[23]' "$report3" && fail "the release signed by another key was applied"
+[ "$before" = "$(checksums "$install3")" ] || fail "the installation changed"
+[ -z "$(ls -A "$install3/updates" 2>/dev/null)" ] || fail "the release signed by another key was kept"
+grep -rq "signature is not the publisher's" "$XDG_DATA_HOME/Vadrix/Ravsal/logs" \
+    || fail "the log does not say why the release was refused"
+echo "ok: release signed by another key refused, installation unchanged"
 
 echo "== figures"
 echo "package with deltas: $(stat -c %s "$package") bytes"

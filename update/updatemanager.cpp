@@ -6,9 +6,15 @@
 #include "serverconfig.h"
 #include "updateprotocol.h"
 
+#include "extract.h"
+#include "platform.h"
+#include "publisherkey.h"
+#include "release.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QTimer>
@@ -64,6 +70,7 @@ UpdateManager::UpdateManager(const QString& serverRoot, const QString& programFo
     connect(m_updaterDownloader, &Downloader::finished, this, &UpdateManager::onPatcherDownloadFinished);
     connect(m_updaterDownloader, &Downloader::failed, this, &UpdateManager::onPatcherDownloadFailed);
     connect(m_updaterDownloader, &Downloader::processed, this, &UpdateManager::onPatcherDownloadProcessed);
+    setDownloadDeadline(kDownloadDeadlineMs);
 }
 
 UpdateManager::~UpdateManager() = default;
@@ -72,6 +79,12 @@ void UpdateManager::setStallTimeout(int milliseconds)
 {
     m_packageDownloader->setStallTimeout(milliseconds);
     m_updaterDownloader->setStallTimeout(milliseconds);
+}
+
+void UpdateManager::setDownloadDeadline(int milliseconds)
+{
+    m_packageDownloader->setDeadline(milliseconds);
+    m_updaterDownloader->setDeadline(milliseconds);
 }
 
 QString UpdateManager::updatesFolder() const
@@ -164,6 +177,11 @@ void UpdateManager::onChecksumAnswer()
     if (m_packageFile.exists() && fileSha256(m_packageFile.fileName()) == m_expectedSha256) {
         lDebug(updaterLog) << "No need to download updates, it is exists";
         m_packageDownloadActive = false;
+        // The server's checksum says nothing of who made the package.
+        if (!isTrustedRelease()) {
+            refusePackage("The package already there is not a trusted release; it is deleted");
+            return;
+        }
         m_stage = PackageReady;
         emit updatesAreReady();
         return;
@@ -183,9 +201,44 @@ void UpdateManager::onPackageDownloaded()
         fail("The downloaded package does not match its checksum; it is deleted");
         return;
     }
+    // The checksum came from the same server as the package: only the publisher's
+    // signature tells a release from anything a server or a network could send.
+    if (!isTrustedRelease()) {
+        refusePackage("The downloaded package is not a trusted release; it is deleted");
+        return;
+    }
     m_stage = PackageReady;
     lDebug(updaterLog) << "Updates are ready to install";
     emit updatesAreReady();
+}
+
+bool UpdateManager::isTrustedRelease()
+{
+    vadrix::Platform& platform = vadrix::systemPlatform();
+    const QString path = m_packageFile.fileName();
+    vadrix::PackageTexts texts;
+    // The updater unpacks the package's one top folder, named like the file.
+    if (!vadrix::readPackageTexts(
+            platform, path.toStdU16String(), QFileInfo(path).completeBaseName().toStdU16String(), texts)) {
+        lCritical(updaterLog) << "The package is not an update package:" << path;
+        return false;
+    }
+    const uint own = ProgramVersion::current();
+    const vadrix::ReleaseCheck check
+        = vadrix::checkRelease(texts, vadrix::installedPublisherKey(platform, m_programFolder.toStdU16String()), own);
+    const QString verdict = QString::fromStdString(vadrix::releaseStatusText(check, own));
+    if (check.status != vadrix::ReleaseStatus::Accepted) {
+        lCritical(updaterLog) << verdict;
+        return false;
+    }
+    lDebug(updaterLog) << verdict;
+    return true;
+}
+
+void UpdateManager::refusePackage(const char* reason)
+{
+    QFile::remove(m_packageFile.fileName());
+    fail(reason);
 }
 
 void UpdateManager::fail(const char* reason)
@@ -286,8 +339,8 @@ void UpdateManager::applyUpdates()
     lDebug(updaterLog) << "updating...";
     const QString updater
         = QDir::toNativeSeparators(m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName());
-    const QStringList arguments = UpdateProtocol::updaterArguments(
-        m_packageFile.fileName(), m_programFolder + QLatin1Char('/') + UpdateProtocol::programExecutableName());
+    const QStringList arguments = UpdateProtocol::updaterArguments(m_packageFile.fileName(),
+        m_programFolder + QLatin1Char('/') + UpdateProtocol::programExecutableName(), ProgramVersion::current());
     lDebug(updaterLog) << "arguments: " << arguments;
     if (!QProcess::startDetached(updater, arguments)) {
         lCritical(updaterLog) << "Failed to start Updater process";

@@ -26,12 +26,18 @@ public:
     QString packageFilePath() const { return m_packageFile.fileName(); }
     // How long an answer may stop arriving before the download counts as failed (30 s).
     void setStallTimeout(int milliseconds);
+    // How long any one download of the update flow may take in all, however
+    // steadily it trickles in, before it counts as failed (kDownloadDeadlineMs).
+    void setDownloadDeadline(int milliseconds);
+    static constexpr int kDownloadDeadlineMs = 60 * 60 * 1000;
 
 signals:
-    // The package of the newer version is complete on disk and matches its checksum.
+    // The package of the newer version is complete on disk, matches its checksum
+    // and is a release signed by the publisher that is newer than this program.
     void updatesAreReady();
     // A step of the update flow failed: a download, an unreadable answer, a
-    // package that does not match its checksum.
+    // package that does not match its checksum, is not signed by the publisher
+    // or is no newer than this program.
     void downloadFailed();
     // Bytes of the package received so far and expected in all.
     void downloadProgress(qlonglong processed, qlonglong total);
@@ -65,6 +71,11 @@ private:
     bool newerVersionToFetch(uint own, uint server);
     void fail(const char* reason);
     bool ensureUpdatesFolder();
+    // The package on disk is a release signed with the publisher's key and newer
+    // than this program; otherwise logs why not.
+    bool isTrustedRelease();
+    // Deletes the package and reports why it cannot be used.
+    void refusePackage(const char* reason);
     QString updatesFolder() const;
     QString updaterPath() const;
     // Replaces the updater by the downloaded one and makes it executable.

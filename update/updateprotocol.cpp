@@ -91,10 +91,10 @@ QString packageFilePath(const QString& updatesFolder, uint ownVersion, uint serv
         .arg(QDir(updatesFolder).absolutePath(), versionText(ownVersion), versionText(serverVersion));
 }
 
-QStringList updaterArguments(const QString& packageFile, const QString& programFile)
+QStringList updaterArguments(const QString& packageFile, const QString& programFile, uint installedVersion)
 {
     return { QStringLiteral("/forusevadrixebookonly"), QDir::toNativeSeparators(packageFile),
-        QDir::toNativeSeparators(programFile) };
+        QDir::toNativeSeparators(programFile), QString::number(installedVersion) };
 }
 
 } // namespace UpdateProtocol

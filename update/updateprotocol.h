@@ -37,8 +37,9 @@ QString programExecutableName();
 // "<updates folder>/ravsal-<own>-<server>.rvq".
 QString packageFilePath(const QString& updatesFolder, uint ownVersion, uint serverVersion);
 
-// The updater's three arguments: the switch, the package and the program,
-// both paths with the platform's separators.
-QStringList updaterArguments(const QString& packageFile, const QString& programFile);
+// The updater's four arguments: the switch, the package and the program, both
+// paths with the platform's separators, and the installed version, below which
+// the updater refuses any package.
+QStringList updaterArguments(const QString& packageFile, const QString& programFile, uint installedVersion);
 
 } // namespace UpdateProtocol

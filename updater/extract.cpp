@@ -1,5 +1,6 @@
 #include "extract.h"
 
+#include "manifest.h"
 #include "pathrules.h"
 #include "platform.h"
 #include "textconv.h"
@@ -9,6 +10,7 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vadrix {
@@ -115,7 +117,113 @@ namespace {
         return utf8 ? utf8ToUtf16(utf8) : std::u16string();
 #endif
     }
+
+    // The top folder is the package's own name: it must be one plain component.
+    bool isPlainTopFolder(const std::u16string& topFolder)
+    {
+        return !topFolder.empty() && isContainedEntryName(topFolder) && topFolder != u"." && !contains(topFolder, u"/")
+            && !contains(topFolder, u"\\");
+    }
+
+    // An open 7z reader over a file; empty when the file is no 7z archive.
+    struct OpenArchive
+    {
+        std::unique_ptr<std::FILE, FileCloser> file;
+        std::unique_ptr<Stream> stream;
+        std::unique_ptr<archive, ArchiveDeleter> reader;
+
+        bool open(Platform& platform, const std::u16string& archivePath)
+        {
+            file.reset(platform.openFile(archivePath, "rb"));
+            if (!file)
+                return false;
+            stream = std::make_unique<Stream>();
+            stream->file = file.get();
+            reader.reset(archive_read_new());
+            archive_read_support_format_7zip(reader.get());
+            archive_read_set_callback_data(reader.get(), stream.get());
+            archive_read_set_read_callback(reader.get(), readStream);
+            archive_read_set_seek_callback(reader.get(), seekStream);
+            archive_read_set_skip_callback(reader.get(), skipStream);
+            return archive_read_open1(reader.get()) == ARCHIVE_OK;
+        }
+    };
+
+    // "<top>/<file>" with either separator.
+    bool isTopEntry(const std::u16string& name, const std::u16string& top, const std::u16string& file)
+    {
+        return name.size() == top.size() + 1 + file.size() && name.compare(0, top.size(), top) == 0
+            && isSeparator(name[top.size()]) && name.compare(top.size() + 1, file.size(), file) == 0;
+    }
+
+    // The few texts a package carries beside its payload are small.
+    constexpr la_int64_t kMaxTextEntry = 16 * 1024 * 1024;
+
+    bool readEntryText(archive* reader, archive_entry* entry, std::string& text)
+    {
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kMaxTextEntry)
+            return false;
+        text.clear();
+        char chunk[64 * 1024];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(reader, chunk, sizeof chunk);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true;
+            text.append(chunk, static_cast<size_t>(got));
+            if (static_cast<la_int64_t>(text.size()) > kMaxTextEntry)
+                return false;
+        }
+    }
 } // namespace
+
+bool readPackageTexts(
+    Platform& platform, const std::u16string& archivePath, const std::u16string& topFolder, PackageTexts& texts)
+{
+    texts = PackageTexts();
+    if (!isPlainTopFolder(topFolder))
+        return false;
+    const ScopedUtf8Locale utf8Names;
+    OpenArchive opened;
+    if (!opened.open(platform, archivePath))
+        return false;
+    bool haveRules = false;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(opened.reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return false;
+        std::u16string name = entryName(entry);
+        while (!name.empty() && isSeparator(name.back()))
+            name.pop_back();
+        std::optional<std::string>* slot = nullptr;
+        std::optional<std::string> rules;
+        if (isTopEntry(name, topFolder, kManifestFileName))
+            slot = &texts.manifest;
+        else if (isTopEntry(name, topFolder, kSignatureFileName))
+            slot = &texts.signature;
+        else if (isTopEntry(name, topFolder, u"update.rule"))
+            slot = &rules;
+        else
+            continue;
+        // Two entries of one name could show one text to this check and another to the updater.
+        if ((slot == &rules ? haveRules : slot->has_value()) || archive_entry_filetype(entry) != AE_IFREG)
+            return false;
+        std::string text;
+        if (!readEntryText(opened.reader.get(), entry, text))
+            return false;
+        if (slot == &rules) {
+            texts.rules = text;
+            haveRules = true;
+        } else {
+            *slot = text;
+        }
+    }
+    return haveRules;
+}
 
 bool extractArchive(Platform& platform, const std::u16string& archivePath, const std::u16string& destination,
     const std::u16string& topFolder)
@@ -123,31 +231,20 @@ bool extractArchive(Platform& platform, const std::u16string& archivePath, const
     std::u16string root = destination;
     if (root.empty() || !isSeparator(root.back()))
         root.push_back(u'\\');
-    // The top folder is the package's own name: it must be one plain component.
-    if (topFolder.empty() || !isContainedEntryName(topFolder) || topFolder == u"." || contains(topFolder, u"/")
-        || contains(topFolder, u"\\"))
+    if (!isPlainTopFolder(topFolder))
         return false;
 
-    std::unique_ptr<std::FILE, FileCloser> file(platform.openFile(archivePath, "rb"));
-    if (!file)
-        return false;
     // Names keep every letter whatever locale the process runs in.
     const ScopedUtf8Locale utf8Names;
-    auto stream = std::make_unique<Stream>();
-    stream->file = file.get();
-    std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
-    archive_read_support_format_7zip(reader.get());
-    archive_read_set_callback_data(reader.get(), stream.get());
-    archive_read_set_read_callback(reader.get(), readStream);
-    archive_read_set_seek_callback(reader.get(), seekStream);
-    archive_read_set_skip_callback(reader.get(), skipStream);
-    if (archive_read_open1(reader.get()) != ARCHIVE_OK)
+    OpenArchive opened;
+    if (!opened.open(platform, archivePath))
         return false;
+    archive* const reader = opened.reader.get();
 
     bool allWritten = true;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
             break;
         // Without a readable header (the signature, at the first entry) nothing can follow.
@@ -169,7 +266,7 @@ bool extractArchive(Platform& platform, const std::u16string& archivePath, const
             break;
         }
         case AE_IFREG:
-            if (!extractFile(platform, reader.get(), entry, root, name))
+            if (!extractFile(platform, reader, entry, root, name))
                 allWritten = false;
             break;
         default:

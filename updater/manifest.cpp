@@ -35,8 +35,19 @@ bool parseManifestText(const char* text, Manifest& manifest)
         return false;
     const cJSON* format = cJSON_GetObjectItemCaseSensitive(tree.get(), "format");
     const cJSON* files = cJSON_GetObjectItemCaseSensitive(tree.get(), "files");
-    if (!cJSON_IsNumber(format) || format->valueint != 1 || !cJSON_IsArray(files))
+    if (!cJSON_IsNumber(format) || (format->valuedouble != 1 && format->valuedouble != 2) || !cJSON_IsArray(files))
         return false;
+    if (format->valuedouble == 2) {
+        const cJSON* version = cJSON_GetObjectItemCaseSensitive(tree.get(), "version");
+        const cJSON* ruleDigest = cJSON_GetObjectItemCaseSensitive(tree.get(), "rule_sha256");
+        // A whole number in range: a fraction or an overflow must not round to another version.
+        if (!cJSON_IsNumber(version) || version->valuedouble < 1 || version->valuedouble > 4294967295.0
+            || version->valuedouble != static_cast<double>(static_cast<uint32_t>(version->valuedouble))
+            || !isDigest(ruleDigest))
+            return false;
+        manifest.version = static_cast<uint32_t>(version->valuedouble);
+        manifest.ruleSha256 = ruleDigest->valuestring;
+    }
     const cJSON* element = nullptr;
     cJSON_ArrayForEach(element, files)
     {
@@ -59,7 +70,11 @@ bool parseManifestText(const char* text, Manifest& manifest)
 std::string manifestText(const Manifest& manifest)
 {
     std::unique_ptr<cJSON, JsonDeleter> tree(cJSON_CreateObject());
-    cJSON_AddNumberToObject(tree.get(), "format", 1);
+    cJSON_AddNumberToObject(tree.get(), "format", manifest.version ? 2 : 1);
+    if (manifest.version) {
+        cJSON_AddNumberToObject(tree.get(), "version", manifest.version);
+        cJSON_AddStringToObject(tree.get(), "rule_sha256", manifest.ruleSha256.c_str());
+    }
     cJSON* files = cJSON_AddArrayToObject(tree.get(), "files");
     for (const auto& [name, entry] : manifest.files) {
         cJSON* item = cJSON_CreateObject();

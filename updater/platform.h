@@ -74,6 +74,13 @@ public:
     virtual void markExecutable(const std::u16string& path) = 0;
     // Text for the log file and standard output: UTF-8, or the ANSI code page on Windows.
     virtual std::string toLocalText(const std::u16string& text) = 0;
+    // Removes the work folders "vadrixupdate-*" that earlier, killed runs left in
+    // `temp`: only folders (never a link), this user's own, private (mode 0700
+    // where there are modes), unchanged for `minAgeSeconds`. Returns what it removed.
+    virtual std::vector<std::u16string> removeOldWorkFolders(const std::u16string& temp, uint64_t minAgeSeconds) = 0;
+    // Removes the hidden new files a killed run left beside `path` (those that
+    // createFileBeside names): plain files only, never through a link. Returns what it removed.
+    virtual std::vector<std::u16string> removeLeftoversBeside(const std::u16string& path) = 0;
     // Caps the memory this process may take, so sizes claimed by a hostile package
     // fail an allocation instead of exhausting the machine. False when the system refuses.
     virtual bool limitMemory(uint64_t bytes) = 0;

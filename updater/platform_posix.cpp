@@ -70,6 +70,35 @@ namespace {
             name.resize(200);
         return folder + "." + name + ".vadrix-" + tag + "-XXXXXX";
     }
+
+    bool startsWith(const std::string& text, const std::string& head)
+    {
+        return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;
+    }
+
+    // The names in `folder` that start with `prefix` and have `tailLength` bytes after it
+    // (any length when negative), with what lstat says of each; nothing is followed.
+    template <typename Use>
+    void forEachEntry(const std::string& folder, const std::string& prefix, long tailLength, Use use)
+    {
+        const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR* dir = fdopendir(fd);
+        if (!dir) {
+            close(fd);
+            return;
+        }
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (!startsWith(name, prefix) || (tailLength >= 0 && name.size() != prefix.size() + size_t(tailLength)))
+                continue;
+            struct stat info;
+            if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+                use(name, info);
+        }
+        closedir(dir);
+    }
 } // namespace
 
 std::string PosixPlatform::nativePath(const std::u16string& path)
@@ -409,6 +438,44 @@ void PosixPlatform::markExecutable(const std::u16string& path)
 std::string PosixPlatform::toLocalText(const std::u16string& text)
 {
     return utf16ToUtf8(text);
+}
+
+std::vector<std::u16string> PosixPlatform::removeOldWorkFolders(const std::u16string& temp, uint64_t minAgeSeconds)
+{
+    std::string folder = nativePath(temp);
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
+    const time_t now = time(nullptr);
+    std::vector<std::string> stale;
+    // mkdtemp's six characters follow the prefix, as createPrivateFolder makes them.
+    forEachEntry(folder, "vadrixupdate-", 6, [&](const std::string& name, const struct stat& info) {
+        const bool ours = S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+        if (ours && now - info.st_mtime >= static_cast<time_t>(minAgeSeconds))
+            stale.push_back(folder + name);
+    });
+    std::vector<std::u16string> removed;
+    for (const std::string& path : stale) {
+        if (deleteTree(utf8ToUtf16(path)))
+            removed.push_back(utf8ToUtf16(path));
+    }
+    return removed;
+}
+
+std::vector<std::u16string> PosixPlatform::removeLeftoversBeside(const std::u16string& path)
+{
+    // The pattern createFileBeside fills in, without its six random characters.
+    std::string pattern = siblingPattern(nativePath(path), "new");
+    pattern.resize(pattern.size() - 6);
+    const size_t slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string prefix = pattern.substr(folder.size());
+    std::vector<std::u16string> removed;
+    forEachEntry(folder, prefix, 6, [&](const std::string& name, const struct stat& info) {
+        // A link, a folder or anything else that is no plain file was not made by us.
+        if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && unlink((folder + name).c_str()) == 0)
+            removed.push_back(utf8ToUtf16(folder + name));
+    });
+    return removed;
 }
 
 bool PosixPlatform::limitMemory(uint64_t bytes)

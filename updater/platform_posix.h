@@ -36,6 +36,8 @@ public:
     uint64_t readWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) override;
     void markExecutable(const std::u16string& path) override;
     std::string toLocalText(const std::u16string& text) override;
+    std::vector<std::u16string> removeOldWorkFolders(const std::u16string& temp, uint64_t minAgeSeconds) override;
+    std::vector<std::u16string> removeLeftoversBeside(const std::u16string& path) override;
     bool limitMemory(uint64_t bytes) override;
 
 private:

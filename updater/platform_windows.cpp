@@ -372,6 +372,73 @@ std::string WindowsPlatform::toLocalText(const std::u16string& text)
     return out;
 }
 
+namespace {
+    // The entries of `pattern` (a folder and a name with '*'), as FindFirstFileW
+    // reports them: reparse points are seen as such, never followed.
+    template <typename Use> void forEachMatch(const std::u16string& pattern, Use use)
+    {
+        WIN32_FIND_DATAW found {};
+        const HANDLE search = FindFirstFileW(wide(pattern), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            use(fromWide(found.cFileName), found);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    uint64_t secondsSince(const FILETIME& time)
+    {
+        FILETIME nowTime {};
+        GetSystemTimeAsFileTime(&nowTime);
+        const auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        const uint64_t now = ticks(nowTime), then = ticks(time);
+        return now > then ? (now - then) / 10000000u : 0;
+    }
+} // namespace
+
+std::vector<std::u16string> WindowsPlatform::removeOldWorkFolders(const std::u16string& temp, uint64_t minAgeSeconds)
+{
+    std::u16string folder = withBackslashes(temp);
+    if (!folder.empty() && folder.back() != u'\\')
+        folder.push_back(u'\\');
+    std::vector<std::u16string> stale;
+    // The user's own temporary folder admits only that user, so the owner needs no check here.
+    forEachMatch(folder + u"vadrixupdate-*", [&](const std::u16string& name, const WIN32_FIND_DATAW& found) {
+        const bool plainFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        // Short 8.3 names match patterns too: the long name is what counts.
+        if (plainFolder && name.size() == 19 && name.compare(0, 13, u"vadrixupdate-") == 0
+            && secondsSince(found.ftLastWriteTime) >= minAgeSeconds)
+            stale.push_back(folder + name);
+    });
+    std::vector<std::u16string> removed;
+    for (const std::u16string& path : stale) {
+        if (deleteTree(path))
+            removed.push_back(path);
+    }
+    return removed;
+}
+
+std::vector<std::u16string> WindowsPlatform::removeLeftoversBeside(const std::u16string& path)
+{
+    // The name createFileBeside makes, without its six random characters.
+    std::u16string prefix = siblingName(path, u"new");
+    prefix.resize(prefix.size() - 6);
+    const size_t slash = prefix.rfind(u'\\');
+    const std::u16string folder = slash == std::u16string::npos ? std::u16string() : prefix.substr(0, slash + 1);
+    const size_t nameLength = prefix.size() - folder.size() + 6;
+    std::vector<std::u16string> removed;
+    forEachMatch(prefix + u"*", [&](const std::u16string& name, const WIN32_FIND_DATAW& found) {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return;
+        if (name.size() == nameLength && name.compare(0, nameLength - 6, prefix.substr(folder.size())) == 0
+            && DeleteFileW(wide(folder + name)))
+            removed.push_back(folder + name);
+    });
+    return removed;
+}
+
 bool WindowsPlatform::limitMemory(uint64_t bytes)
 {
     // A job of our own whose only limit is the committed memory of this process.

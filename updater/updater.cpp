@@ -1,13 +1,19 @@
 #include "updater.h"
 
 #include "extract.h"
+#include "installedversion.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "publisherkey.h"
+#include "release.h"
 #include "rulefile.h"
+#include "textconv.h"
 #include "updatelog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace vadrix {
 
@@ -57,12 +63,16 @@ bool waitForTarget(Platform& platform, const std::u16string& target)
 
 void printUsage()
 {
-    std::printf("Usage: vadrixupdate SWITCH PACKAGE TARGET\n"
+    std::printf("Usage: vadrixupdate SWITCH PACKAGE TARGET [INSTALLED-VERSION]\n"
                 "       vadrixupdate -v | --version | v\n"
                 "\n"
                 "Waits for the program TARGET to end, unpacks the update PACKAGE (a 7z archive\n"
                 "with one top folder named like the package file), applies its \"update.rule\" to\n"
                 "the folder of TARGET, all or nothing, and starts TARGET again.\n"
+                "The package's manifest must be signed with the publisher's key (built in, or\n"
+                "\"publisher.pub\" in the folder of TARGET) and name a version newer than\n"
+                "INSTALLED-VERSION (the running program's, major*100000 + minor*1000 + patch)\n"
+                "and than the one the updater last recorded in \"installed.version\" there.\n"
                 "SWITCH is the calling product's: /forusevadrixebookonly, -foruselumetra or\n"
                 "-forusevadrixebook. Exit code 0 when the update is in place, 1 otherwise; the\n"
                 "log is written beside this program.\n");
@@ -78,9 +88,54 @@ namespace {
             logWide(u"could not launch target app: %s", target.c_str());
     }
 
-    // Unpacks the package into `root` and applies its rules.
-    bool installPackage(
-        Platform& platform, const std::u16string& package, const std::u16string& root, const std::u16string& target)
+    constexpr uint64_t kMaxPackageTextBytes = 16 * 1024 * 1024;
+
+    // A file of the unpacked package, byte for byte; none when it is missing or no plain file.
+    std::optional<std::string> unpackedText(Platform& platform, const std::u16string& work, const char16_t* name)
+    {
+        std::u16string path = work;
+        joinPath(path, name);
+        // The texts beside the payload are small; a huge one is not read into memory.
+        if (platform.entryKind(path) != PathKind::File || platform.fileSize(path) > kMaxPackageTextBytes)
+            return std::nullopt;
+        std::vector<uint8_t> bytes;
+        platform.readWholeFile(path, bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // The unpacked package must be a signed release newer than what is installed;
+    // `texts` receives what was checked.
+    std::optional<ReleaseCheck> checkUnpackedRelease(Platform& platform, const std::u16string& work,
+        const std::u16string& installation, uint32_t claimedVersion, PackageTexts& texts)
+    {
+        texts.manifest = unpackedText(platform, work, kManifestFileName);
+        texts.signature = unpackedText(platform, work, kSignatureFileName);
+        texts.rules = unpackedText(platform, work, u"update.rule").value_or(std::string());
+        const uint32_t installed = std::max(claimedVersion, recordedVersion(platform, installation));
+        const ReleaseCheck check = checkRelease(texts, installedPublisherKey(platform, installation), installed);
+        logMessage("%s", releaseStatusText(check, installed).c_str());
+        if (check.status != ReleaseStatus::Accepted)
+            return std::nullopt;
+        return check;
+    }
+
+    // Hidden new files that killed runs left beside the files this package's rules write.
+    void removeLeftovers(Platform& platform, const std::string& ruleText, const std::u16string& installation)
+    {
+        for (const Rule& rule : parseRuleText(ruleText.c_str()).rules) {
+            std::u16string destination = installation;
+            const std::u16string name = utf8ToUtf16(rule.name);
+            if ((rule.operation != RuleOperation::Copy && rule.operation != RuleOperation::Patch)
+                || !isContainedName(name) || !joinPath(destination, name))
+                continue;
+            for (const std::u16string& removed : platform.removeLeftoversBeside(destination))
+                logWide(u"removed a leftover of an earlier run: %s", removed.c_str());
+        }
+    }
+
+    // Unpacks the package into `root`, checks its signature and applies its rules.
+    bool installPackage(Platform& platform, const std::u16string& package, const std::u16string& root,
+        const std::u16string& target, uint32_t claimedVersion)
     {
         const std::u16string top = baseName(package);
         if (!extractArchive(platform, package, root, top)) {
@@ -89,7 +144,24 @@ namespace {
         }
         std::u16string work = root;
         joinPath(work, top);
-        return applyRuleFile(platform, work, target) == ApplyResult::Done;
+        const std::u16string installation = parentFolder(target).value_or(u"./");
+        PackageTexts texts;
+        const auto release = checkUnpackedRelease(platform, work, installation, claimedVersion, texts);
+        if (!release)
+            return false;
+        removeLeftovers(platform, texts.rules, installation);
+        if (applyRuleFile(platform, work, target) != ApplyResult::Done)
+            return false;
+        if (!recordVersion(platform, installation, release->manifest.version))
+            logMessage("could not record the installed version %u", release->manifest.version);
+        return true;
+    }
+
+    // Work folders of runs that were killed before they could remove them.
+    void removeOldWorkFolders(Platform& platform, const std::u16string& temp)
+    {
+        for (const std::u16string& removed : platform.removeOldWorkFolders(temp, kStaleWorkFolderSeconds))
+            logWide(u"removed an old work folder: %s", removed.c_str());
     }
 
     // Removes the updater's own work folder and nothing else.
@@ -110,7 +182,9 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
         printUsage();
         return 0;
     }
-    if (arguments.size() != 3) {
+    uint32_t claimedVersion = 0;
+    if ((arguments.size() != 3 && arguments.size() != 4)
+        || (arguments.size() == 4 && !parseVersionNumber(arguments[3], claimedVersion))) {
         logMessage("incorrect arguments");
         return 1;
     }
@@ -129,6 +203,7 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
         logWide(u"could not find target app: %s", target.c_str());
         return 1;
     }
+    removeOldWorkFolders(platform, temp);
     // Nothing may change on disk before the target has gone.
     if (!waitForTarget(platform, target)) {
         logWide(u"target app is still running: %s", target.c_str());
@@ -148,7 +223,7 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
     // Sizes come from a downloaded file: running out of memory fails the update
     // like anything else (the unfinished transaction puts the old files back).
     try {
-        installed = installPackage(platform, package, root, target);
+        installed = installPackage(platform, package, root, target, claimedVersion);
     } catch (const std::bad_alloc&) {
         logMessage("out of memory; update rolled back");
     }

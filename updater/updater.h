@@ -16,6 +16,10 @@ constexpr int kVersion[4] = { 1, 0, 6, 0 };
 // files needs, far below what a package's claimed sizes could make it ask for.
 constexpr uint64_t kMemoryLimitBytes = uint64_t(2) << 30;
 
+// Work folders of killed runs are removed once they are this old, so that a run
+// still going on at the same time keeps its own.
+constexpr uint64_t kStaleWorkFolderSeconds = 24 * 60 * 60;
+
 // The first-argument switches of the products that start the updater (exact case).
 bool isKnownSwitch(const std::u16string& argument);
 
@@ -29,7 +33,8 @@ void printUsage();
 // end it at the third, and failure when it is still there after the sixth.
 bool waitForTarget(Platform& platform, const std::u16string& target);
 
-// The whole program; `arguments` excludes the program name. Returns the exit code:
+// The whole program; `arguments` excludes the program name: the switch, the
+// package, the target and, optionally, the installed version the program claims. Returns the exit code:
 // 0 when the update is in place, 1 for every failure. Once the target has ended,
 // a failed update leaves the installation as it was and starts the old program.
 int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments);

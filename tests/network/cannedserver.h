@@ -1,5 +1,6 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the tests: each path answers with a
-// canned status, headers and body, never answers, or closes half way.
+// canned status, headers and body, never answers, closes half way, or drips the
+// body a few bytes at a time.
 #pragma once
 
 #include <QHash>
@@ -7,13 +8,14 @@
 #include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 class CannedServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode { Answer, Never, CloseMidBody, HalfThenHang };
+    enum class Mode { Answer, Never, CloseMidBody, HalfThenHang, Drip };
     struct Answer
     {
         int status = 200;
@@ -21,6 +23,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         Mode mode = Mode::Answer;
         bool announceLength = true;
+        // Drip: this many bytes of the body every dripIntervalMs.
+        int dripBytes = 10;
+        int dripIntervalMs = 20000;
     };
 
     CannedServer()
@@ -95,6 +100,21 @@ private:
             socket->write(response + answer.body.left(answer.body.size() / 2));
             socket->flush();
             m_hanging << socket; // kept open until the server goes
+            return;
+        }
+        if (answer.mode == Mode::Drip) {
+            socket->write(response);
+            auto* timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, answer, sent = 0]() mutable {
+                socket->write(answer.body.mid(sent, answer.dripBytes));
+                sent += answer.dripBytes;
+                if (sent >= answer.body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            timer->start(answer.dripIntervalMs);
+            m_hanging << socket;
             return;
         }
         if (answer.mode == Mode::CloseMidBody) {

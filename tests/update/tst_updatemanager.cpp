@@ -1,9 +1,13 @@
 // The update manager against the publisher's own server over HTTPS (no
 // release, a newer release, reuse of a package already there, a tampered
 // package, the server gone) and against canned answers the real server never
-// gives (empty and unreadable ones); and the pure protocol functions.
+// gives (empty and unreadable ones, releases that are unsigned, signed by
+// another key or older, a package that drips in); and the pure protocol functions.
 #include "cannedserver.h"
+#include "packagemaker.h"
 #include "serverconfig.h"
+#include "signature.h"
+#include "testsupport.h"
 #include "updatemanager.h"
 #include "updateprotocol.h"
 #include "updateserver.h"
@@ -15,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -67,6 +72,47 @@ struct UpdateSpies
 
 const QString packageName = QStringLiteral("ravsal-1.0.1-1.0.2.rvq");
 
+struct KeyPair
+{
+    std::string secret;
+    std::string publicText;
+};
+
+KeyPair newKeyPair()
+{
+    KeyPair keys;
+    vadrix::generateKeyPair(keys.secret, keys.publicText);
+    return keys;
+}
+
+// An update package as the publisher makes it: the program's one file replaced by
+// `content`, named for the update from 1.0.1, for `version`, signed with `secretKey`
+// (unsigned when empty).
+QByteArray makePackage(const QByteArray& content, uint version, const std::string& secretKey)
+{
+    QTemporaryDir work;
+    const QString oldTree = work.filePath(QStringLiteral("old")), newTree = work.filePath(QStringLiteral("new"));
+    QDir().mkpath(oldTree);
+    QDir().mkpath(newTree);
+    writeFile(oldTree + QStringLiteral("/ravsal"), "program 1.0.1");
+    writeFile(newTree + QStringLiteral("/ravsal"), content);
+    ravsal::package::PackageOptions options;
+    options.version = version;
+    options.secretKey = secretKey;
+    ravsal::package::PackageSummary summary;
+    std::string error;
+    const QString file = work.filePath(packageName);
+    if (!ravsal::package::makePackage(
+            oldTree.toStdString(), newTree.toStdString(), file.toStdString(), options, summary, error))
+        qWarning("%s", error.c_str());
+    return readFile(file);
+}
+
+QByteArray checksumLine(uint version, const QByteArray& package)
+{
+    return QByteArray::number(version) + '-' + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+}
+
 } // namespace
 
 class TestUpdateManager : public QObject
@@ -77,6 +123,8 @@ private:
     UpdateServer m_server;
     QByteArray m_package;
     std::unique_ptr<QTemporaryDir> m_program;
+    const KeyPair m_publisher = newKeyPair();
+    const KeyPair m_impostor = newKeyPair();
 
     std::unique_ptr<UpdateManager> makeManager(const QUrl& server)
     {
@@ -138,11 +186,12 @@ private slots:
         }
     }
 
-    void updaterGetsExactlyThreeArguments()
+    void updaterGetsItsFourArguments()
     {
         const QStringList arguments = UpdateProtocol::updaterArguments(
-            QStringLiteral("/opt/ravsal/updates/") + packageName, QStringLiteral("/opt/ravsal/ravsal"));
-        QCOMPARE(arguments.size(), 3);
+            QStringLiteral("/opt/ravsal/updates/") + packageName, QStringLiteral("/opt/ravsal/ravsal"), 100001);
+        QCOMPARE(arguments.size(), 4);
+        QCOMPARE(arguments.at(3), QStringLiteral("100001"));
         QCOMPARE(arguments.at(0), QStringLiteral("/forusevadrixebookonly"));
         QCOMPARE(arguments.at(1), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/updates/") + packageName));
         QCOMPARE(arguments.at(2), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/ravsal")));
@@ -167,9 +216,12 @@ private slots:
         ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
     }
 
+    // Every installation carries the publisher's public key beside the program.
     void init()
     {
         m_program = std::make_unique<QTemporaryDir>();
+        QVERIFY(writeFile(
+            m_program->filePath(QStringLiteral("publisher.pub")), QByteArray::fromStdString(m_publisher.publicText)));
     }
 
     // Runs first among the server tests: nothing is published yet.
@@ -186,7 +238,8 @@ private slots:
 
     void aNewerReleaseIsDownloadedWithProgress()
     {
-        m_package = randomBytes(300 * 1024, 7);
+        m_package = makePackage(randomBytes(300 * 1024, 7), 100002, m_publisher.secret);
+        QVERIFY(m_package.size() > 300 * 1024);
         QTemporaryDir publisher;
         const QString file = publisher.filePath(QStringLiteral("release.rvq"));
         QVERIFY(writeFile(file, m_package));
@@ -277,7 +330,9 @@ private slots:
             manager->doCheckPatcherUpdate();
             QVERIFY(failed.wait(10000));
             QCOMPARE(readFile(updater), QByteArray("old updater"));
-            QCOMPARE(QDir(m_program->path()).entryList(QDir::Files), QStringList { QFileInfo(updater).fileName() });
+            QStringList expected { QFileInfo(updater).fileName(), QStringLiteral("publisher.pub") };
+            expected.sort();
+            QCOMPARE(QDir(m_program->path()).entryList(QDir::Files, QDir::Name), expected);
         }
 
         auto manager = makeManager(m_server.url());
@@ -389,6 +444,99 @@ private slots:
         QVERIFY2(reached > 0 && reached < package.size(), qPrintable(QString::number(reached)));
         QCOMPARE(spies.progress.last().at(1).toLongLong(), qlonglong(package.size()));
         QVERIFY(!QFileInfo::exists(packagePath()));
+    }
+
+    // A server (or whoever answers in its name) can send any package with a
+    // matching checksum line: only a release signed with the installation's
+    // publisher key and newer than this program is kept, downloaded or found
+    // already there.
+    void untrustedReleasesAreDeleted_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<bool>("keyInstalled");
+        QTest::addColumn<QString>("verdict");
+        const QByteArray program = randomBytes(20000, 9);
+        const QByteArray good = makePackage(program, 100002, m_publisher.secret);
+        QTest::addRow("unsigned") << makePackage(program, 100002, std::string()) << true
+                                  << QStringLiteral("the package is not signed; refused");
+        QTest::addRow("signed by another key") << makePackage(program, 100002,
+            m_impostor.secret) << true << QStringLiteral("the package's signature is not the publisher's; refused");
+        QTest::addRow("an older release announced as newer")
+            << makePackage(program, 100000, m_publisher.secret) << true
+            << QStringLiteral("the package is release 100000, not newer than the installed 100001; refused");
+        QTest::addRow("this program's own release")
+            << makePackage(program, 100001, m_publisher.secret) << true
+            << QStringLiteral("the package is release 100001, not newer than the installed 100001; refused");
+        QTest::addRow("no publisher key installed")
+            << good << false
+            << QStringLiteral(
+                   "no readable publisher key is installed (built in or publisher.pub); no package can be trusted");
+        QTest::addRow("no package at all")
+            << randomBytes(5000, 3) << true << QStringLiteral("The package is not an update package:");
+    }
+    void untrustedReleasesAreDeleted()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(bool, keyInstalled);
+        QFETCH(QString, verdict);
+        QVERIFY(!package.isEmpty());
+        if (!keyInstalled)
+            QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("publisher.pub"))));
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
+        canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
+        canned.set(QStringLiteral("/update/versions=100001"), 200, package);
+        for (const bool alreadyThere : { false, true }) {
+            if (alreadyThere) {
+                QVERIFY(QDir().mkpath(m_program->path() + QStringLiteral("/updates")));
+                QVERIFY(writeFile(packagePath(), package));
+            }
+            TestSupport::LogCapture log;
+            auto manager = makeManager(canned.url());
+            UpdateSpies spies(manager.get());
+            manager->doCheckUpdate();
+            QVERIFY(spies.waitForEnd(10000));
+            QCOMPARE(spies.failed.count(), 1);
+            QCOMPARE(spies.ready.count(), 0);
+            QVERIFY2(!QFileInfo::exists(packagePath()), alreadyThere ? "found there" : "downloaded");
+            const QStringList critical = log.criticalTexts();
+            QVERIFY2(std::any_of(
+                         critical.begin(), critical.end(), [&](const QString& line) { return line.contains(verdict); }),
+                qPrintable(critical.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(canned.count(QStringLiteral("/update/versions=100001")), 1); // not fetched when already there
+    }
+
+    // A package that keeps arriving, a few bytes before the stall timeout each
+    // time, is given up at the overall deadline.
+    void aDrippedPackageFailsAtTheDeadline()
+    {
+        const QByteArray package = makePackage(randomBytes(20000, 4), 100002, m_publisher.secret);
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
+        canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
+        CannedServer::Answer drip;
+        drip.body = package;
+        drip.mode = CannedServer::Mode::Drip;
+        drip.dripBytes = 10;
+        drip.dripIntervalMs = 50;
+        canned.set(QStringLiteral("/update/versions=100001"), drip);
+        TestSupport::LogCapture log;
+        auto manager = makeManager(canned.url());
+        manager->setStallTimeout(2000);
+        manager->setDownloadDeadline(1500);
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd(20000));
+        QCOMPARE(spies.failed.count(), 1);
+        QCOMPARE(spies.ready.count(), 0);
+        QVERIFY(!spies.progress.isEmpty());
+        QVERIFY(spies.progress.last().at(0).toLongLong() < package.size());
+        QVERIFY(!QFileInfo::exists(packagePath()));
+        const QStringList critical = log.criticalTexts();
+        QVERIFY2(std::any_of(critical.begin(), critical.end(),
+                     [](const QString& line) { return line.contains(QStringLiteral("was not complete within 1500")); }),
+            qPrintable(critical.join(QLatin1Char('\n'))));
     }
 
     void theSameVersionAsksNothingMore()

@@ -3,6 +3,7 @@
 #include "extract.h"
 #include "manifest.h"
 #include "packagemaker.h"
+#include "release.h"
 #include "rulefile.h"
 #include "testsupport.h"
 #include "updatelog.h"
@@ -314,6 +315,69 @@ TEST(PackageMaker, RulesAndPayloadFromTwoInstallations)
     expected.emplace_back("removed.txt", "left alone");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(treeOf(oldTree.path()), expected);
+}
+
+// The reader checks a package before it starts the updater: it reads the three
+// texts straight from the archive, the same bytes the updater unpacks, and gives
+// up on an archive that shows two entries of one name or no rule file.
+TEST(PackageTexts, ReadFromTheArchiveAsTheUpdaterUnpacksThem)
+{
+    TempFolder oldTree, newTree, out;
+    writeFile(oldTree / "ravsal", "program 1.0.1");
+    writeFile(newTree / "ravsal", "program 1.0.2");
+    ravsal::package::PackageOptions options;
+    options.version = 100002;
+    options.secretKey = testPublisherKeys().secret;
+    ravsal::package::PackageSummary summary;
+    std::string error;
+    const std::string package = out / "ravsal-1.0.1-1.0.2.rvq";
+    ASSERT_TRUE(ravsal::package::makePackage(oldTree.path(), newTree.path(), package, options, summary, error))
+        << error;
+    SystemPlatform platform;
+    PackageTexts texts;
+    ASSERT_TRUE(readPackageTexts(platform, u16(package), u"ravsal-1.0.1-1.0.2", texts));
+    ASSERT_TRUE(extractArchive(platform, u16(package), u16(out.path()), u"ravsal-1.0.1-1.0.2"));
+    const std::string work = out / "ravsal-1.0.1-1.0.2";
+    EXPECT_EQ(texts.manifest, readFile(work + "/update.manifest"));
+    EXPECT_EQ(texts.signature, readFile(work + "/update.manifest.sig"));
+    EXPECT_EQ(texts.rules, readFile(work + "/update.rule"));
+    PublicKey key {};
+    ASSERT_TRUE(parsePublicKeyText(testPublisherKeys().publicText, key));
+    EXPECT_EQ(checkRelease(texts, key, 100001).status, ReleaseStatus::Accepted);
+    EXPECT_FALSE(readPackageTexts(platform, u16(package), u"ravsal-1.0.1-1.0.3", texts)) << "another top folder";
+
+    const std::string top = "ravsal-1.0.1-1.0.2";
+    const std::string hostile = out / "hostile.rvq";
+    struct Case
+    {
+        const char* label;
+        std::vector<Entry> entries;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        { "manifest listed twice",
+            { { top + "/update.rule", "[]" }, { top + "/update.manifest", "{}" }, { top + "/update.manifest", "[]" } },
+            false },
+        { "rule file listed twice", { { top + "/update.rule", "[]" }, { top + "/update.rule", "[1]" } }, false },
+        { "signature as a folder", { { top + "/update.rule", "[]" }, { top + "/update.manifest.sig", "", true } },
+            false },
+        { "manifest as a link",
+            { { top + "/update.rule", "[]" }, { top + "/update.manifest", "/etc/passwd", false, true } }, false },
+        { "no rule file", { { top + "/update.manifest", "{}" } }, false },
+        { "texts of another top folder are not the package's",
+            { { top + "/update.rule", "[]" }, { "other/update.manifest", "{}" } }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(hostile.c_str());
+        writeArchive(hostile, c.entries);
+        EXPECT_EQ(readPackageTexts(platform, u16(hostile), u16(top), texts), c.readable);
+        if (c.readable) {
+            EXPECT_FALSE(texts.manifest.has_value());
+        }
+    }
+    writeFile(hostile, "not an archive at all");
+    EXPECT_FALSE(readPackageTexts(platform, u16(hostile), u16(top), texts));
 }
 
 } // namespace

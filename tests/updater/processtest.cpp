@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +47,14 @@ TEST(CommandLine, FormsAndSwitches)
         { "two arguments", { "/forusevadrixebookonly", package }, 1, { "incorrect arguments" }, "" },
         { "four arguments", { "/forusevadrixebookonly", package, missingTarget, "x" }, 1, { "incorrect arguments" },
             "" },
+        { "installed version that is no number", { "/forusevadrixebookonly", package, missingTarget, "1.0.1" }, 1,
+            { "incorrect arguments" }, "" },
+        { "installed version zero", { "/forusevadrixebookonly", package, missingTarget, "0" }, 1,
+            { "incorrect arguments" }, "" },
+        { "five arguments", { "/forusevadrixebookonly", package, missingTarget, "100001", "100001" }, 1,
+            { "incorrect arguments" }, "" },
+        { "the installed version given", { "/forusevadrixebookonly", package, missingTarget, "100001" }, 1,
+            { "could not find target app: " + missingTarget }, "" },
         { "-v", { "-v" }, 0, {}, version },
         { "--version", { "--version" }, 0, {}, version },
         { "v", { "v" }, 0, {}, version },
@@ -90,7 +100,7 @@ TEST(CommandLine, HelpPrintsUsage)
         testing::internal::CaptureStdout();
         EXPECT_EQ(runUpdater(platform, { option }), 0);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("Usage: vadrixupdate SWITCH PACKAGE TARGET\n", 0), 0u) << out;
+        EXPECT_EQ(out.rfind("Usage: vadrixupdate SWITCH PACKAGE TARGET [INSTALLED-VERSION]\n", 0), 0u) << out;
         EXPECT_TRUE(log.lines().empty());
     }
 }
@@ -261,9 +271,33 @@ protected:
         writeFile(m_old / "data/big.dat", std::string(50000, 'a') + "old tail");
         writeFile(m_new / "data/big.dat", std::string(50000, 'a') + "new tail, a little longer");
         writeFile(m_new / "data/Ҳадис/китоб.txt", "янги");
+        // Every release ships the publisher's public key; the secret one stays with the publisher.
+        installPublisherKey(m_old.path());
+        installPublisherKey(m_new.path());
+        writeFile(m_keys / "publisher.key", testPublisherKeys().secret);
         // The new program is the old one with a few bytes more: still runnable.
         m_program = program;
         m_newProgram = program + "release 1.0.2";
+    }
+
+    // The publisher's way: "ravsal-package package --sign-key ... --version ...".
+    void makeSignedPackage(const std::string& package, const std::string& version = "1.0.2")
+    {
+        std::string output;
+        ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", "--sign-key", m_keys / "publisher.key", "--version", version,
+                          m_old.path(), m_new.path(), package },
+                      {}, &output),
+            0)
+            << output;
+    }
+
+    // The new release as the updater leaves it: with the version it recorded.
+    std::vector<std::pair<std::string, std::string>> updatedTree(const std::string& version = "100002")
+    {
+        TempFolder expected;
+        run({ "cp", "-a", m_new.path() + "/.", expected.path() });
+        writeFile(expected / "installed.version", version + "\n");
+        return treeOf(expected.path());
     }
 
     std::vector<std::string> runUpdaterProgram(const std::string& package, const std::string& target, int& exitCode)
@@ -284,7 +318,7 @@ protected:
         return false;
     }
 
-    TempFolder m_bin, m_old, m_new, m_install, m_temp, m_packages;
+    TempFolder m_bin, m_old, m_new, m_install, m_temp, m_packages, m_keys;
     std::string m_program, m_newProgram;
 };
 
@@ -309,9 +343,7 @@ TEST_F(FullRun, FromPackageToRelaunch)
         chmod((m_old / c.executable).c_str(), 0755);
         chmod((m_new / c.executable).c_str(), 0755);
         const std::string package = m_packages / "ravsal-1.0.1-1.0.2.rvq";
-        std::string output;
-        ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), package }, {}, &output), 0)
-            << output;
+        makeSignedPackage(package);
 
         const std::string install = m_install / c.folder;
         run({ "cp", "-a", m_old.path(), install });
@@ -325,8 +357,9 @@ TEST_F(FullRun, FromPackageToRelaunch)
             { "data/stay.txt", "check(data/stay.txt): ok" },
             { "data/Ҳадис/китоб.txt", "copy(data/Ҳадис/китоб.txt): ok" },
             { c.executable, "patch(" + c.executable + "): ok" },
+            { "publisher.pub", "check(publisher.pub): ok" },
         };
-        std::vector<std::string> expected = { "mkdir(data/Ҳадис): ok" };
+        std::vector<std::string> expected = { "signed release 100002 accepted", "mkdir(data/Ҳадис): ok" };
         for (const auto& [name, line] : fileLines)
             expected.push_back(line);
         expected.insert(expected.end(), { "all done!", "target app launched!" });
@@ -342,7 +375,7 @@ TEST_F(FullRun, FromPackageToRelaunch)
         EXPECT_NE(readFile(program + ".launched").find("as-limit: " + limit + "\n"), std::string::npos)
             << readFile(program + ".launched");
         std::remove((program + ".launched").c_str());
-        EXPECT_EQ(treeOf(install), treeOf(m_new.path()));
+        EXPECT_EQ(treeOf(install), updatedTree());
         EXPECT_TRUE(treeOf(m_temp.path()).empty()) << "the work folder is removed";
         std::remove((m_old / c.executable).c_str());
         std::remove((m_new / c.executable).c_str());
@@ -360,9 +393,7 @@ protected:
         writeFile(m_new / "ravsal", m_newProgram);
         chmod((m_old / "ravsal").c_str(), 0755);
         chmod((m_new / "ravsal").c_str(), 0755);
-        std::string output;
-        ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), m_package }, {}, &output), 0)
-            << output;
+        makeSignedPackage(m_package);
         run({ "cp", "-a", m_old.path(), m_installed });
     }
 
@@ -450,7 +481,7 @@ TEST_F(HostileRun, PlantedWorkFolderIsIgnored)
         EXPECT_EQ(lines.back(), "target app launched!");
         EXPECT_TRUE(launched(m_installed + "/ravsal"));
         std::remove((m_installed + "/ravsal.launched").c_str());
-        EXPECT_EQ(treeOf(m_installed), treeOf(m_new.path()));
+        EXPECT_EQ(treeOf(m_installed), updatedTree());
         EXPECT_EQ(
             treeOf(victim.path()), (std::vector<std::pair<std::string, std::string>> { { "precious.txt", "keep" } }));
         EXPECT_EQ(treeOf(m_temp.path()), plantedBefore) << "what was there stays, and nothing is added";
@@ -498,6 +529,248 @@ TEST_F(HostileRun, HugeClaimedSizesFailCleanly)
     EXPECT_TRUE(treeOf(m_temp.path()).empty());
 }
 
+// Whatever a server or the network hands over, only a package signed with the
+// installation's publisher key and newer than the installed release is applied;
+// anything else leaves the installation as it was and starts the old program again.
+TEST_F(HostileRun, OnlySignedNewerReleasesAreApplied)
+{
+    const auto makeWithLibrary = [this](const std::string& secretKey, uint32_t version) {
+        ravsal::package::PackageOptions options;
+        options.secretKey = secretKey;
+        options.version = version;
+        ravsal::package::PackageSummary summary;
+        std::string error;
+        EXPECT_TRUE(ravsal::package::makePackage(m_old.path(), m_new.path(), m_package, options, summary, error))
+            << error;
+    };
+    struct Case
+    {
+        const char* label;
+        std::function<void()> prepare; // makes the package and adjusts the installation
+        std::vector<std::string> claimedVersion; // the optional fourth argument
+        std::string verdict; // the log line of the signature and version check
+    };
+    const std::string unsignedLine = "the package is not signed; refused";
+    const std::vector<Case> cases = {
+        { "unsigned, as packages used to be", [&] { makeWithLibrary("", 0); }, {}, unsignedLine },
+        { "right hashes and version but no signature", [&] { makeWithLibrary("", 100002); }, {}, unsignedLine },
+        { "signed by another publisher", [&] { makeWithLibrary(otherPublisherKeys().secret, 100002); }, {},
+            "the package's signature is not the publisher's; refused" },
+        { "the installation has no publisher key",
+            [&] {
+                makeSignedPackage(m_package);
+                std::remove((m_installed + "/publisher.pub").c_str());
+            },
+            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
+        { "a key file that is no public key",
+            [&] {
+                makeSignedPackage(m_package);
+                writeFile(m_installed + "/publisher.pub", testPublisherKeys().secret);
+            },
+            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
+        { "an older release than the recorded one",
+            [&] {
+                makeSignedPackage(m_package, "1.0.0");
+                writeFile(m_installed + "/installed.version", "100001\n");
+            },
+            {}, "the package is release 100000, not newer than the installed 100001; refused" },
+        { "the release the program says it is", [&] { makeSignedPackage(m_package); }, { "100002" },
+            "the package is release 100002, not newer than the installed 100002; refused" },
+        { "the release recorded, whatever the program says",
+            [&] {
+                makeSignedPackage(m_package);
+                writeFile(m_installed + "/installed.version", "100002\n");
+            },
+            { "100001" }, "the package is release 100002, not newer than the installed 100002; refused" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        run({ "rm", "-rf", m_installed, m_package });
+        run({ "cp", "-a", m_old.path(), m_installed });
+        c.prepare();
+        const auto before = treeOf(m_installed);
+        std::remove((m_bin / "vadrixupdate.txt").c_str());
+        std::vector<std::string> arguments
+            = { m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal" };
+        arguments.insert(arguments.end(), c.claimedVersion.begin(), c.claimedVersion.end());
+        EXPECT_EQ(run(arguments, { "TMPDIR=" + m_temp.path() }), 1);
+        EXPECT_EQ(
+            logLines(m_bin / "vadrixupdate.txt"), (std::vector<std::string> { c.verdict, "target app launched!" }));
+        EXPECT_TRUE(launched(m_installed + "/ravsal"));
+        std::remove((m_installed + "/ravsal.launched").c_str());
+        EXPECT_EQ(treeOf(m_installed), before);
+        EXPECT_TRUE(treeOf(m_temp.path()).empty());
+    }
+
+    // The program's own version, one below the release, lets it through.
+    run({ "rm", "-rf", m_installed });
+    run({ "cp", "-a", m_old.path(), m_installed });
+    makeSignedPackage(m_package);
+    EXPECT_EQ(run({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal", "100001" },
+                  { "TMPDIR=" + m_temp.path() }),
+        0);
+    EXPECT_TRUE(launched(m_installed + "/ravsal"));
+    std::remove((m_installed + "/ravsal.launched").c_str());
+    EXPECT_EQ(treeOf(m_installed), updatedTree());
+}
+
+// Killed runs leave work folders in the temporary folder and hidden new files
+// beside the installed ones. The next run removes its own leftovers, old enough,
+// and nothing else: no link is followed, nobody else's folder is touched.
+TEST_F(HostileRun, LeftoversOfKilledRunsAreSwept)
+{
+    TempFolder victim;
+    writeFile(victim / "precious.txt", "keep");
+    // Two days back, for the entry itself (a link, not what it points to).
+    const auto makeOld = [](const std::string& path) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 2 * 24 * 60 * 60;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    const auto makeFolder = [](const std::string& path, mode_t mode) {
+        makeFolders(path);
+        chmod(path.c_str(), mode);
+    };
+    struct Planted
+    {
+        std::string path;
+        bool removed;
+    };
+    std::vector<Planted> planted;
+    const std::string killed = m_temp / "vadrixupdate-k1ll3d";
+    makeFolder(killed, 0700);
+    writeFile(killed + "/ravsal-1.0.1-1.0.2/ravsal.hdt", "half a package");
+    symlink(victim.path().c_str(), (killed + "/into-victim").c_str());
+    makeOld(killed);
+    planted.push_back({ killed, true });
+    const std::string recent = m_temp / "vadrixupdate-r3c3nt";
+    makeFolder(recent, 0700);
+    planted.push_back({ recent, false }); // maybe a run going on right now
+    const std::string open = m_temp / "vadrixupdate-0p3n00";
+    makeFolder(open, 0755);
+    makeOld(open);
+    planted.push_back({ open, false }); // not made by mkdtemp
+    const std::string link = m_temp / "vadrixupdate-l1nk00";
+    symlink(victim.path().c_str(), link.c_str());
+    makeOld(link);
+    planted.push_back({ link, false });
+    const std::string file = m_temp / "vadrixupdate-f1l300";
+    writeFile(file, "not a folder");
+    makeOld(file);
+    planted.push_back({ file, false });
+    const std::string longer = m_temp / "vadrixupdate-longer1";
+    makeFolder(longer, 0700);
+    makeOld(longer);
+    planted.push_back({ longer, false });
+    // Only root can give a folder away; elsewhere this case cannot be made.
+    if (geteuid() == 0) {
+        const std::string foreign = m_temp / "vadrixupdate-0th3r0";
+        makeFolder(foreign, 0700);
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+        makeOld(foreign);
+        planted.push_back({ foreign, false });
+    }
+    // Beside the installed files: "data/big.dat" and "ravsal" are patched, "data/stay.txt" only checked.
+    const std::string strayNew = m_installed + "/data/.big.dat.vadrix-new-a1b2c3";
+    writeFile(strayNew, std::string(100000, 'x'));
+    planted.push_back({ strayNew, true });
+    const std::string strayProgram = m_installed + "/.ravsal.vadrix-new-q1w2e3";
+    writeFile(strayProgram, "half a program");
+    planted.push_back({ strayProgram, true });
+    const std::string strayLink = m_installed + "/data/.big.dat.vadrix-new-l1nk00";
+    symlink((victim / "precious.txt").c_str(), strayLink.c_str());
+    planted.push_back({ strayLink, false });
+    const std::string strayFolder = m_installed + "/data/.big.dat.vadrix-new-f0ld3r";
+    makeFolder(strayFolder, 0755);
+    planted.push_back({ strayFolder, false });
+    const std::string notARuleFile = m_installed + "/data/.stay.txt.vadrix-new-a1b2c3";
+    writeFile(notARuleFile, "beside a file only checked");
+    planted.push_back({ notARuleFile, false });
+    const std::string keptOld = m_installed + "/.ravsal.vadrix-old-q1w2e3";
+    writeFile(keptOld, "an old copy");
+    planted.push_back({ keptOld, false });
+
+    int exitCode = -1;
+    const auto lines = runUpdaterProgram(m_package, m_installed + "/ravsal", exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(launched(m_installed + "/ravsal"));
+    std::remove((m_installed + "/ravsal.launched").c_str());
+    for (const Planted& p : planted) {
+        struct stat info;
+        EXPECT_EQ(lstat(p.path.c_str(), &info) != 0, p.removed) << p.path;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "removed an old work folder: " + killed), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "removed a leftover of an earlier run: " + strayNew), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "removed a leftover of an earlier run: " + strayProgram), 1);
+    EXPECT_EQ(treeOf(victim.path()), (std::vector<std::pair<std::string, std::string>> { { "precious.txt", "keep" } }));
+    // Apart from what was planted and left alone, the installation is the new release.
+    for (const Planted& p : planted) {
+        if (!p.removed && p.path.rfind(m_installed, 0) == 0)
+            run({ "rm", "-rf", p.path });
+    }
+    EXPECT_EQ(treeOf(m_installed), updatedTree());
+}
+
+// The publisher's key files and signed packages, through the tool's command line.
+TEST(PackageTool, KeysAreNewFilesAndOnlyTheSecretOneSigns)
+{
+    TempFolder keys, trees;
+    const std::string secret = keys / "publisher.key", pub = keys / "publisher.pub";
+    std::string output;
+    ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "keygen", secret, pub }, {}, &output), 0) << output;
+    struct stat info;
+    ASSERT_EQ(stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the publisher may read the secret key";
+    EXPECT_EQ(readFile(pub).rfind("ravsal-ed25519-public ", 0), 0u);
+    const std::string secretText = readFile(secret), publicText = readFile(pub);
+
+    // A key file is never overwritten: either name taken refuses the whole pair.
+    EXPECT_EQ(run({ RAVSAL_PACKAGE_PATH, "keygen", secret, keys / "another.pub" }, {}, &output), 1);
+    EXPECT_NE(output.find("never overwritten"), std::string::npos) << output;
+    EXPECT_EQ(run({ RAVSAL_PACKAGE_PATH, "keygen", keys / "another.key", pub }, {}, &output), 1);
+    EXPECT_FALSE(exists(keys / "another.key"));
+    EXPECT_FALSE(exists(keys / "another.pub"));
+    EXPECT_EQ(readFile(secret), secretText);
+    EXPECT_EQ(readFile(pub), publicText);
+
+    makeFolders(trees / "old");
+    makeFolders(trees / "new");
+    writeFile(trees / "new/file.txt", "new");
+    const std::string package = trees / "ravsal-1.0.1-1.0.2.rvq";
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        { "the public key given to sign", { "--sign-key", pub, "--version", "1.0.2" }, 1, "not a secret key file" },
+        { "a key file that is missing", { "--sign-key", keys / "none.key", "--version", "1.0.2" }, 1,
+            "could not read the key file" },
+        { "no key", { "--version", "1.0.2" }, 2, "usage:" },
+        { "no version", { "--sign-key", secret }, 2, "usage:" },
+        { "a version that is none", { "--sign-key", secret, "--version", "1.0.two" }, 1, "not a version" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = { RAVSAL_PACKAGE_PATH, "package" };
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), { trees / "old", trees / "new", package });
+        EXPECT_EQ(run(arguments, {}, &output), c.exitCode);
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_FALSE(exists(package)) << "nothing is written";
+    }
+    ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", "--sign-key", secret, "--version", "1.0.2", trees / "old",
+                      trees / "new", package },
+                  {}, &output),
+        0)
+        << output;
+    EXPECT_NE(output.find("release 100002, signed"), std::string::npos) << output;
+}
+
 // Only the process running the target file itself is waited for and ended, not
 // one that merely has the same file name in another folder.
 TEST_F(TargetProcess, SameNameInAnotherFolderIsNotTouched)
@@ -539,8 +812,7 @@ TEST_F(HostileRun, KilledAtAnyMomentLeavesWholeFiles)
             writeFile(m_old / name, contents.first);
         writeFile(m_new / name, contents.second);
     }
-    std::string output;
-    ASSERT_EQ(run({ RAVSAL_PACKAGE_PATH, "package", m_old.path(), m_new.path(), m_package }, {}, &output), 0) << output;
+    makeSignedPackage(m_package);
 
     // One undisturbed run says how long applying takes.
     setenv("TMPDIR", m_temp.path().c_str(), 1);

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "publisherkey.h"
+#include "signature.h"
 #include "updatelog.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,32 @@ std::u16string u16(const std::string& utf8)
 std::string u8(const std::u16string& utf16)
 {
     return vadrix::utf16ToUtf8(utf16);
+}
+
+namespace {
+    PublisherKeys newKeyPair()
+    {
+        PublisherKeys keys;
+        EXPECT_TRUE(vadrix::generateKeyPair(keys.secret, keys.publicText));
+        return keys;
+    }
+} // namespace
+
+const PublisherKeys& testPublisherKeys()
+{
+    static const PublisherKeys keys = newKeyPair();
+    return keys;
+}
+
+const PublisherKeys& otherPublisherKeys()
+{
+    static const PublisherKeys keys = newKeyPair();
+    return keys;
+}
+
+void installPublisherKey(const std::string& folder, const PublisherKeys& keys)
+{
+    writeFile(folder + "/" + u8(vadrix::kPublisherKeyFileName), keys.publicText);
 }
 
 // On Windows TempFolder(), run() and spawn() are in windows/testsupport_windows.cpp.

@@ -70,6 +70,18 @@ private:
     std::string m_file;
 };
 
+// A publisher's key pair as "ravsal-package keygen" writes the two files, made once per run.
+struct PublisherKeys
+{
+    std::string secret;
+    std::string publicText;
+};
+const PublisherKeys& testPublisherKeys();
+// Another publisher's pair: what an impersonating server would sign with.
+const PublisherKeys& otherPublisherKeys();
+// Puts the public key into an installation folder as "publisher.pub".
+void installPublisherKey(const std::string& folder, const PublisherKeys& keys = testPublisherKeys());
+
 // A 7z archive of 205 bytes whose compressed header claims to unpack to 22 GB.
 std::string hugeHeaderArchive();
 

@@ -1,8 +1,10 @@
 #include "packagemaker.h"
 
 #include "deltamaker.h"
+#include "installedversion.h"
 #include "manifest.h"
 #include "sha256.h"
+#include "signature.h"
 #include "textconv.h"
 #include "utf8locale.h"
 
@@ -11,6 +13,7 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -128,9 +131,30 @@ std::string ruleFileText(const std::vector<PlannedRule>& rules)
     return text + "\n";
 }
 
+bool parseReleaseVersion(const std::string& text, uint32_t& version)
+{
+    if (text.find('.') == std::string::npos)
+        return vadrix::parseVersionNumber(text, version);
+    unsigned major = 0, minor = 0, patch = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &major, &minor, &patch, &end) != 3 || minor >= 100 || patch >= 1000
+        || major > 40000 || text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    version = major * 100000 + minor * 1000 + patch;
+    return version > 0;
+}
+
 bool makePackage(const fs::path& oldFolder, const fs::path& newFolder, const fs::path& packageFile,
     const PackageOptions& options, PackageSummary& summary, std::string& error)
 {
+    if (!options.secretKey.empty() && options.version == 0) {
+        error = "a signed package needs the release's version";
+        return false;
+    }
+    // A wrong key file is found before anything is written.
+    std::string probe;
+    if (!options.secretKey.empty() && !vadrix::signManifest(options.secretKey, std::string(), probe, error))
+        return false;
     std::map<std::string, Kind> oldTree, newTree;
     if (!listTree(oldFolder, oldTree, error) || !listTree(newFolder, newTree, error))
         return false;
@@ -221,11 +245,23 @@ bool makePackage(const fs::path& oldFolder, const fs::path& newFolder, const fs:
         error = std::string("could not write the archive: ") + archive_error_string(writer.handle);
         return false;
     }
+    manifest.version = options.version;
+    manifest.ruleSha256 = sha256Of(std::vector<uint8_t>(text.begin(), text.end()));
     const std::string manifestText = vadrix::manifestText(manifest);
     const std::string manifestName = top + "/" + vadrix::utf16ToUtf8(vadrix::kManifestFileName);
     if (!writer.file(manifestName, std::vector<uint8_t>(manifestText.begin(), manifestText.end()), 0644)) {
         error = std::string("could not write the archive: ") + archive_error_string(writer.handle);
         return false;
+    }
+    if (!options.secretKey.empty()) {
+        std::string signature;
+        if (!vadrix::signManifest(options.secretKey, manifestText, signature, error))
+            return false;
+        const std::string signatureName = top + "/" + vadrix::utf16ToUtf8(vadrix::kSignatureFileName);
+        if (!writer.file(signatureName, std::vector<uint8_t>(signature.begin(), signature.end()), 0644)) {
+            error = std::string("could not write the archive: ") + archive_error_string(writer.handle);
+            return false;
+        }
     }
     if (archive_write_close(writer.handle) != ARCHIVE_OK) {
         error = std::string("could not finish the archive: ") + archive_error_string(writer.handle);

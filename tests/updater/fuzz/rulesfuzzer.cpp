@@ -1,7 +1,8 @@
-// Fuzzes the rule and manifest parsers and the name checks that guard the
-// installation folder.
+// Fuzzes the rule and manifest parsers, the release check and the name checks
+// that guard the installation folder.
 #include "manifest.h"
 #include "pathrules.h"
+#include "release.h"
 #include "rulefile.h"
 #include "textconv.h"
 
@@ -36,8 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         vadrix::Manifest again;
         if (!vadrix::parseManifestText(vadrix::manifestText(manifest).c_str(), again)
-            || again.files.size() != manifest.files.size())
+            || again.files.size() != manifest.files.size() || again.version != manifest.version
+            || again.ruleSha256 != manifest.ruleSha256)
             std::abort();
     }
+    // Nothing but the publisher's key makes a signature: no input passes as a release.
+    const vadrix::PublicKey key { 0x3d, 0x40, 0x17, 0xc3, 0xe8, 0x43, 0x89, 0x5a, 0x92, 0xb7, 0x0a, 0xa7, 0x4d, 0x1b,
+        0x7e, 0xbc, 0x9c, 0x98, 0x2c, 0xcf, 0x2e, 0xc4, 0x96, 0x8c, 0xc0, 0xcd, 0x55, 0xf1, 0x2a, 0xf4, 0x66, 0x0c };
+    const size_t cut = text.find('\n');
+    vadrix::PackageTexts texts;
+    texts.signature = text.substr(0, cut);
+    texts.manifest = cut == std::string::npos ? std::string() : text.substr(cut + 1);
+    texts.rules = text;
+    if (vadrix::checkRelease(texts, key, 0).status == vadrix::ReleaseStatus::Accepted)
+        std::abort();
     return 0;
 }

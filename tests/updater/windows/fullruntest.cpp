@@ -38,17 +38,33 @@ protected:
         // The new program is the old one with a few bytes more: still runnable.
         writeFile(m_old / "ravsal.exe", m_program);
         writeFile(m_new / "ravsal.exe", m_program + "release 1.0.2");
+        // Every release ships the publisher's public key.
+        installPublisherKey(m_old.path());
+        installPublisherKey(m_new.path());
     }
 
     std::string makePackage()
     {
         const std::string package = m_packages / "ravsal-1.0.1-1.0.2.rvq";
+        ravsal::package::PackageOptions options;
+        options.version = 100002;
+        options.secretKey = testPublisherKeys().secret;
         ravsal::package::PackageSummary summary;
         std::string error;
         EXPECT_TRUE(ravsal::package::makePackage(
-            fs::u8path(m_old.path()), fs::u8path(m_new.path()), fs::u8path(package), {}, summary, error))
+            fs::u8path(m_old.path()), fs::u8path(m_new.path()), fs::u8path(package), options, summary, error))
             << error;
         return package;
+    }
+
+    // The new release as the updater leaves it: with the version it recorded.
+    std::vector<std::pair<std::string, std::string>> updatedTree()
+    {
+        TempFolder expected;
+        const std::string tree = expected / "tree";
+        fs::copy(fs::u8path(m_new.path()), fs::u8path(tree), fs::copy_options::recursive);
+        writeFile(tree + "/installed.version", "100002\n");
+        return treeOf(tree);
     }
 
     // Installs the old version under `folder` and returns the program's path, as
@@ -82,8 +98,9 @@ protected:
     // names appear as the rule file writes them, in UTF-8.
     static std::vector<std::string> updateLines()
     {
-        return { "mkdir(data/Ҳадис): ok", "patch(data/big.dat): ok", "check(data/stay.txt): ok",
-            "copy(data/Ҳадис/китоб.txt): ok", "patch(ravsal.exe): ok", "all done!", "target app launched!" };
+        return { "signed release 100002 accepted", "mkdir(data/Ҳадис): ok", "patch(data/big.dat): ok",
+            "check(data/stay.txt): ok", "copy(data/Ҳадис/китоб.txt): ok", "check(publisher.pub): ok",
+            "patch(ravsal.exe): ok", "all done!", "target app launched!" };
     }
 
     TempFolder m_bin, m_old, m_new, m_install, m_temp, m_packages;
@@ -100,7 +117,7 @@ TEST_F(FullRun, FromPackageToRelaunch)
     EXPECT_EQ(lines, updateLines());
     EXPECT_TRUE(launched(program)) << "the target was started again";
     fs::remove(fs::u8path(program + ".launched"));
-    EXPECT_EQ(treeOf(m_install / "Vadrix App"), treeOf(m_new.path()));
+    EXPECT_EQ(treeOf(m_install / "Vadrix App"), updatedTree());
     EXPECT_EQ(readFile(m_install / "Vadrix App/data/Ҳадис/китоб.txt"), "янги");
     EXPECT_TRUE(fs::is_empty(fs::u8path(m_temp.path()))) << "the work folder is removed";
 }
@@ -153,11 +170,11 @@ TEST_F(FullRun, WaitsForAFileInUse)
     std::vector<std::string> expected = updateLines();
     const std::string retry = "delete(data/big.dat): could not delete file (";
     const std::string delay = "/5 times trying with 1000ms delay)";
-    expected.insert(expected.begin() + 1, { retry + "1" + delay, retry + "2" + delay, retry + "3" + delay });
+    expected.insert(expected.begin() + 2, { retry + "1" + delay, retry + "2" + delay, retry + "3" + delay });
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(launched(program));
     fs::remove(fs::u8path(program + ".launched"));
-    EXPECT_EQ(treeOf(m_install / "ravsal"), treeOf(m_new.path()));
+    EXPECT_EQ(treeOf(m_install / "ravsal"), updatedTree());
 }
 
 TEST_F(FullRun, PrintsItsVersion)

@@ -94,6 +94,51 @@ TEST_F(WindowsLayer, WideNamesForFiles)
     EXPECT_EQ(m_platform.openFile(u16(name), "rb"), nullptr);
 }
 
+// Leftovers of killed runs: work folders old enough and hidden new files beside a
+// named file go; everything else with a similar name stays.
+TEST_F(WindowsLayer, RemovesOnlyItsOwnLeftovers)
+{
+    const auto makeOld = [](const std::string& path) {
+        HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(u16(path).c_str()), FILE_WRITE_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+        FILETIME now {};
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER ticks { { now.dwLowDateTime, now.dwHighDateTime } };
+        ticks.QuadPart -= 2ull * 24 * 60 * 60 * 10000000;
+        const FILETIME old { ticks.LowPart, ticks.HighPart };
+        EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &old));
+        CloseHandle(handle);
+    };
+    makeFolders(m_folder / "vadrixupdate-k1ll3d/ravsal-1.0.1-1.0.2");
+    writeFile(m_folder / "vadrixupdate-k1ll3d/ravsal-1.0.1-1.0.2/ravsal.hdt", "half a package");
+    makeOld(m_folder / "vadrixupdate-k1ll3d");
+    makeFolders(m_folder / "vadrixupdate-r3c3nt");
+    makeFolders(m_folder / "vadrixupdate-longer1");
+    makeOld(m_folder / "vadrixupdate-longer1");
+    writeFile(m_folder / "vadrixupdate-f1l300", "not a folder");
+    makeOld(m_folder / "vadrixupdate-f1l300");
+    const std::vector<std::u16string> removed = m_platform.removeOldWorkFolders(u16(m_folder.path()), 24 * 60 * 60);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(fs::path(removed[0]).filename().u8string(), "vadrixupdate-k1ll3d");
+    EXPECT_FALSE(exists(m_folder / "vadrixupdate-k1ll3d"));
+    EXPECT_TRUE(isFolder(m_folder / "vadrixupdate-r3c3nt"));
+    EXPECT_TRUE(isFolder(m_folder / "vadrixupdate-longer1"));
+    EXPECT_TRUE(exists(m_folder / "vadrixupdate-f1l300"));
+
+    writeFile(m_folder / "big.dat", "installed");
+    writeFile(m_folder / ".big.dat.vadrix-new-a1b2c3", "half a new file");
+    makeFolders(m_folder / ".big.dat.vadrix-new-f0ld3r");
+    writeFile(m_folder / ".big.dat.vadrix-new-toolong", "another name");
+    writeFile(m_folder / ".big.dat.vadrix-old-a1b2c3", "an old copy");
+    writeFile(m_folder / ".other.dat.vadrix-new-a1b2c3", "beside another file");
+    EXPECT_EQ(m_platform.removeLeftoversBeside(u16(m_folder / "big.dat")).size(), 1u);
+    EXPECT_FALSE(exists(m_folder / ".big.dat.vadrix-new-a1b2c3"));
+    for (const char* kept : { "big.dat", ".big.dat.vadrix-new-f0ld3r", ".big.dat.vadrix-new-toolong",
+             ".big.dat.vadrix-old-a1b2c3", ".other.dat.vadrix-new-a1b2c3" })
+        EXPECT_TRUE(exists(m_folder / kept)) << kept;
+}
+
 TEST_F(WindowsLayer, OwnPathAndTemporaryFolder)
 {
     const std::u16string self = m_platform.ownExecutablePath();
