@@ -271,6 +271,11 @@ bool Manager::isBookOpenable(uint bookDbId)
     return !StoredStatement::keyStatement(m_dbManager.getBook(bookDbId).token()).isEmpty();
 }
 
+QString Manager::setAsideAppDatabase() const
+{
+    return m_dbManager.setAsidePath();
+}
+
 bool Manager::isAppDatabaseReadable()
 {
     return m_dbManager.isReadable();

@@ -50,6 +50,8 @@ public:
     Q_INVOKABLE bool isBookOpenable(uint bookDbId);
     // False when "ravsal.db" cannot be opened or read (wrong key, damaged file).
     Q_INVOKABLE bool isAppDatabaseReadable();
+    // Where a damaged "ravsal.db" was kept at this start (a fresh one replaced it); empty when none was.
+    Q_INVOKABLE QString setAsideAppDatabase() const;
     Q_INVOKABLE bool isBookLoaded() const;
     Q_INVOKABLE bool isAnyBookLoaded() const;
     // The open book's name in the reader's alphabet; empty when no book is open.

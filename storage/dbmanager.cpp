@@ -8,12 +8,14 @@
 #include "storagelogging.h"
 #include "storedstatement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -80,8 +82,49 @@ void DbManager::checkError(bool ok, const QString& functionSignature, const QSql
 void DbManager::initDb()
 {
     lDebug(dbManagerLog) << "Init DB [BEGIN]";
+    if (isDamagedFile())
+        m_setAsidePath = setAsideDamagedFile();
     migrate();
     lDebug(dbManagerLog) << "Init DB [END]";
+}
+
+bool DbManager::isDamagedFile()
+{
+    QMutexLocker lock(&appDbMutex);
+    if (!m_db.isOpen() || QFileInfo(m_db.databaseName()).size() == 0)
+        return false;
+    QSqlQuery query(m_db);
+    QList<QSqlRecord> rows;
+    // Noise, another key or a foreign file fail here; damaged pages in the check.
+    const bool ok = StoredStatement::execRaw(query, rows, QStringLiteral("PRAGMA quick_check"));
+    if (ok && rows.size() == 2 && rows.at(1).value(0).toString() == QLatin1String("ok"))
+        return false;
+    lCritical(dbManagerLog) << "The application database cannot be read:"
+                            << (ok ? rows.value(1).value(0).toString() : query.lastError().text());
+    return true;
+}
+
+QString DbManager::setAsideDamagedFile()
+{
+    const QString path = m_db.databaseName();
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    const QString kept
+        = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    bool moved = QFile::rename(path, kept);
+    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFile::exists(companion))
+            QFile::rename(companion, kept + QLatin1String(suffix));
+    }
+    if (!moved)
+        lCritical(dbManagerLog) << "The damaged application database could not be set aside:" << path;
+    else
+        lWarning(dbManagerLog) << "The damaged application database is kept as" << kept << "; a new one is made";
+    openDb(m_db, QFileInfo(path).fileName());
+    return moved ? kept : QString();
 }
 
 QJsonDocument DbManager::loadMigrations() const

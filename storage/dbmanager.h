@@ -33,7 +33,11 @@ public:
     ~DbManager() override;
 
     // Schema: logs and runs the migration. Only the object owned by Manager calls it.
+    // A file that is no database of ours, or has damaged pages, is first set
+    // aside (renamed, never deleted) and a fresh one made: see setAsidePath.
     void initDb();
+    // Where initDb kept a damaged application database; empty when it found none.
+    QString setAsidePath() const { return m_setAsidePath; }
     void migrate();
     QJsonDocument loadMigrations() const;
     // Whether the file opened and its settings table can be read.
@@ -132,5 +136,11 @@ private:
     bool run(const Statement& statement, const Binder& bind, const Reader& read = {}, const QString& idList = {});
     QVariant readSetting(const Statement& statement);
 
+    // Whether the file holds something that is not a readable database of ours.
+    bool isDamagedFile();
+    // Renames the file (and its journal) aside and opens a fresh one.
+    QString setAsideDamagedFile();
+
     QSqlDatabase m_db;
+    QString m_setAsidePath;
 };

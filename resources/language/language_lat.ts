@@ -369,6 +369,10 @@
         <source>Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди.</source>
         <translation>Kitob faylining bir qismi shikastlangan, uni o‘qib bo‘lmaydi.</translation>
     </message>
+    <message>
+        <source>Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.</source>
+        <translation>Dastur maʼlumotlari fayli shikastlangan edi: u saqlab qo‘yildi va yangisi yaratildi. Tizimga qayta kiring.</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>

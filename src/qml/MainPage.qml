@@ -238,6 +238,9 @@ ApplicationWindow {
             manager.checkForUpdates()
         if (!manager.isAppDatabaseReadable())
             messageBox.error(qsTr("Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди."))
+        else if (manager.setAsideAppDatabase().length > 0)
+            messageBox.warning(qsTr("Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.")
+                               + "<br><small>" + manager.setAsideAppDatabase().replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</small>")
         Theme.setHadithSize(manager.getDefaultTextSize())
         if (Theme.getIsBookOpenable()) {
             loadBook(Theme.lastBookDb)

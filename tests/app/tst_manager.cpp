@@ -188,16 +188,53 @@ private slots:
             qPrintable(content.first().first().toString()));
     }
 
-    void unreadableAppDatabaseIsReported()
+    // An application database replaced by noise or with damaged pages is kept
+    // aside, byte for byte, and a fresh one made: the reader is signed out,
+    // told where the old file is, and can sign in and store again.
+    void damagedAppDatabaseIsKeptAsideAndReplaced_data()
     {
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("noise") << true;
+        QTest::newRow("damaged page") << false;
+    }
+    void damagedAppDatabaseIsKeptAsideAndReplaced()
+    {
+        QFETCH(bool, noise);
         QVERIFY(m_manager->isAppDatabaseReadable());
+        QVERIFY(m_manager->setAsideAppDatabase().isEmpty());
         m_manager.reset();
-        QFile file(dataPath() + QStringLiteral("db/ravsal.db"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(8192, '\x5a'));
-        file.close();
+        const QString path = dataPath() + QStringLiteral("db/ravsal.db");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (noise) {
+                file.resize(0);
+                file.write(QByteArray(8192, '\x5a'));
+            } else {
+                QVERIFY(file.size() > 2 * 4096);
+                QVERIFY(file.seek(4096 + 300));
+                file.write(QByteArray(64, '\x33'));
+            }
+        }
+        const QByteArray damaged = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
         m_manager = std::make_unique<Manager>();
-        QVERIFY(!m_manager->isAppDatabaseReadable());
+        QVERIFY(m_manager->isAppDatabaseReadable());
+        const QString kept = m_manager->setAsideAppDatabase();
+        QVERIFY(kept.startsWith(path + QStringLiteral(".damaged-")));
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), damaged);
+        QVERIFY(!m_manager->isUserRegistered());
+        QVERIFY(m_manager->updateDefaultTextSize(7));
+        QCOMPARE(m_manager->getDefaultTextSize(), 7);
+        QFile::remove(kept);
+        // The next start finds a sound file and sets nothing aside.
+        m_manager.reset();
+        m_manager = std::make_unique<Manager>();
+        QVERIFY(m_manager->setAsideAppDatabase().isEmpty());
     }
 
     void bookWithoutKitaabsShowsEmptyLists()

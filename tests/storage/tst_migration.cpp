@@ -353,9 +353,9 @@ private slots:
         QCOMPARE(db.tableExists(QStringLiteral("nothing")), std::make_pair(true, false));
     }
 
-    // A file that is not ours (wrong key, plain SQLite, garbage) is logged, every
-    // statement fails, and the file stays exactly as it was.
-    void foreignFileIsLoggedAndLeftIntact_data()
+    // A file that is not ours (wrong key, plain SQLite, garbage) is logged and
+    // kept aside exactly as it was; a fresh database takes its place.
+    void foreignFileIsKeptAsideAndReplaced_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addRow("other key") << "other key";
@@ -363,7 +363,7 @@ private slots:
         QTest::addRow("garbage") << "garbage";
     }
 
-    void foreignFileIsLoggedAndLeftIntact()
+    void foreignFileIsKeptAsideAndReplaced()
     {
         QFETCH(QString, kind);
         const QString path = appDbPath();
@@ -390,18 +390,21 @@ private slots:
         const QByteArray before = fileHash(path);
 
         LogCapture log;
+        QString kept;
         {
             DbManager db;
             db.initDb();
-            QCOMPARE(db.getDefaultTextSize(), 0);
-            QVERIFY(!db.updateDefaultTextSize(14));
-            QVERIFY(db.getBookList().isEmpty());
+            kept = db.setAsidePath();
+            // A fresh database in its place: the reader can store again.
+            QVERIFY(db.isReadable());
+            QVERIFY(db.updateDefaultTextSize(14));
+            QCOMPARE(db.getDefaultTextSize(), 14);
         }
-        // The first version fails, is rolled back, and nothing later is tried.
-        QVERIFY(log.criticalTexts().contains(QStringLiteral("Version 0 failed and was rolled back")));
-        QVERIFY(log.criticalTexts().first().contains(QLatin1String("bool DbManager::execQuerySync(QSqlRecord&, "
-                                                                   "const QString&)")));
-        QCOMPARE(fileHash(path), before);
+        // The foreign file is kept aside, byte for byte, never written to.
+        QVERIFY(log.criticalTexts().first().startsWith(QLatin1String("The application database cannot be read:")));
+        QVERIFY(kept.startsWith(path + QStringLiteral(".damaged-")));
+        QCOMPARE(fileHash(kept), before);
+        QVERIFY(fileHash(path) != before);
     }
 };
 
