@@ -9,6 +9,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// VmHWM of this process: the most memory it has held at once.
+qint64 peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+} // namespace
+
 class TestCoverImage : public QObject
 {
     Q_OBJECT
@@ -61,6 +75,21 @@ private slots:
         QVERIFY(!CoverImage::prepare(answer, stored, why));
         QVERIFY(stored.isEmpty());
         QVERIFY(!why.isEmpty());
+    }
+
+    // A real bomb (20000×20000 grey: 400 MB once decoded, a few hundred KB sent)
+    // is refused by its header: the process's peak memory does not move.
+    void aRealBombIsRefusedWithoutDecoding()
+    {
+        const QByteArray bomb = CoverFixtures::grayBomb(20000);
+        QVERIFY(bomb.size() < CoverImage::maxBytes);
+        const qint64 before = peakResidentKilobytes();
+        QByteArray stored;
+        QString why;
+        QVERIFY(!CoverImage::prepare(bomb, stored, why));
+        QCOMPARE(why, QStringLiteral("20000×20000 pixels"));
+        const qint64 grown = peakResidentKilobytes() - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 
     // A large cover is stored at the size shown, a small one as it is.
