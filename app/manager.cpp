@@ -18,6 +18,7 @@
 #include "textformat.h"
 #include "uilanguage.h"
 #include "updatemanager.h"
+#include "updateprotocol.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -174,6 +175,9 @@ void Manager::relayResults(NetworkManager* n, UpdateManager* u)
     });
     connect(u, &UpdateManager::downloadFailed, this, &Manager::updaterFailed);
     connect(u, &UpdateManager::upToDate, this, &Manager::updaterUpToDate);
+    connect(u, &UpdateManager::releaseFound, this,
+        [this](uint version) { emit updaterReleaseFound(UpdateProtocol::versionText(version)); });
+    connect(u, &UpdateManager::releaseNotesFound, this, &Manager::updaterReleaseNotes);
 }
 
 // The thread is stopped before the worker goes, so the worker is never deleted

@@ -240,6 +240,9 @@ signals:
     void updaterProgressChanged(qulonglong processed, qulonglong total);
     void updaterFailed();
     void updaterUpToDate();
+    // The newer release's version ("1.0.2") and what it says about itself.
+    void updaterReleaseFound(const QString& version);
+    void updaterReleaseNotes(const QString& notes);
     void updateSearchedRows(int rows);
     void mediaDownloadRequestFinished(bool success);
     // A download ended: the book it was for, stored as downloaded when it succeeded.

@@ -38,10 +38,11 @@ void Downloader::abortStalled()
     m_reply->abort();
 }
 
-void Downloader::start(const QString& path, QIODevice* device)
+void Downloader::start(const QString& path, QIODevice* device, qint64 maxBytes)
 {
     if (!device)
         return;
+    m_maxBytes = maxBytes;
     const QUrl url(m_baseAddress + path);
     lDebug(updaterLog) << "requesting " << url;
     m_device = device;
@@ -91,6 +92,12 @@ void Downloader::writeArrived(QNetworkReply* reply)
     }
     while (reply->bytesAvailable() > 0) {
         const QByteArray block = reply->read(65536);
+        if (m_maxBytes > 0 && (total > m_maxBytes || m_received + block.size() > m_maxBytes)) {
+            lWarning(updaterLog) << "The answer is longer than" << m_maxBytes << "bytes:" << reply->url().path();
+            m_writeFailed = true;
+            reply->abort();
+            return;
+        }
         if (m_device->write(block) != block.size()) {
             m_writeFailed = true;
             reply->abort();

@@ -16,7 +16,9 @@ public:
     explicit Downloader(const QString& baseAddress, QObject* parent = nullptr);
 
     // Does nothing without a device; the device is not owned.
-    void start(const QString& path, QIODevice* device);
+    // maxBytes > 0: an answer that says or turns out to be longer fails, and no more
+    // of it is kept (the small answers of the update flow are bounded so).
+    void start(const QString& path, QIODevice* device, qint64 maxBytes = 0);
     // An answer that stops arriving for this long is given up (failed).
     void setStallTimeout(int milliseconds) { m_stallTimer.setInterval(milliseconds); }
     // An answer not complete after this long is given up (failed), however steadily
@@ -36,6 +38,7 @@ private slots:
     void abortOverdue();
 
 private:
+    qint64 m_maxBytes = 0;
     // Writes what has arrived so far, opening the device with the first block.
     void writeArrived(QNetworkReply* reply);
     qlonglong announcedTotal(QNetworkReply* reply) const;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace admin {
@@ -133,11 +134,24 @@ bool addNews(Storage& storage, NewsRecord& news, std::string& error)
 }
 
 bool addRelease(Storage& storage, const DataDir& dir, ReleaseKind kind, int64_t version, const std::string& package,
-    ReleaseRecord& release, std::string& error)
+    const std::string& notesFile, ReleaseRecord& release, std::string& error)
 {
     if (version <= 0 || version > 0xFFFFFFFFLL) {
         error = "the version must be a whole number from 1 to 4294967295";
         return false;
+    }
+    std::string notes;
+    if (!notesFile.empty()) {
+        std::ifstream in(notesFile, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + notesFile;
+            return false;
+        }
+        notes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (notes.size() > maxReleaseNotes || !text::isValidUtf8(notes) || notes.find('\0') != std::string::npos) {
+            error = "the notes must be UTF-8 text of at most " + std::to_string(maxReleaseNotes) + " bytes";
+            return false;
+        }
     }
     long long size = 0;
     std::string digest;
@@ -152,6 +166,12 @@ bool addRelease(Storage& storage, const DataDir& dir, ReleaseKind kind, int64_t 
     const std::string name
         = std::string(kind == ReleaseKind::Program ? "ravsal-" : "vadrixupdate-") + std::to_string(version) + ".bin";
     if (!files::copyFile(package, dir.releases() + "/" + name, error))
+        return false;
+    // A release without notes leaves none of an earlier release of that number.
+    const std::string notesPath = dir.releases() + "/" + name + ".notes";
+    if (notes.empty())
+        std::remove(notesPath.c_str());
+    else if (!files::writeFile(notesPath, notes, error))
         return false;
     release = { kind, version, name, digest, size };
     if (storage.putRelease(release) != StoreStatus::Ok) {

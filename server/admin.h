@@ -27,8 +27,11 @@ struct BookInput
 // Copies the book (and cover) into the data folder and lists it; the book's id on success.
 bool addBook(Storage& storage, const DataDir& dir, const BookInput& input, int64_t& id, std::string& error);
 bool addNews(Storage& storage, NewsRecord& news, std::string& error);
+// notesFile (may be empty): what the release says about itself, plain UTF-8 text of at
+// most maxReleaseNotes bytes, kept as "<package copy>.notes" for the update panel.
+constexpr size_t maxReleaseNotes = 4096;
 bool addRelease(Storage& storage, const DataDir& dir, ReleaseKind kind, int64_t version, const std::string& package,
-    ReleaseRecord& release, std::string& error);
+    const std::string& notesFile, ReleaseRecord& release, std::string& error);
 // Oldest first, one per line: recipient, a tab, the text.
 bool printOutbox(Storage& storage, std::ostream& out, std::string& error);
 

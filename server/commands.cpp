@@ -242,8 +242,8 @@ int addReleaseCommand(const Options& options, const std::string&, std::ostream& 
     ReleaseRecord release;
     std::string error;
     const ReleaseKind kind = options.has("--updater") ? ReleaseKind::Updater : ReleaseKind::Program;
-    if (!admin::addRelease(
-            *storage, DataDir { options.value("--data") }, kind, version, options.value("--package"), release, error)) {
+    if (!admin::addRelease(*storage, DataDir { options.value("--data") }, kind, version, options.value("--package"),
+            options.value("--notes"), release, error)) {
         err << "add-release: " << error << '\n';
         return 1;
     }
@@ -348,10 +348,12 @@ const std::vector<Command>& commands()
             { "--data", "--title", "--content", "--expires-in-days", "--database" }, {},
             { "--data", "--title", "--content" }, addNewsCommand },
         { "add-release", "publish an update package",
-            "Usage: ravsal-server add-release --data DIR --version N --package FILE [--updater] [--database URL]\n"
+            "Usage: ravsal-server add-release --data DIR --version N --package FILE [--notes TEXT-FILE] [--updater]\n"
+            "                                 [--database URL]\n"
             "N counts as the reader does: major*100000 + minor*1000 + patch (100002 is 1.0.2). The server keeps\n"
-            "a copy of FILE and its SHA-256. With --updater FILE is the updater program and N its version.\n",
-            { "--data", "--version", "--package", "--database" }, { "--updater" },
+            "a copy of FILE and its SHA-256. With --updater FILE is the updater program and N its version.\n"
+            "--notes: what the release says about itself (UTF-8, at most 4096 bytes), shown in the update panel.\n",
+            { "--data", "--version", "--package", "--notes", "--database" }, { "--updater" },
             { "--data", "--version", "--package" }, addReleaseCommand },
         { "add-user", "create an account",
             "Usage: ravsal-server add-user --data DIR --login PHONE-OR-EMAIL --password P [--name \"FIRST LAST\"]\n"

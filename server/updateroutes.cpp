@@ -5,6 +5,8 @@
 #include "text.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +71,24 @@ void package(ServerContext& context, ReleaseKind kind, const Request& request, R
         http::text(response, 500, "release file missing\n");
 }
 
+// What the newest program release says about itself, as plain text; 404 when it says nothing.
+void notes(ServerContext& context, const Request& request, Response& response)
+{
+    ReleaseRecord release;
+    int64_t asked = 0;
+    if (!newest(context, ReleaseKind::Program, request, response, release, asked))
+        return;
+    std::ifstream in(context.dir.releases() + "/" + release.fileName + ".notes", std::ios::binary);
+    std::string text;
+    if (release.version > 0 && in)
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.empty()) {
+        http::text(response, 404, "no notes\n");
+        return;
+    }
+    response.set_content(text, "text/plain; charset=utf-8");
+}
+
 } // namespace
 
 void addUpdateRoutes(httplib::Server& server, ServerContext& context)
@@ -81,6 +101,8 @@ void addUpdateRoutes(httplib::Server& server, ServerContext& context)
         [c](const Request& q, Response& r) { checksum(*c, q, r); });
     http::get(server, R"(/update/versions=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Program, q, r); });
+    http::get(server, R"(/update/notes=([^/]*))", http::Fields::Form, Failure::Text,
+        [c](const Request& q, Response& r) { notes(*c, q, r); });
     http::get(server, R"(/update/checkp=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Updater, q, r); });
     http::get(server, R"(/update/versionp=([^/]*))", http::Fields::Form, Failure::Text,

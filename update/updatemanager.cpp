@@ -64,6 +64,8 @@ UpdateManager::UpdateManager(const QString& serverRoot, const QString& programFo
         root.chop(1);
     m_packageDownloader = new Downloader(root, this);
     m_updaterDownloader = new Downloader(root, this);
+    m_notesDownloader = new Downloader(root, this);
+    connect(m_notesDownloader, &Downloader::finished, this, &UpdateManager::onNotesAnswer);
     connect(m_packageDownloader, &Downloader::finished, this, &UpdateManager::onDownloadFinished);
     connect(m_packageDownloader, &Downloader::failed, this, &UpdateManager::onDownloadFailed);
     connect(m_packageDownloader, &Downloader::processed, this, &UpdateManager::onDownloadProcessed);
@@ -101,12 +103,14 @@ void UpdateManager::doCheckUpdate()
 {
     // A package already checked stays ready; anything else asks again from the start.
     if (m_stage == PackageReady) {
+        announceRelease(m_releaseVersion);
         emit updatesAreReady();
         return;
     }
     m_stage = WaitingForVersion;
     m_packageDownloadActive = false;
-    m_packageDownloader->start(UpdateProtocol::checkPath(ProgramVersion::current()), &m_checkBuffer);
+    m_packageDownloader->start(
+        UpdateProtocol::checkPath(ProgramVersion::current()), &m_checkBuffer, UpdateProtocol::maxAnswerBytes);
 }
 
 void UpdateManager::onDownloadFinished()
@@ -155,7 +159,7 @@ void UpdateManager::onVersionAnswer()
     m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
     lDebug(updaterLog) << "rvq file is: " << m_packageFile.fileName();
     lDebug(updaterLog) << "Downloading hash...";
-    m_packageDownloader->start(UpdateProtocol::checksumPath(own), &m_checkBuffer);
+    m_packageDownloader->start(UpdateProtocol::checksumPath(own), &m_checkBuffer, UpdateProtocol::maxAnswerBytes);
 }
 
 void UpdateManager::onChecksumAnswer()
@@ -171,6 +175,7 @@ void UpdateManager::onChecksumAnswer()
     lDebug(updaterLog) << "update hash:" << sha256.toHex();
     if (!newerVersionToFetch(own, server))
         return;
+    announceRelease(server);
     // The line may announce a newer version than the first answer did.
     m_packageFile.setFileName(UpdateProtocol::packageFilePath(updatesFolder(), own, server));
     m_expectedSha256 = sha256;
@@ -190,6 +195,33 @@ void UpdateManager::onChecksumAnswer()
     m_stage = WaitingForPackage;
     lDebug(updaterLog) << "Downloading new version...";
     m_packageDownloader->start(UpdateProtocol::packagePath(own), &m_packageFile);
+}
+
+void UpdateManager::announceRelease(uint version)
+{
+    if (version == 0)
+        return;
+    emit releaseFound(version);
+    if (version == m_releaseVersion && !m_releaseNotes.isEmpty()) {
+        emit releaseNotesFound(m_releaseNotes);
+        return;
+    }
+    m_releaseVersion = version;
+    m_releaseNotes.clear();
+    // Optional: a server without notes answers 404 and the panel shows the version alone.
+    m_notesDownloader->start(
+        UpdateProtocol::notesPath(ProgramVersion::current()), &m_notesBuffer, UpdateProtocol::maxNotesBytes);
+}
+
+void UpdateManager::onNotesAnswer()
+{
+    QString notes;
+    if (!UpdateProtocol::parseNotes(m_notesBuffer.data(), notes)) {
+        lWarning(updaterLog) << "The release notes are not shown:" << m_notesBuffer.data().size() << "bytes";
+        return;
+    }
+    m_releaseNotes = notes;
+    emit releaseNotesFound(notes);
 }
 
 void UpdateManager::onPackageDownloaded()
@@ -269,8 +301,8 @@ void UpdateManager::doCheckPatcherUpdate()
 {
     lDebug(updaterLog) << "Checking for patcher updates...";
     m_updaterDownloadActive = false;
-    m_updaterDownloader->start(
-        UpdateProtocol::updaterCheckPath(UpdateProtocol::kUpdaterVersion), &m_updaterCheckBuffer);
+    m_updaterDownloader->start(UpdateProtocol::updaterCheckPath(UpdateProtocol::kUpdaterVersion), &m_updaterCheckBuffer,
+        UpdateProtocol::maxAnswerBytes);
 }
 
 void UpdateManager::onPatcherDownloadFinished()

@@ -45,6 +45,10 @@ signals:
     void patcherIsReady();
     // The server has nothing newer than this program.
     void upToDate();
+    // A newer release is announced (before its package is fetched or checked).
+    void releaseFound(uint version);
+    // What that release says about itself, when the server has it (see UpdateProtocol::parseNotes).
+    void releaseNotesFound(const QString& notes);
 
 public slots:
     void doCheckUpdate();
@@ -65,6 +69,9 @@ private:
 
     void onVersionAnswer();
     void onChecksumAnswer();
+    // Tells the window of the release and asks for its notes once.
+    void announceRelease(uint version);
+    void onNotesAnswer();
     void onPackageDownloaded();
     // Says whether the server's version is newer and its updates folder is
     // there; otherwise it has reported "up to date" or the failure.
@@ -84,6 +91,10 @@ private:
     QString m_programFolder;
     Downloader* m_packageDownloader;
     Downloader* m_updaterDownloader;
+    Downloader* m_notesDownloader;
+    QBuffer m_notesBuffer;
+    uint m_releaseVersion = 0;
+    QString m_releaseNotes;
     QBuffer m_checkBuffer;
     QBuffer m_updaterCheckBuffer;
     QFile m_packageFile;

@@ -1,6 +1,7 @@
 #include "updateprotocol.h"
 
 #include <QDir>
+#include <QTextCodec>
 
 namespace UpdateProtocol {
 
@@ -45,6 +46,32 @@ bool parseChecksumLine(const QByteArray& answer, uint& version, QByteArray& sha2
 QString checkPath(uint ownVersion)
 {
     return QStringLiteral("/update/checks=%1").arg(ownVersion);
+}
+
+QString notesPath(uint ownVersion)
+{
+    return QStringLiteral("/update/notes=%1").arg(ownVersion);
+}
+
+bool parseNotes(const QByteArray& answer, QString& notes)
+{
+    if (answer.isEmpty() || answer.size() > maxNotesBytes)
+        return false;
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(answer.constData(), answer.size(), &state);
+    if (state.invalidChars > 0)
+        return false;
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || !(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format))
+            kept += c;
+    }
+    kept = kept.trimmed();
+    if (kept.isEmpty())
+        return false;
+    notes = kept;
+    return true;
 }
 
 QString checksumPath(uint ownVersion)

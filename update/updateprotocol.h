@@ -23,8 +23,17 @@ bool parseVersion(const QByteArray& answer, uint& version);
 // version before it and 64 hexadecimal digits after it.
 bool parseChecksumLine(const QByteArray& answer, uint& version, QByteArray& sha256);
 
+// What a release says about itself: plain UTF-8 text of at most maxNotesBytes,
+// shown as it is. False for anything else (too long, not UTF-8, empty); control
+// characters other than line breaks are dropped.
+constexpr int maxNotesBytes = 4096;
+// The most a version or checksum answer may be: a few digits, a hyphen and 64 hexadecimal digits.
+constexpr int maxAnswerBytes = 1024;
+bool parseNotes(const QByteArray& answer, QString& notes);
+
 // Request paths below the server root.
 QString checkPath(uint ownVersion);
+QString notesPath(uint ownVersion);
 QString checksumPath(uint ownVersion);
 QString packagePath(uint ownVersion);
 QString updaterCheckPath(uint updaterVersion);

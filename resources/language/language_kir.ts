@@ -22,6 +22,10 @@
         <source>Дастурнинг янги нашрини юклаб бўлмади</source>
         <translation>Дастурнинг янги нашрини юклаб бўлмади</translation>
     </message>
+    <message>
+        <source>Янги нашр: </source>
+        <translation>Янги нашр: </translation>
+    </message>
 </context>
 <context>
     <name>BookDetail</name>

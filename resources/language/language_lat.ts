@@ -22,6 +22,10 @@
         <source>Дастурнинг янги нашрини юклаб бўлмади</source>
         <translation>Dasturning yangi nashrini yuklab bo‘lmadi</translation>
     </message>
+    <message>
+        <source>Янги нашр: </source>
+        <translation>Yangi nashr: </translation>
+    </message>
 </context>
 <context>
     <name>BookDetail</name>

@@ -184,11 +184,13 @@ TEST_F(Catalogue, updateFilesAnswerAsTheUpdateClientReads)
     ASSERT_TRUE(files::writeFile(m_dir + "/updater.exe", updater, error));
     ReleaseRecord release;
     auto storage = openStorage();
+    EXPECT_EQ(text("/update/notes=100001").substr(0, 3), "404");
     ASSERT_TRUE(admin::addRelease(
-        *storage, DataDir { m_dir }, ReleaseKind::Program, 100002, m_dir + "/package.rvq", release, error))
+        *storage, DataDir { m_dir }, ReleaseKind::Program, 100002, m_dir + "/package.rvq", "", release, error))
         << error;
+    EXPECT_EQ(text("/update/notes=100001").substr(0, 3), "404") << "a release without notes";
     ASSERT_TRUE(admin::addRelease(
-        *storage, DataDir { m_dir }, ReleaseKind::Updater, 1001, m_dir + "/updater.exe", release, error))
+        *storage, DataDir { m_dir }, ReleaseKind::Updater, 1001, m_dir + "/updater.exe", "", release, error))
         << error;
     EXPECT_EQ(text("/update/checks=100001"), "200 100002");
     EXPECT_EQ(text("/update/gets=100001"), "200 100002-" + sha256(package));
@@ -196,6 +198,24 @@ TEST_F(Catalogue, updateFilesAnswerAsTheUpdateClientReads)
     EXPECT_TRUE(bytes->body == package);
     EXPECT_EQ(text("/update/checkp=1000"), "200 1001");
     EXPECT_TRUE(client()->Get("/update/versionp=1000")->body == updater);
+
+    // Notes: plain UTF-8 text, bounded; a refused file publishes nothing.
+    const std::string notes = "Қидирув тезлашди.\nХатолар тузатилди.";
+    ASSERT_TRUE(files::writeFile(m_dir + "/notes.txt", notes, error));
+    ASSERT_TRUE(files::writeFile(m_dir + "/long.txt", std::string(admin::maxReleaseNotes + 1, 'a'), error));
+    ASSERT_TRUE(files::writeFile(m_dir + "/binary.txt", std::string("a\xff\xfe b"), error));
+    for (const char* bad : { "/long.txt", "/binary.txt", "/missing.txt" })
+        EXPECT_FALSE(admin::addRelease(*storage, DataDir { m_dir }, ReleaseKind::Program, 100003,
+            m_dir + "/package.rvq", m_dir + bad, release, error))
+            << bad;
+    EXPECT_EQ(text("/update/checks=100001"), "200 100002");
+    ASSERT_TRUE(admin::addRelease(*storage, DataDir { m_dir }, ReleaseKind::Program, 100003, m_dir + "/package.rvq",
+        m_dir + "/notes.txt", release, error))
+        << error;
+    const auto said = client()->Get("/update/notes=100001");
+    EXPECT_EQ(said->status, 200);
+    EXPECT_EQ(said->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(said->body, notes);
 }
 
 } // namespace

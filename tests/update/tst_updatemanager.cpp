@@ -539,6 +539,49 @@ private slots:
             qPrintable(critical.join(QLatin1Char('\n'))));
     }
 
+    // The panel is told the release's version and, when the server has them,
+    // its notes; notes too long, not UTF-8 or endless are not shown.
+    void theReleaseAndItsNotesAreAnnounced_data()
+    {
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QString>("shown"); // empty: none
+        QTest::newRow("text") << QByteArray("Қидирув тезлашди.\n\x07Хатолар тузатилди.  ")
+                              << QStringLiteral("Қидирув тезлашди.\nХатолар тузатилди.");
+        QTest::newRow("too long") << QByteArray(UpdateProtocol::maxNotesBytes + 1, 'a') << QString();
+        QTest::newRow("endless") << QByteArray(3 * 1024 * 1024, 'a') << QString();
+        QTest::newRow("not UTF-8") << QByteArray("a\xff\xfe") << QString();
+        QTest::newRow("blank") << QByteArray(" \n ") << QString();
+    }
+    void theReleaseAndItsNotesAreAnnounced()
+    {
+        QFETCH(QByteArray, notes);
+        QFETCH(QString, shown);
+        const QByteArray package = makePackage(randomBytes(20000, 5), 100002, m_publisher.secret);
+        CannedServer canned;
+        canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
+        canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
+        canned.set(QStringLiteral("/update/versions=100001"), 200, package);
+        canned.set(QStringLiteral("/update/notes=100001"), 200, notes);
+        auto manager = makeManager(canned.url());
+        QSignalSpy found(manager.get(), &UpdateManager::releaseFound);
+        QSignalSpy said(manager.get(), &UpdateManager::releaseNotesFound);
+        UpdateSpies spies(manager.get());
+        manager->doCheckUpdate();
+        QVERIFY(spies.waitForEnd(10000));
+        QCOMPARE(spies.ready.count(), 1);
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(found.first().first().toUInt(), 100002u);
+        QTRY_COMPARE(canned.count(QStringLiteral("/update/notes=100001")), 1);
+        if (shown.isEmpty()) {
+            QTest::qWait(300);
+            QCOMPARE(said.count(), 0);
+        } else {
+            QTRY_COMPARE(said.count(), 1);
+            QCOMPARE(said.first().first().toString(), shown);
+        }
+        QFile::remove(packagePath());
+    }
+
     void theSameVersionAsksNothingMore()
     {
         CannedServer canned;

@@ -21,6 +21,12 @@ public:
     }
     Q_INVOKABLE void sendReady() { emit updatesAreReady(); }
     Q_INVOKABLE void sendFailed() { emit updaterFailed(); }
+    Q_INVOKABLE void sendRelease(const QString& version, const QString& notes)
+    {
+        emit updaterReleaseFound(version);
+        if (!notes.isEmpty())
+            emit updaterReleaseNotes(notes);
+    }
     // Theme reads these at start.
     Q_INVOKABLE bool isBookOpenable(int) { return false; }
     Q_INVOKABLE int getLastBookDb() { return 0; }
@@ -30,6 +36,8 @@ signals:
     void updaterProgressChanged(qulonglong processed, qulonglong total);
     void updatesAreReady();
     void updaterFailed();
+    void updaterReleaseFound(const QString& version);
+    void updaterReleaseNotes(const QString& notes);
 
 private:
     int m_applyCalls = 0;

@@ -16,12 +16,7 @@ Item {
         when: windowShown
 
         function progressLabel() {
-            for (var i = 0; i < panel.children[0].children.length; ++i) {
-                var child = panel.children[0].children[i]
-                if (child.text !== undefined && child.objectName !== "applyUpdateButton")
-                    return child
-            }
-            return null
+            return findChild(panel, "updateProgressText")
         }
 
         function init() {
@@ -72,6 +67,21 @@ Item {
             verify(label.visible)
             verify(label.text.indexOf("%") < 0, label.text)
             verify(label.text.length > 0)
+        }
+
+        // The release's version and its own words, shown as plain text.
+        function test_theReleaseSaysWhatItIs() {
+            manager.sendRelease("1.0.2", "Қидирув тезлашди.\n<b>Хатолар</b> тузатилди.")
+            manager.sendProgress(10, 100)
+            compare(findChild(panel, "releaseVersionText").text, "Янги нашр: 1.0.2")
+            verify(findChild(panel, "releaseVersionText").visible)
+            var notes = findChild(panel, "releaseNotesText")
+            verify(notes.visible)
+            compare(notes.textFormat, Text.PlainText)
+            verify(notes.text.indexOf("<b>Хатолар</b>") > 0)
+            manager.sendRelease("1.0.3", "")
+            compare(findChild(panel, "releaseVersionText").text, "Янги нашр: 1.0.3")
+            verify(!findChild(panel, "releaseNotesText").visible)
         }
 
         // Offline the start-up check fails before any download: nothing to report.

@@ -13,6 +13,9 @@ Rectangle {
     property bool downloading: false
     // The download failed: the text says so in the palette's error colour.
     property bool failed: false
+    // The newer release's version and what it says about itself (plain text), when known.
+    property string releaseVersion: ""
+    property string releaseNotes: ""
     color: Theme.fonColorLight
     implicitHeight: visible ? column.implicitHeight + 16 : 0
 
@@ -21,7 +24,30 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 8
         Label {
+            objectName: "releaseVersionText"
+            Layout.fillWidth: true
+            visible: panel.releaseVersion.length > 0
+            text: qsTr("Янги нашр: ") + panel.releaseVersion
+            font.bold: true
+            color: Theme.textColor
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "releaseNotesText"
+            Layout.fillWidth: true
+            visible: panel.releaseNotes.length > 0
+            text: panel.releaseNotes
+            // The server's words are shown as they are, never as markup.
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 6
+            elide: Text.ElideRight
+            color: Theme.textColorLight
+            font.pointSize: Theme.defaultSize - 2
+        }
+        Label {
             id: progressText
+            objectName: "updateProgressText"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             color: panel.failed ? Theme.errorTextColor : Theme.textColor
@@ -42,6 +68,13 @@ Rectangle {
 
     Connections {
         target: manager
+        function onUpdaterReleaseFound(version) {
+            // Another release's words are not this one's.
+            if (version !== panel.releaseVersion)
+                panel.releaseNotes = ""
+            panel.releaseVersion = version
+        }
+        function onUpdaterReleaseNotes(notes) { panel.releaseNotes = notes }
         function onUpdaterProgressChanged(processed, total) {
             panel.visible = true
             panel.downloading = true
