@@ -1,15 +1,49 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the tests: each path answers with a
 // canned status, headers and body, never answers, closes half way, or drips the
-// body a few bytes at a time.
+// body a few bytes at a time. Over TLS too (CannedServer::Tls), with a
+// certificate authority of its own made by the openssl command.
 #pragma once
 
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+
+// Hands out QSslSockets that start the server side of the handshake.
+class TlsTcpServer : public QTcpServer
+{
+public:
+    bool tls = false;
+    QSslCertificate certificate;
+    QSslKey key;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+};
 
 class CannedServer : public QObject
 {
@@ -28,13 +62,26 @@ public:
         int dripIntervalMs = 20000;
     };
 
-    CannedServer()
+    enum class Transport { Plain, Tls };
+
+    explicit CannedServer(Transport transport = Transport::Plain)
+        : m_tls(transport == Transport::Tls)
     {
+        m_server.tls = m_tls;
+        if (m_tls && !makeCertificates())
+            qWarning("CannedServer: no certificate for TLS");
         connect(&m_server, &QTcpServer::newConnection, this, &CannedServer::accept);
         m_server.listen(QHostAddress::LocalHost, 0);
     }
 
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/")
+                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server.serverPort()));
+    }
+    // The certificate authority a client must trust (TLS only).
+    QString caFile() const { return m_tls ? m_certificates.filePath(QStringLiteral("ca.crt")) : QString(); }
     void set(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
     void set(const QString& path, int status, const QByteArray& body)
     {
@@ -56,6 +103,39 @@ public:
     }
 
 private:
+    bool makeCertificates()
+    {
+        const QString dir = m_certificates.path();
+        const auto run = [&](std::initializer_list<const char*> words) {
+            QStringList arguments;
+            for (const char* word : words)
+                arguments << QLatin1String(word);
+            QProcess openssl;
+            openssl.setWorkingDirectory(dir);
+            openssl.start(QStringLiteral("openssl"), arguments);
+            return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+        };
+        QFile extensions(m_certificates.filePath(QStringLiteral("san.ext")));
+        if (!extensions.open(QIODevice::WriteOnly))
+            return false;
+        extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        extensions.close();
+        if (!run({ "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                "-subj", "/CN=canned test authority", "-keyout", "ca.key", "-out", "ca.crt" })
+            || !run({ "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+                "/CN=127.0.0.1", "-keyout", "server.key", "-out", "server.csr" })
+            || !run({ "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+                "-days", "2", "-extfile", "san.ext", "-out", "server.crt" }))
+            return false;
+        QFile certificate(m_certificates.filePath(QStringLiteral("server.crt")));
+        QFile key(m_certificates.filePath(QStringLiteral("server.key")));
+        if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            return false;
+        m_server.certificate = QSslCertificate(&certificate, QSsl::Pem);
+        m_server.key = QSslKey(&key, QSsl::Ec, QSsl::Pem);
+        return !m_server.certificate.isNull() && !m_server.key.isNull();
+    }
+
     void accept()
     {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -127,7 +207,9 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    bool m_tls = false;
+    QTemporaryDir m_certificates;
+    TlsTcpServer m_server;
     QHash<QString, Answer> m_answers;
     QHash<QString, QList<Answer>> m_sequences;
     QHash<QTcpSocket*, QByteArray> m_buffers;
