@@ -53,6 +53,8 @@ public:
     // Where a damaged "ravsal.db" was kept at this start (a fresh one replaced it); empty when none was.
     Q_INVOKABLE QString setAsideAppDatabase() const;
     Q_INVOKABLE bool isBookLoaded() const;
+    // The open book's id; 0 when none is open.
+    Q_INVOKABLE uint currentBookId() const { return m_currentBookId; }
     Q_INVOKABLE bool isAnyBookLoaded() const;
     // The open book's name in the reader's alphabet; empty when no book is open.
     Q_INVOKABLE QString currentBookName();

@@ -885,7 +885,9 @@ private slots:
         click(onPage("detailMainButton"));
         QTRY_COMPARE(opened.count(), 1);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-        QCOMPARE(m_manager->currentBookName(), QStringLiteral("Илм фазилати"));
+        // At its own start: the place stored for the other book is not taken for this one's.
+        QCOMPARE(bookTab(), QStringLiteral("ИЛМ ФАЗИЛАТИ"));
+        QCOMPARE(textOf(object("lastReadText")), QString());
         QVERIFY(m_manager->hadithModel().rowCount() > 0);
         searchAWordOnScreen();
     }

@@ -36,11 +36,22 @@ Item {
     }
 
     // The stored place is read once per opened book, whether or not the book
-    // has bookmarks; a place outside the open book is none.
+    // has bookmarks; a place outside the open book is none, and so is the place
+    // stored for another book (their baab ids may well coincide).
     function readLastPosition() {
         if (lastPositionRead)
             return
         lastPositionRead = true
+        // Nothing of the previously open book's place stays in the header.
+        lastReadText = ""
+        lastKitaabId = 0
+        lastBaabId = 0
+        lastHadithId = 0
+        if (manager.getLastBookDb() !== manager.currentBookId()) {
+            Theme.lastBaabId = 0
+            Theme.lastHadithId = 0
+            return
+        }
         Theme.lastBaabId = manager.getLastBaab()
         Theme.lastHadithId = manager.getLastHadith()
         if (Theme.lastBaabId <= 0)
