@@ -9,7 +9,9 @@ set(RAVSAL_SANITIZER_TESTS
     tst_sqlcipherdriver tst_sqlmap tst_migration tst_dbmanager tst_dbbookmanager tst_dbintromanager
     tst_hadithaddress tst_searchscope
     # network
-    tst_networkbasics tst_networklocal tst_publisher
+    tst_networkbasics tst_networklocal tst_publisher tst_coverimage tst_hostileserver
+    # text and links from the server
+    tst_safehtml tst_linkpolicy
     # server
     server_logic_tests server_account_tests server_catalogue_tests server_social_tests server_badinput_tests
     server_program_tests server_route_tests

@@ -70,8 +70,15 @@ private slots:
             QVERIFY2(!QFile::exists(bookCoverPath(id)), qPrintable(QString::number(id)));
         QCOMPARE(QImageReader(bookCoverPath(4)).size(), QSize(600, 800));
         QCOMPARE(server.requests().size(), 4);
+        // The bomb alone would take 400 MB once decoded. AddressSanitizer's own
+        // bookkeeping of the answers' copies takes more room than the plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 limit = 300 * 1024;
+#else
+        const qint64 limit = 96 * 1024;
+#endif
         const qint64 grown = peakResidentKilobytes() - before;
-        QVERIFY2(grown < 96 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+        QVERIFY2(grown < limit, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 };
 

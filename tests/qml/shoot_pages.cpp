@@ -163,6 +163,8 @@ int main(int argc, char** argv)
             detail->setProperty("downloading", true);
             progress->setProperty("progress", 0.42);
             shoot(QStringLiteral("book-download-") + s);
+            progress->setProperty("stalled", true);
+            shoot(QStringLiteral("book-download-stalled-") + s);
             progress->setProperty("progress", 1.0);
             shoot(QStringLiteral("book-preparing-") + s);
             detail->setProperty("downloading", false);
@@ -241,6 +243,12 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("drawerMenu"), "close");
         waitFor([&] { return !find("drawerMenu")->property("visible").toBool(); }, 3000);
 
+        // What the window tells of a damaged book and of a link it does not open.
+        emit manager.bookDamaged(1);
+        shootMessage(QStringLiteral("damaged-book"));
+        emit manager.linkRefused(QStringLiteral("file:///etc/passwd"));
+        shootMessage(QStringLiteral("link-refused"));
+
         // The search box while the open book's index is built.
         find("leftPage")->setProperty("bookPreparing", true);
         shoot(QStringLiteral("search-preparing-") + s);
@@ -287,6 +295,9 @@ int main(int argc, char** argv)
 
         // The update panel at the foot of the navigation column: its progress,
         // then its button, as the update manager's signals leave them.
+        emit manager.updaterReleaseFound(QStringLiteral("1.0.2"));
+        emit manager.updaterReleaseNotes(
+            QStringLiteral("Қидирув тезлашди.\nХатолар тузатилди.\nКитоб ва боб номлари тўғри кўрсатилади."));
         emit manager.updaterProgressChanged(42, 100);
         shoot(QStringLiteral("update-progress-") + s);
         emit manager.updatesAreReady();
