@@ -3,6 +3,7 @@
 #include "apiroutes.h"
 #include "clock.h"
 #include "envelopes.h"
+#include "httplibadapter.h"
 #include "messages.h"
 #include "openstorage.h"
 #include "pageroutes.h"
@@ -32,6 +33,7 @@ struct PublisherServer::Parts
     DemoPaymentProvider payments;
     std::unique_ptr<DemoSocialProvider> demoProvider;
     std::unique_ptr<ServerContext> context;
+    http::Router router;
     std::unique_ptr<httplib::SSLServer> http;
     std::atomic<bool> stopRequested { false };
     // Requests between routing and the end of their answer; stop() lets them finish.
@@ -44,6 +46,8 @@ struct PublisherServer::Parts
 namespace {
 
 thread_local bool countedHere = false;
+
+const char* jsonType = "application/json; charset=utf-8";
 
 // How long a stopping server waits for the answers in flight (a slow download) before it closes them.
 constexpr auto drainLimit = std::chrono::seconds(120);
@@ -142,11 +146,12 @@ bool PublisherServer::open(std::string& error)
     http.set_keep_alive_max_count(1000);
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty())
-            http::json(response, response.status, envelope::error(statusText(response.status)));
+            response.set_content(envelope::error(statusText(response.status)), jsonType);
     });
     http.set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
         serverlog::error("http", "a handler failed on " + request.path);
-        http::json(response, 500, envelope::error(statusText(500)));
+        response.status = 500;
+        response.set_content(envelope::error(statusText(500)), jsonType);
     });
     // A request counts from routing until its answer has been written (the logger runs then,
     // on the same thread); while the server stops, new requests are turned away.
@@ -157,7 +162,8 @@ bool PublisherServer::open(std::string& error)
         if (!parts->draining)
             return httplib::Server::HandlerResponse::Unhandled;
         response.set_header("Connection", "close");
-        http::json(response, 503, envelope::error(statusText(503)));
+        response.status = 503;
+        response.set_content(envelope::error(statusText(503)), jsonType);
         return httplib::Server::HandlerResponse::Handled;
     });
     ServerContext* context = p.context.get();
@@ -166,14 +172,19 @@ bool PublisherServer::open(std::string& error)
             countedHere = false;
             --parts->inFlight;
         }
+        http::Request forwarded;
+        forwarded.remote_addr = request.remote_addr;
+        for (const auto& header : request.headers)
+            forwarded.headers.emplace(header.first, header.second);
         serverlog::info("http",
-            http::clientAddress(*context, request) + " " + request.method + " " + request.path + " "
+            http::clientAddress(*context, forwarded) + " " + request.method + " " + request.path + " "
                 + std::to_string(response.status));
     });
-    addApiRoutes(http, *p.context);
-    addPageRoutes(http, *p.context);
-    addSocialRoutes(http, *p.context);
-    addUpdateRoutes(http, *p.context);
+    addApiRoutes(p.router, *p.context);
+    addPageRoutes(p.router, *p.context);
+    addSocialRoutes(p.router, *p.context);
+    addUpdateRoutes(p.router, *p.context);
+    http::mountOnHttplib(p.router, http);
     return true;
 }
 

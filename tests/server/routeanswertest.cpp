@@ -5,6 +5,7 @@
 #include "accounts.h"
 #include "apiroutes.h"
 #include "clock.h"
+#include "httplibadapter.h"
 #include "messages.h"
 #include "openstorage.h"
 #include "pageroutes.h"
@@ -185,10 +186,11 @@ protected:
         providers.emplace("demo", std::shared_ptr<SocialProvider>(m_demo.get(), [](SocialProvider*) {}));
         m_context.reset(new ServerContext {
             *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1", {} });
-        addApiRoutes(m_server, *m_context);
-        addPageRoutes(m_server, *m_context);
-        addSocialRoutes(m_server, *m_context);
-        addUpdateRoutes(m_server, *m_context);
+        addApiRoutes(m_router, *m_context);
+        addPageRoutes(m_router, *m_context);
+        addSocialRoutes(m_router, *m_context);
+        addUpdateRoutes(m_router, *m_context);
+        http::mountOnHttplib(m_router, m_server);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -232,6 +234,7 @@ protected:
     std::unique_ptr<DemoSocialProvider> m_demo;
     DemoPaymentProvider m_payments;
     std::unique_ptr<ServerContext> m_context;
+    http::Router m_router;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
