@@ -115,13 +115,14 @@ bool Response::set_file(const std::string& path, const std::string& contentType)
     return true;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler)
+void Router::add(const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit)
 {
     auto route = std::make_unique<Route>();
     route->method = method;
     route->pattern = pattern;
     route->expression = std::regex(pattern);
     route->handler = std::move(handler);
+    route->bodyLimit = bodyLimit;
     m_routes.push_back(std::move(route));
 }
 

@@ -87,6 +87,7 @@ struct Route
     std::string pattern;
     std::regex expression;
     Handler handler;
+    size_t bodyLimit = 0; // the largest body it reads; 0: the engine's limit for its kind (a form or not)
 };
 
 // The routes in the order they were added; the first whose method and whole path match answers.
@@ -95,7 +96,7 @@ struct Route
 class Router
 {
 public:
-    void add(const std::string& method, const std::string& pattern, Handler handler);
+    void add(const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit = 0);
     // The route for a request, with request.matches filled; nullptr when none matches.
     const Route* find(Request& request) const;
     const std::vector<std::unique_ptr<Route>>& routes() const { return m_routes; }
