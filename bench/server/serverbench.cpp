@@ -229,6 +229,7 @@ public:
                 return done(0, 0);
             bhttp::async_read(
                 self->m_stream, self->m_buffer, *self->m_reader, [self, done](const error_code& read, size_t) {
+                    self->m_closing = !read && !self->m_reader->keep_alive();
                     done(read ? 0 : self->m_reader->status, self->m_reader->bytes);
                 });
         });
@@ -294,8 +295,9 @@ Latencies bookList(net::ssl::context& tls, int port, int clients, int total, dou
     net::io_context& io = shared ? *shared : own;
     Latencies result;
     std::atomic<int> started { 0 };
-    const auto begin = Clock::now();
-    const auto deadline = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto begin = Clock::now();
+    const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto deadline = begin + std::chrono::seconds(60) + length;
     std::mt19937 random(7);
     std::vector<std::shared_ptr<net::steady_timer>> timers;
     std::function<void(std::shared_ptr<Client>, std::shared_ptr<net::steady_timer>)> next;
@@ -326,20 +328,30 @@ Latencies bookList(net::ssl::context& tls, int port, int clients, int total, dou
             timer->async_wait([&, client, timer](const error_code&) { next(client, timer); });
         });
     };
+    // The handshakes and a first request of every client are not part of the figures: the
+    // clients start together once all are connected.
     int ready = 0;
+    std::vector<std::pair<std::shared_ptr<Client>, std::shared_ptr<net::steady_timer>>> waiting;
+    const auto arrived = [&] {
+        if (++ready < clients)
+            return;
+        begin = Clock::now();
+        deadline = begin + length;
+        for (auto& client : waiting)
+            next(client.first, client.second);
+        waiting.clear();
+    };
     for (int c = 0; c < clients; ++c) {
         auto client = std::make_shared<Client>(io, tls, port, crowdAddress(c, 100));
         auto timer = std::make_shared<net::steady_timer>(io);
-        // The handshake and a first request are not part of the figures.
         client->open([&, client, timer](bool ok) {
             if (!ok) {
                 ++result.failures;
-                ++ready;
-                return;
+                return arrived();
             }
             client->exchange(listRequest, [&, client, timer](int, uint64_t) {
-                ++ready;
-                next(client, timer);
+                waiting.emplace_back(client, timer);
+                arrived();
             });
         });
     }
@@ -353,7 +365,7 @@ struct DownloadFigures
 {
     double mibPerSecond = 0;
     double mibPerCpuSecond = 0;
-    long peakKiB = 0;
+    long peakKiB = 0; // above the resident set before the downloads
     int failures = 0;
 };
 
@@ -371,6 +383,7 @@ DownloadFigures downloads(
         }
     });
     const double cpuBefore = cpuSeconds(server);
+    const long rssBefore = statusKiB(server, "VmRSS:");
     int failures = 0;
     uint64_t bytes = 0;
     const auto begin = Clock::now();
@@ -391,7 +404,8 @@ DownloadFigures downloads(
     const double cpu = cpuSeconds(server) - cpuBefore;
     watching = false;
     memory.join();
-    return { double(bytes) / 1048576.0 / elapsed, cpu > 0 ? double(bytes) / 1048576.0 / cpu : 0, peak, failures };
+    return { double(bytes) / 1048576.0 / elapsed, cpu > 0 ? double(bytes) / 1048576.0 / cpu : 0, peak - rssBefore,
+        failures };
 }
 
 // Processes that keep every core busy while they live.
@@ -519,8 +533,15 @@ int main(int argc, char* argv[])
     const uint64_t bookSize = uint64_t(probe.tellg());
 
     // Idle connections must outlive the figure that counts them.
-    Child server = start({ RAVSAL_SERVER_PATH, "serve", "--data", dir.root, "--listen", "127.0.0.1:0",
-        "--password-cost", "minimum", "--idle-timeout", "120" });
+    std::vector<std::string> serve { RAVSAL_SERVER_PATH, "serve", "--data", dir.root, "--listen", "127.0.0.1:0",
+        "--password-cost", "minimum", "--idle-timeout", "120" };
+    // More options of serve for a run, space-separated (for example "--threads 4 --io-threads 1").
+    if (const char* extra = std::getenv("RAVSAL_BENCH_SERVE")) {
+        std::istringstream words(extra);
+        for (std::string word; words >> word;)
+            serve.push_back(word);
+    }
+    Child server = start(serve);
     const std::string line = readLine(server.output);
     const auto colon = line.rfind(':');
     if (colon == std::string::npos) {
@@ -534,67 +555,6 @@ int main(int argc, char* argv[])
     net::ssl::context tls(net::ssl::context::tls_client);
     tls.load_verify_file(dir.caCertificate());
     tls.set_verify_mode(net::ssl::verify_peer);
-
-    // --- Memory: 2,000 idle kept-alive connections ---
-    {
-        net::io_context io;
-        std::vector<std::shared_ptr<Client>> idle;
-        int ready = 0, failed = 0;
-        for (int n = 0; n < 2000; ++n) {
-            auto client = std::make_shared<Client>(io, tls, port, crowdAddress(n, 100));
-            idle.push_back(client);
-            client->open([&, client](bool ok) {
-                if (!ok)
-                    return void(++failed);
-                client->exchange(listRequest, [&](int status, uint64_t) { status == 200 ? ++ready : ++failed; });
-            });
-        }
-        const long before = statusKiB(server.pid, "VmRSS:");
-        io.run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::printf("2,000 idle connections (%d kept, %d failed): server RSS %ld KiB (%ld KiB before, %.1f KiB "
-                    "each)\n",
-            ready, failed, statusKiB(server.pid, "VmRSS:"), before,
-            double(statusKiB(server.pid, "VmRSS:") - before) / std::max(1, ready));
-        for (auto& client : idle)
-            client->close();
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-
-    // --- The book list ---
-    for (int clients : { 1, 8, 64 }) {
-        const std::string what = "book list, " + std::to_string(clients) + " clients back to back:";
-        bookList(tls, port, clients, std::max(clients, listRequests), 20, std::chrono::milliseconds(0))
-            .print(what.c_str());
-    }
-    bookList(tls, port, 512, listRequests, 20, std::chrono::milliseconds(500))
-        .print("book list, 512 keep-alive clients, ~2/s each:");
-
-    // --- The book list while 2,000 slow clients drip their heads ---
-    {
-        std::atomic<bool> running { true };
-        net::io_context crowdIo;
-        SlowCrowd crowd { crowdIo, tls, port, std::chrono::milliseconds(1000), running };
-        for (int n = 0; n < 2000; ++n)
-            crowd.start(n);
-        std::thread crowdThread([&] {
-            auto guard = net::make_work_guard(crowdIo);
-            crowdIo.run();
-        });
-        const auto settle = Clock::now() + std::chrono::seconds(30);
-        while (crowd.open < 2000 && Clock::now() < settle)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::printf("slow clients open: %d of 2000\n", crowd.open.load());
-        // Longer than the head deadline (10 s): the crowd is cut and comes back during the run.
-        const Latencies normal = bookList(tls, port, 8, 1000000, 15, std::chrono::milliseconds(20));
-        normal.print("book list, 8 clients, 2,000 slow clients:");
-        std::printf("slow clients cut by the head deadline during the run: %d (open at the end: %d)\n",
-            crowd.cut.load(), crowd.open.load());
-        running = false;
-        crowdIo.stop();
-        crowdThread.join();
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
 
     // --- Memory: 8 heads of 1,000,000 fields at once ---
     {
@@ -641,6 +601,67 @@ int main(int argc, char* argv[])
                     "refusal; server peak RSS %ld -> %ld KiB\n",
             answers.c_str(), double(most) / 1048576.0, before, statusKiB(server.pid, "VmHWM:"));
     }
+
+    // --- Memory: 2,000 idle kept-alive connections ---
+    {
+        net::io_context io;
+        std::vector<std::shared_ptr<Client>> idle;
+        int ready = 0, failed = 0;
+        const long before = statusKiB(server.pid, "VmRSS:");
+        for (int n = 0; n < 2000; ++n) {
+            auto client = std::make_shared<Client>(io, tls, port, crowdAddress(n, 100));
+            idle.push_back(client);
+            client->open([&, client](bool ok) {
+                if (!ok)
+                    return void(++failed);
+                client->exchange(listRequest, [&](int status, uint64_t) { status == 200 ? ++ready : ++failed; });
+            });
+        }
+        io.run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::printf("2,000 idle connections (%d kept, %d failed): server RSS %ld KiB (%ld KiB before, %.1f KiB "
+                    "each)\n",
+            ready, failed, statusKiB(server.pid, "VmRSS:"), before,
+            double(statusKiB(server.pid, "VmRSS:") - before) / std::max(1, ready));
+        for (auto& client : idle)
+            client->close();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // --- The book list ---
+    for (int clients : { 1, 8, 64 }) {
+        const std::string what = "book list, " + std::to_string(clients) + " clients back to back:";
+        bookList(tls, port, clients, std::max(clients, listRequests), 20, std::chrono::milliseconds(0))
+            .print(what.c_str());
+    }
+    bookList(tls, port, 512, listRequests, 20, std::chrono::milliseconds(500))
+        .print("book list, 512 keep-alive clients, ~2/s each:");
+
+    // --- The book list while 2,000 slow clients drip their heads ---
+    {
+        std::atomic<bool> running { true };
+        net::io_context crowdIo;
+        SlowCrowd crowd { crowdIo, tls, port, std::chrono::milliseconds(1000), running };
+        for (int n = 0; n < 2000; ++n)
+            crowd.start(n);
+        std::thread crowdThread([&] {
+            auto guard = net::make_work_guard(crowdIo);
+            crowdIo.run();
+        });
+        const auto settle = Clock::now() + std::chrono::seconds(30);
+        while (crowd.open < 2000 && Clock::now() < settle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::printf("slow clients open: %d of 2000\n", crowd.open.load());
+        // Longer than the head deadline (10 s): the crowd is cut and comes back during the run.
+        const Latencies normal = bookList(tls, port, 8, 1000000, 15, std::chrono::milliseconds(20));
+        normal.print("book list, 8 clients, 2,000 slow clients:");
+        std::printf("slow clients cut by the head deadline during the run: %d (open at the end: %d)\n",
+            crowd.cut.load(), crowd.open.load());
+        running = false;
+        crowdIo.stop();
+        crowdThread.join();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
 
     // --- 16 downloads at once, the machine busy, beside nginx ---
     std::string session;
@@ -702,10 +723,10 @@ int main(int argc, char* argv[])
         }
         calm(hogs);
         const char* when = busy ? "16 downloads, machine busy:" : "16 downloads, machine idle:";
-        std::printf("%-30s ravsal-server %7.1f MiB/s (%6.0f MiB per CPU second), peak RSS %6ld KiB, failures %d\n",
-            when, ours.mibPerSecond, ours.mibPerCpuSecond, ours.peakKiB, ours.failures);
+        std::printf("%-30s ravsal-server %7.1f MiB/s (%6.0f MiB per CPU second), RSS +%6ld KiB, failures %d\n", when,
+            ours.mibPerSecond, ours.mibPerCpuSecond, ours.peakKiB, ours.failures);
         if (nginxRuns)
-            std::printf("%-30s nginx         %7.1f MiB/s (%6.0f MiB per CPU second), peak RSS %6ld KiB, failures %d; "
+            std::printf("%-30s nginx         %7.1f MiB/s (%6.0f MiB per CPU second), RSS +%6ld KiB, failures %d; "
                         "nginx/ours %.2f\n",
                 when, theirs.mibPerSecond, theirs.mibPerCpuSecond, theirs.peakKiB, theirs.failures,
                 theirs.mibPerSecond / ours.mibPerSecond);
