@@ -3,8 +3,11 @@
 // answered; a head of a million fields is refused early and the server's memory stays flat; idle
 // kept-alive connections close after the idle timeout; one address holds no more connections than
 // its cap. The server runs as its own program so that its peak memory is its own. The test raises
-// its own limit of open files (RLIMIT_NOFILE) to the hard limit: it opens about 500 sockets.
+// its own limit of open files (RLIMIT_NOFILE) to the hard limit: it opens about 500 sockets. And a
+// download answers a single byte range of its file.
 #include "serverfixture.h"
+
+#include "datadir.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -298,6 +301,59 @@ TEST_F(Connections, oneAddressHoldsNoMoreConnectionsThanItsCap)
         again = connect(address(0), served.port());
     }
     EXPECT_TRUE(again) << "the cap counts open connections only";
+    EXPECT_EQ(served.stop(), 0);
+}
+
+TEST_F(Connections, aDownloadAnswersOneByteRangeOfTheFile)
+{
+    std::string package(100000, '\0');
+    for (size_t i = 0; i < package.size(); ++i)
+        package[i] = char('a' + i % 26);
+    std::string error;
+    ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
+    Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
+        m_root + "/package.7z" });
+    release.read();
+    ASSERT_EQ(release.wait(), 0);
+    ServedFolder served(m_dir, false, {}, m_root + "/server.log");
+    const size_t size = package.size();
+    const struct
+    {
+        const char* range; // empty: none
+        int status;
+        std::string body;
+        std::string contentRange;
+    } cases[] = {
+        { "", 200, package, "" },
+        { "bytes=0-9", 206, package.substr(0, 10), "bytes 0-9/100000" },
+        { "bytes=99990-", 206, package.substr(99990), "bytes 99990-99999/100000" },
+        { "bytes=-5", 206, package.substr(size - 5), "bytes 99995-99999/100000" },
+        { "bytes=50000-2000000", 206, package.substr(50000), "bytes 50000-99999/100000" },
+        { "bytes=100000-", 416, "", "bytes */100000" },
+        // Several ranges, another unit or a malformed header: the whole file.
+        { "bytes=0-9,20-29", 200, package, "" },
+        { "lines=1-2", 200, package, "" },
+        { "bytes=9-0", 200, package, "" },
+    };
+    for (const auto& c : cases) {
+        httplib::Headers headers;
+        if (*c.range)
+            headers.emplace("Range", c.range);
+        const auto answer = served.client()->Get("/update/versions=100001", headers);
+        ASSERT_TRUE(answer) << c.range;
+        EXPECT_EQ(answer->status, c.status) << c.range;
+        EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange) << c.range;
+        if (c.status != 416) {
+            EXPECT_TRUE(answer->body == c.body) << c.range << ": " << answer->body.size() << " bytes";
+            EXPECT_EQ(answer->get_header_value("Content-Type"), "application/octet-stream") << c.range;
+        }
+    }
+    const auto head = served.client()->Head("/update/versions=100001");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(size));
+    EXPECT_EQ(head->get_header_value("Accept-Ranges"), "bytes");
+    EXPECT_TRUE(head->body.empty());
     EXPECT_EQ(served.stop(), 0);
 }
 
