@@ -357,4 +357,41 @@ TEST_F(Connections, aDownloadAnswersOneByteRangeOfTheFile)
     EXPECT_EQ(served.stop(), 0);
 }
 
+class ProxiedConnections : public ServerTest
+{
+};
+
+TEST_F(ProxiedConnections, behindATrustedProxyTheCapCountsEachForwardedClientsRequestsInFlight)
+{
+    stopServer();
+    m_options.trustedProxies = { "127.0.0.1" };
+    m_options.limits.maxConnectionsPerAddress = 2;
+    // The production hash (about 0.1 s a sign-in) keeps requests in flight long enough to overlap.
+    m_options.passwordCost = PasswordCost::Interactive;
+    startServer();
+    for (int i = 0; i < 8; ++i)
+        registerEmail("user" + std::to_string(i) + "@example.uz", "secret1");
+    // Eight sign-ins at once of one forwarded client, and one of another, all through the proxy.
+    std::vector<int> statuses(9, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < statuses.size(); ++i) {
+        threads.emplace_back([this, i, &statuses] {
+            const std::string forwarded = i < 8 ? "10.0.0.1" : "10.0.0.2";
+            const std::string user = "user" + std::to_string(i % 8) + "%40example.uz";
+            const auto answer = client()->Post("/newapi/site/login", { { "X-Forwarded-For", forwarded } },
+                "username=" + user + "&password=secret1", "application/x-www-form-urlencoded");
+            statuses[i] = answer ? answer->status : 0;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    const auto crowd = std::vector<int>(statuses.begin(), statuses.begin() + 8);
+    EXPECT_GE(std::count(crowd.begin(), crowd.end(), 200), 2) << "two at a time are served";
+    EXPECT_GE(std::count(crowd.begin(), crowd.end(), 503), 1) << "the rest of one client's burst is refused";
+    EXPECT_EQ(std::count(crowd.begin(), crowd.end(), 200) + std::count(crowd.begin(), crowd.end(), 503), 8);
+    EXPECT_EQ(statuses[8], 200) << "another client behind the same proxy is not held back";
+    // Nine connections from the proxy's one address, past the cap of two, were all answered: a trusted
+    // peer's connections are not capped per address.
+}
+
 } // namespace
