@@ -4,7 +4,8 @@
 // kept-alive connections close after the idle timeout; one address holds no more connections than
 // its cap. The server runs as its own program so that its peak memory is its own. The test raises
 // its own limit of open files (RLIMIT_NOFILE) to the hard limit: it opens about 500 sockets. And a
-// download answers a single byte range of its file.
+// download answers a single byte range of its file; behind a trusted proxy the cap counts each
+// forwarded client's requests in flight; a full worker queue answers 503 at once.
 #include "serverfixture.h"
 
 #include "datadir.h"
@@ -392,6 +393,49 @@ TEST_F(ProxiedConnections, behindATrustedProxyTheCapCountsEachForwardedClientsRe
     EXPECT_EQ(statuses[8], 200) << "another client behind the same proxy is not held back";
     // Nine connections from the proxy's one address, past the cap of two, were all answered: a trusted
     // peer's connections are not capped per address.
+}
+
+TEST_F(ProxiedConnections, aFullWorkerQueueAnswers503AtOnce)
+{
+    stopServer();
+    m_options.threads = 1;
+    m_options.limits.workerQueue = 1;
+    m_options.passwordCost = PasswordCost::Interactive;
+    startServer();
+    for (int i = 0; i < 6; ++i)
+        registerEmail("user" + std::to_string(i) + "@example.uz", "secret1");
+    // Six sign-ins at once: one runs, one waits, the others are turned away without waiting.
+    struct Seen
+    {
+        int status = 0;
+        std::string retryAfter, body;
+    };
+    std::vector<Seen> answers(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        threads.emplace_back([this, i, &answers] {
+            const auto answer
+                = post("/newapi/site/login", "username=user" + std::to_string(i) + "%40example.uz&password=secret1");
+            if (answer)
+                answers[i] = { answer->status, answer->get_header_value("Retry-After"), answer->body };
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    int served = 0, busy = 0;
+    for (const auto& answer : answers) {
+        if (answer.status == 200)
+            ++served;
+        if (answer.status == 503) {
+            ++busy;
+            EXPECT_EQ(answer.retryAfter, "1");
+            EXPECT_EQ(answer.body, R"({"error":"Server band, birozdan so'ng qayta urinib ko'ring"})");
+        }
+    }
+    EXPECT_GE(served, 1);
+    EXPECT_GE(busy, 1);
+    EXPECT_EQ(served + busy, 6);
+    EXPECT_FALSE(login("user0@example.uz", "secret1").empty()) << "the server serves again once the queue is free";
 }
 
 } // namespace
