@@ -16,7 +16,7 @@ packages=(
     qml-module-qttest qml-module-qt-labs-settings qml-module-qtqml-models2
     libquazip1-qt5-dev libbz2-dev libcjson-dev libarchive-dev
     libgtest-dev libbenchmark-dev
-    libcpp-httplib-dev libsodium-dev libsqlite3-dev nlohmann-json3-dev
+    libcpp-httplib-dev libboost-dev libsodium-dev libsqlite3-dev nlohmann-json3-dev
     hunspell-uz fonts-hosny-amiri fonts-sil-scheherazade
     xvfb xauth imagemagick xdotool 7zip bsdiff
     chromium nginx postgresql-15 libpq-dev

@@ -13,8 +13,8 @@
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
 using http::Failure;
 
@@ -208,29 +208,29 @@ void profile(ServerContext& context, const Request& request, Response& response)
 
 } // namespace
 
-void addApiRoutes(httplib::Server& server, ServerContext& context)
+void addApiRoutes(http::Router& router, ServerContext& context)
 {
     ServerContext* c = &context;
     // The reader's JSON API: it sends some fields with a literal "+".
     const http::Fields literal = http::Fields::Literal;
     http::post(
-        server, "/newapi/site/login", literal, Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
-    http::post(server, "/newapi/site/register", literal, Failure::StatusList,
+        router, "/newapi/site/login", literal, Failure::Error, [c](const Request& q, Response& r) { login(*c, q, r); });
+    http::post(router, "/newapi/site/register", literal, Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByEmail(registrationForm(*c, q))); });
-    http::post(server, "/newapi/site/registerphone", literal, Failure::StatusList,
+    http::post(router, "/newapi/site/registerphone", literal, Failure::StatusList,
         [c](const Request& q, Response& r) { answerOutcome(r, c->accounts.registerByPhone(registrationForm(*c, q))); });
-    http::post(server, "/newapi/site/confirm", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(router, "/newapi/site/confirm", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRegistration(http::field(q, "username"), http::field(q, "code")));
     });
-    http::post(server, "/newapi/site/resendcode", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(router, "/newapi/site/resendcode", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r,
             c->accounts.resendCode(http::field(q, "username"), http::field(q, "purpose"), http::clientAddress(*c, q)));
     });
-    http::post(server, "/newapi/site/checklogin", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(router, "/newapi/site/checklogin", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.checkLogin(http::field(q, "username"), http::clientAddress(*c, q)));
     });
     http::post(
-        server, "/newapi/site/forgotpassword", literal, Failure::StatusListFlag, [c](const Request& q, Response& r) {
+        router, "/newapi/site/forgotpassword", literal, Failure::StatusListFlag, [c](const Request& q, Response& r) {
             const Outcome outcome
                 = c->accounts.recoverByEmail(http::field(q, "email"), http::origin(*c) + "/newapi/site/resetpassword");
             if (outcome.storageFailed)
@@ -240,34 +240,34 @@ void addApiRoutes(httplib::Server& server, ServerContext& context)
                     outcome.errcode, outcome.msg, outcome.errcode == errcode::ok, outcome.retryAfter));
         });
     http::post(
-        server, "/newapi/site/forgotpassphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+        router, "/newapi/site/forgotpassphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
             answerOutcome(r, c->accounts.recoverByPhone(http::field(q, "username"), http::clientAddress(*c, q)));
         });
-    http::post(server, "/newapi/site/confirmation", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(router, "/newapi/site/confirmation", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         answerOutcome(r, c->accounts.confirmRecovery(http::field(q, "username"), http::field(q, "code")));
     });
     http::post(
-        server, "/newapi/site/resetpassonphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+        router, "/newapi/site/resetpassonphone", literal, Failure::StatusList, [c](const Request& q, Response& r) {
             answerOutcome(r,
                 c->accounts.resetByPhone(
                     http::field(q, "username"), http::field(q, "password"), http::field(q, "confirm_password")));
         });
     // Signing out ends the session on the server; the answer is the same whether or not it was live.
-    http::post(server, "/newapi/site/logout", literal, Failure::StatusList, [c](const Request& q, Response& r) {
+    http::post(router, "/newapi/site/logout", literal, Failure::StatusList, [c](const Request& q, Response& r) {
         http::required(c->accounts.endSession(http::field(q, "sessionID")));
         http::json(r, 200, envelope::statusList(errcode::ok, "Tizimdan chiqildi"));
     });
     http::get(
-        server, "/newapi/ravsal", literal, Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
-    http::post(server, "/newapi/site/downloadmedia", literal, Failure::Error,
+        router, "/newapi/ravsal", literal, Failure::Error, [c](const Request& q, Response& r) { bookList(*c, q, r); });
+    http::post(router, "/newapi/site/downloadmedia", literal, Failure::Error,
         [c](const Request& q, Response& r) { download(*c, q, r); });
-    http::post(server, "/newapi/site/purchasecode", literal, Failure::Error,
+    http::post(router, "/newapi/site/purchasecode", literal, Failure::Error,
         [c](const Request& q, Response& r) { purchaseCode(*c, q, r); });
-    http::post(server, "/newapi/site/profile", literal, Failure::Error,
+    http::post(router, "/newapi/site/profile", literal, Failure::Error,
         [c](const Request& q, Response& r) { profile(*c, q, r); });
     // A picture by its path: no fields to read.
-    http::get(server, R"(/newapi/cover/([^/]+))", http::Fields::Form,
+    http::get(router, R"(/newapi/cover/([^/]+))", http::Fields::Form,
         [c](const Request& q, Response& r) { cover(*c, q, r); });
     http::get(
-        server, "/newapi/news/latest", literal, Failure::Flag, [c](const Request& q, Response& r) { news(*c, q, r); });
+        router, "/newapi/news/latest", literal, Failure::Flag, [c](const Request& q, Response& r) { news(*c, q, r); });
 }

@@ -1,8 +1,8 @@
 // The JSON API under /newapi/: accounts, the book list, book downloads, covers and news.
 #pragma once
 
-#include <httplib.h>
+#include "httpmessage.h"
 
 struct ServerContext;
 
-void addApiRoutes(httplib::Server& server, ServerContext& context);
+void addApiRoutes(http::Router& router, ServerContext& context);

@@ -10,8 +10,10 @@
 #include "random.h"
 #include "text.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <pthread.h>
@@ -125,10 +127,47 @@ int serveCommand(const Options& options, const std::string&, std::ostream& out, 
     serverOptions.dataDir = options.value("--data");
     serverOptions.databaseUrl = options.value("--database");
     serverOptions.publicUrl = options.value("--public-url");
-    int64_t threads = serverOptions.threads;
-    if (!number(options, "--threads", 4, 1024, threads, err))
-        return 2;
-    serverOptions.threads = int(threads);
+    http::Limits& limits = serverOptions.limits;
+    const struct
+    {
+        const char* name;
+        int64_t min, max;
+        std::function<int64_t()> get;
+        std::function<void(int64_t)> set;
+    } numbers[] = {
+        { "--threads", 1, 1024, [&] { return serverOptions.threads; },
+            [&](int64_t v) { serverOptions.threads = int(v); } },
+        { "--io-threads", 1, 64, [&] { return serverOptions.ioThreads; },
+            [&](int64_t v) { serverOptions.ioThreads = int(v); } },
+        { "--queue", 1, 1000000, [&] { return int64_t(limits.workerQueue); },
+            [&](int64_t v) { limits.workerQueue = size_t(v); } },
+        { "--head-timeout", 1, 3600, [&] { return int64_t(limits.headTimeout.count() / 1000); },
+            [&](int64_t v) { limits.headTimeout = std::chrono::seconds(v); } },
+        { "--body-timeout", 1, 3600, [&] { return int64_t(limits.bodyTimeout.count() / 1000); },
+            [&](int64_t v) { limits.bodyTimeout = std::chrono::seconds(v); } },
+        { "--min-body-rate", 1, INT32_MAX, [&] { return int64_t(limits.minBodyRate); },
+            [&](int64_t v) { limits.minBodyRate = size_t(v); } },
+        { "--idle-timeout", 1, 3600, [&] { return int64_t(limits.idleTimeout.count() / 1000); },
+            [&](int64_t v) { limits.idleTimeout = std::chrono::seconds(v); } },
+        { "--max-header-bytes", 1024, 1024 * 1024, [&] { return int64_t(limits.maxHeaderBytes); },
+            [&](int64_t v) { limits.maxHeaderBytes = size_t(v); } },
+        { "--max-headers", 8, 10000, [&] { return int64_t(limits.maxHeaderCount); },
+            [&](int64_t v) { limits.maxHeaderCount = size_t(v); } },
+        { "--max-form-bytes", 1024, 64 * 1024 * 1024, [&] { return int64_t(limits.maxFormBytes); },
+            [&](int64_t v) { limits.maxFormBytes = size_t(v); } },
+        { "--max-body-bytes", 1024, 64 * 1024 * 1024, [&] { return int64_t(serverOptions.maxRequestBytes); },
+            [&](int64_t v) { serverOptions.maxRequestBytes = size_t(v); } },
+        { "--max-connections", 1, 10000000, [&] { return int64_t(limits.maxConnections); },
+            [&](int64_t v) { limits.maxConnections = int(v); } },
+        { "--max-connections-per-address", 1, 10000000, [&] { return int64_t(limits.maxConnectionsPerAddress); },
+            [&](int64_t v) { limits.maxConnectionsPerAddress = int(v); } },
+    };
+    for (const auto& n : numbers) {
+        int64_t value = n.get();
+        if (!number(options, n.name, n.min, n.max, value, err))
+            return 2;
+        n.set(value);
+    }
     const struct
     {
         const char* name;
@@ -315,23 +354,45 @@ const std::vector<Command>& commands()
             { "--data", "--book-tool", "--words", "--database" }, {}, { "--data" }, initDemoCommand },
         { "serve", "serve HTTPS until SIGTERM or SIGINT",
             "Usage: ravsal-server serve --data DIR --listen HOST:PORT [--database URL] [--public-url URL]\n"
-            "                           [--threads N] [--password-cost minimum|interactive|moderate]\n"
+            "                           [--threads N] [--io-threads N] [--queue N]\n"
+            "                           [--password-cost minimum|interactive|moderate]\n"
             "                           [--trusted-proxy ADDR]... [--sms-per-address-minute N]\n"
             "                           [--sms-per-address-day N] [--sms-per-minute N] [--sms-per-day N]\n"
+            "                           [connection limits, below]\n"
             "Serves the API, the update files and the pages over HTTPS with DIR/tls/server.crt. Port 0 picks a\n"
             "free port. Prints \"listening on https://HOST:PORT/\" once it accepts connections. SIGTERM and\n"
             "SIGINT stop it after the requests in flight.\n"
             "  --database URL    postgresql://… to share state between instances (default: SQLite in DIR)\n"
             "  --public-url URL  https://host[:port] that every link in answers and e-mails starts with\n"
             "                    (default: https:// and the --listen address; never a request's Host header)\n"
-            "  --threads N       connections served at once (default 96)\n"
+            "  --threads N       worker threads that run requests: storage and password hashing (default 16)\n"
+            "  --io-threads N    threads that accept, read and write all connections (default: one per core,\n"
+            "                    at most 4)\n"
+            "  --queue N         requests waiting for a worker thread; past it 503 at once (default 256)\n"
             "  --trusted-proxy ADDR  a load balancer's address (repeatable): from it, the client address is\n"
             "                    the right-most address of X-Forwarded-For that is no trusted proxy\n"
             "  --sms-per-address-minute N, --sms-per-address-day N  SMS one client address may cause\n"
             "                    (default 10 and 50)\n"
-            "  --sms-per-minute N, --sms-per-day N  SMS the whole server sends (default 200 and 10000)\n",
-            { "--data", "--listen", "--database", "--public-url", "--threads", "--password-cost", "--trusted-proxy",
-                "--sms-per-address-minute", "--sms-per-address-day", "--sms-per-minute", "--sms-per-day" },
+            "  --sms-per-minute N, --sms-per-day N  SMS the whole server sends (default 200 and 10000)\n"
+            "Connection limits (a connection past a deadline is closed):\n"
+            "  --head-timeout S  seconds for a whole request head; a new connection's TLS handshake counts\n"
+            "                    in (default 10)\n"
+            "  --body-timeout S  seconds for a request body, plus one per --min-body-rate bytes (default 10)\n"
+            "  --min-body-rate B bytes per second a body must keep up (default 4096)\n"
+            "  --idle-timeout S  seconds a kept-alive connection waits for its next request (default 5)\n"
+            "  --max-header-bytes N, --max-headers N  request head size and field count; past them 431\n"
+            "                    (default 16384 and 100)\n"
+            "  --max-form-bytes N  a form body (every route's); past it 413 (default 8192)\n"
+            "  --max-body-bytes N  any request body; past it 413 and the connection closes (default 65536)\n"
+            "  --max-connections N  open connections in all (default 10000, fewer if the process may open\n"
+            "                    fewer files)\n"
+            "  --max-connections-per-address N  open connections of one client address; behind a\n"
+            "                    --trusted-proxy, requests in flight of one forwarded address (default 128)\n",
+            { "--data", "--listen", "--database", "--public-url", "--threads", "--io-threads", "--queue",
+                "--password-cost", "--trusted-proxy", "--sms-per-address-minute", "--sms-per-address-day",
+                "--sms-per-minute", "--sms-per-day", "--head-timeout", "--body-timeout", "--min-body-rate",
+                "--idle-timeout", "--max-header-bytes", "--max-headers", "--max-form-bytes", "--max-body-bytes",
+                "--max-connections", "--max-connections-per-address" },
             {}, { "--data", "--listen" }, serveCommand },
         { "add-book", "add a book or a new version of one",
             "Usage: ravsal-server add-book --data DIR --file BOOK.db --key HEX64 --title TITLE [--price N]\n"

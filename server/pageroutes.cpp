@@ -16,8 +16,8 @@
 namespace {
 
 using http::Failure;
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
 struct PurchaseSubject
 {
@@ -224,18 +224,18 @@ void resetPassword(ServerContext& context, const Request& request, Response& res
 
 } // namespace
 
-void addPageRoutes(httplib::Server& server, ServerContext& context)
+void addPageRoutes(http::Router& router, ServerContext& context)
 {
     ServerContext* c = &context;
     // Pages whose forms a browser submits: standard form decoding ("+" is a blank).
     const http::Fields form = http::Fields::Form;
-    http::get(server, "/newapi/site/payment", form, Failure::Page,
+    http::get(router, "/newapi/site/payment", form, Failure::Page,
         [c](const Request& q, Response& r) { showPurchase(*c, q, r); });
     http::post(
-        server, "/newapi/site/payment", form, Failure::Page, [c](const Request& q, Response& r) { pay(*c, q, r); });
+        router, "/newapi/site/payment", form, Failure::Page, [c](const Request& q, Response& r) { pay(*c, q, r); });
     http::get(
-        server, "/newapi/site/terms", form, [](const Request&, Response& r) { http::html(r, 200, pages::terms()); });
-    http::get(server, "/newapi/site/resetpassword", form, [c](const Request& q, Response& r) { resetPage(*c, q, r); });
-    http::post(server, "/newapi/site/resetpassword", form, Failure::Page,
+        router, "/newapi/site/terms", form, [](const Request&, Response& r) { http::html(r, 200, pages::terms()); });
+    http::get(router, "/newapi/site/resetpassword", form, [c](const Request& q, Response& r) { resetPage(*c, q, r); });
+    http::post(router, "/newapi/site/resetpassword", form, Failure::Page,
         [c](const Request& q, Response& r) { resetPassword(*c, q, r); });
 }

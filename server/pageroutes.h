@@ -1,8 +1,8 @@
 // Pages for the browser: purchase, terms and the password reset of a recovery e-mail.
 #pragma once
 
-#include <httplib.h>
+#include "httpmessage.h"
 
 struct ServerContext;
 
-void addPageRoutes(httplib::Server& server, ServerContext& context);
+void addPageRoutes(http::Router& router, ServerContext& context);

@@ -3,6 +3,7 @@
 #include "apiroutes.h"
 #include "clock.h"
 #include "envelopes.h"
+#include "httpengine.h"
 #include "messages.h"
 #include "openstorage.h"
 #include "pageroutes.h"
@@ -15,11 +16,10 @@
 #include "text.h"
 #include "updateroutes.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <httplib.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -32,25 +32,18 @@ struct PublisherServer::Parts
     DemoPaymentProvider payments;
     std::unique_ptr<DemoSocialProvider> demoProvider;
     std::unique_ptr<ServerContext> context;
-    std::unique_ptr<httplib::SSLServer> http;
-    std::atomic<bool> stopRequested { false };
-    // Requests between routing and the end of their answer; stop() lets them finish.
-    std::atomic<int> inFlight { 0 };
-    std::atomic<bool> draining { false };
-    std::atomic<bool> runEntered { false };
-    std::atomic<bool> runEnded { false };
+    http::Router router;
+    std::unique_ptr<http::Engine> engine;
 };
 
 namespace {
 
-thread_local bool countedHere = false;
-
 // How long a stopping server waits for the answers in flight (a slow download) before it closes them.
 constexpr auto drainLimit = std::chrono::seconds(120);
 
-const char* statusText(int status)
+const char* statusText(const http::Response& response)
 {
-    switch (status) {
+    switch (response.status) {
     case 400:
         return "Noto'g'ri so'rov";
     case 404:
@@ -61,10 +54,14 @@ const char* statusText(int status)
         return "So'rov juda katta";
     case 414:
         return "Manzil juda uzun";
+    case 431:
+        return "So'rov sarlavhalari juda katta";
     case 503:
-        return "Server to'xtatilmoqda, birozdan so'ng qayta urinib ko'ring";
+        // Retry-After: the worker pool is full for a moment; without it the server is stopping.
+        return response.has_header("Retry-After") ? "Server band, birozdan so'ng qayta urinib ko'ring"
+                                                  : "Server to'xtatilmoqda, birozdan so'ng qayta urinib ko'ring";
     default:
-        return status >= 500 ? "Serverda xatolik yuz berdi" : "Xatolik yuz berdi";
+        return response.status >= 500 ? "Serverda xatolik yuz berdi" : "Xatolik yuz berdi";
     }
 }
 
@@ -125,65 +122,44 @@ bool PublisherServer::open(std::string& error)
     p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, payments, dir, providers, p.demoProvider.get(),
         m_options.publicUrl, "127.0.0.1", m_options.trustedProxies });
 
-    p.http = std::make_unique<httplib::SSLServer>(dir.serverCertificate().c_str(), dir.serverKey().c_str());
-    if (!p.http->is_valid()) {
+    addApiRoutes(p.router, *p.context);
+    addPageRoutes(p.router, *p.context);
+    addSocialRoutes(p.router, *p.context);
+    addUpdateRoutes(p.router, *p.context);
+
+    http::Limits limits = m_options.limits;
+    limits.workerThreads = m_options.threads;
+    limits.ioThreads = m_options.ioThreads > 0 ? m_options.ioThreads
+                                               : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    limits.maxBodyBytes = m_options.maxRequestBytes;
+    // Every connection holds a descriptor: no more connections than the process may open (less a
+    // reserve for the database, the files being sent and the log).
+    limits.maxConnections = std::max(1, std::min(limits.maxConnections, http::raiseOpenFileLimit() - 256));
+    ServerContext* context = p.context.get();
+    http::Hooks hooks;
+    hooks.trustedPeer = [context](const std::string& peer) {
+        return std::find(context->trustedProxies.begin(), context->trustedProxies.end(), peer)
+            != context->trustedProxies.end();
+    };
+    hooks.clientAddress = [context](const http::Request& request) { return http::clientAddress(*context, request); };
+    hooks.errorBody = [](http::Response& response) {
+        http::json(response, response.status, envelope::error(statusText(response)));
+    };
+    hooks.log = [](const std::string& client, const http::Request& request, int status) {
+        serverlog::info("http", client + " " + request.method + " " + request.path + " " + std::to_string(status));
+    };
+    p.engine = std::make_unique<http::Engine>(p.router, limits, hooks);
+    if (!p.engine->useTls(dir.serverCertificate(), dir.serverKey(), error)) {
         error = "cannot load the TLS certificate and key of " + dir.tls();
         return false;
     }
-    httplib::SSLServer& http = *p.http;
-    const int threads = m_options.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    http.set_payload_max_length(m_options.maxRequestBytes);
-    // Headers and body leave in separate writes: without this a small answer waits for the
-    // client's delayed acknowledgement (about 40 ms).
-    http.set_tcp_nodelay(true);
-    http.set_read_timeout(30);
-    http.set_write_timeout(60);
-    http.set_keep_alive_max_count(1000);
-    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty())
-            http::json(response, response.status, envelope::error(statusText(response.status)));
-    });
-    http.set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
-        serverlog::error("http", "a handler failed on " + request.path);
-        http::json(response, 500, envelope::error(statusText(500)));
-    });
-    // A request counts from routing until its answer has been written (the logger runs then,
-    // on the same thread); while the server stops, new requests are turned away.
-    Parts* parts = &p;
-    http.set_pre_routing_handler([parts](const httplib::Request&, httplib::Response& response) {
-        countedHere = true;
-        ++parts->inFlight;
-        if (!parts->draining)
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.set_header("Connection", "close");
-        http::json(response, 503, envelope::error(statusText(503)));
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    ServerContext* context = p.context.get();
-    http.set_logger([parts, context](const httplib::Request& request, const httplib::Response& response) {
-        if (countedHere) {
-            countedHere = false;
-            --parts->inFlight;
-        }
-        serverlog::info("http",
-            http::clientAddress(*context, request) + " " + request.method + " " + request.path + " "
-                + std::to_string(response.status));
-    });
-    addApiRoutes(http, *p.context);
-    addPageRoutes(http, *p.context);
-    addSocialRoutes(http, *p.context);
-    addUpdateRoutes(http, *p.context);
     return true;
 }
 
 int PublisherServer::bind(const std::string& host, int port, std::string& error)
 {
-    const int bound
-        = port == 0 ? m_parts->http->bind_to_any_port(host) : (m_parts->http->bind_to_port(host, port) ? port : -1);
-    if (bound < 0)
-        error = "cannot listen on " + host + ":" + std::to_string(port);
-    else
+    const int bound = m_parts->engine->bind(host, port, error);
+    if (bound >= 0)
         m_parts->context->listenAddress = host + ":" + std::to_string(bound);
     return bound;
 }
@@ -192,29 +168,13 @@ bool PublisherServer::run()
 {
     // Expired sessions, codes and states are cleared at start; lookups check expiry anyway.
     m_parts->storage->deleteExpired((m_options.clock ? *m_options.clock : m_parts->systemClock).now());
-    m_parts->runEntered = true;
-    if (m_parts->stopRequested) {
-        m_parts->runEnded = true;
-        return true;
-    }
-    const bool ok = m_parts->http->listen_after_bind();
-    m_parts->runEnded = true;
-    return ok;
+    m_parts->engine->run();
+    return true;
 }
 
 void PublisherServer::stop()
 {
-    Parts& p = *m_parts;
-    p.stopRequested = true;
-    if (!p.http || !p.runEntered)
-        return; // run() sees the request when it starts
-    // The listener ignores a stop that comes before its loop has started: wait for the loop.
-    while (!p.http->is_running() && !p.runEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Closing the listener would also cut the answers still streaming: let them finish first.
-    p.draining = true;
-    const auto limit = std::chrono::steady_clock::now() + drainLimit;
-    while (p.inFlight > 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    p.http->stop();
+    // Requests in flight (a slow download) finish first; new ones are turned away meanwhile.
+    if (m_parts->engine)
+        m_parts->engine->stop(drainLimit);
 }

@@ -1,9 +1,10 @@
 // The publisher's HTTPS server: storage, accounts, providers and every route, on one
-// TLS listener (there is no plaintext one).
+// TLS listener (there is no plaintext one), served by the engine of httpengine.h.
 #pragma once
 
 #include "accounts.h"
 #include "datadir.h"
+#include "httpengine.h"
 #include "passwords.h"
 
 #include <memory>
@@ -19,8 +20,11 @@ struct ServerOptions
     std::string databaseUrl; // empty: SQLite in the data folder
     PasswordCost passwordCost = PasswordCost::Interactive;
     AccountPolicy policy;
-    size_t maxRequestBytes = 64 * 1024; // larger bodies are answered with 413
-    int threads = 96; // one per open connection: keep-alive holds a thread
+    size_t maxRequestBytes = 64 * 1024; // no larger request body is read: 413
+    int threads = 16; // worker threads: the route handlers (storage, password hashing)
+    int ioThreads = 0; // threads that serve the connections; 0: one per core, at most 4
+    // Deadlines, sizes and connection caps; its thread counts and largest body are the fields above.
+    http::Limits limits;
     const Clock* clock = nullptr; // nullptr: the system clock
     PaymentProvider* payments = nullptr; // nullptr: the demo provider, which pays at once
     std::string publicUrl; // "https://host:port" used in addresses; empty: the listening address

@@ -6,16 +6,13 @@
 #include "text.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace http {
 
 namespace {
 
-    bool validText(const httplib::Request& request)
+    bool validText(const Request& request)
     {
         if (!text::isValidUtf8(request.path))
             return false;
@@ -26,41 +23,36 @@ namespace {
         return true;
     }
 
-    // The fields of the query string and of a form body, "+" read as itself.
-    httplib::Params literalFields(const httplib::Request& request)
+    // The fields of the query string and of a form body, "+" read as itself (Literal) or as a
+    // blank (Form).
+    Params readFields(const Request& request, bool plusIsBlank)
     {
-        httplib::Params params;
+        Params params;
         const auto query = request.target.find('?');
         if (query != std::string::npos)
-            params = text::formFields(request.target.substr(query + 1), false);
-        // The body is a form exactly when the library read it as one.
+            params = text::formFields(request.target.substr(query + 1), plusIsBlank);
+        // The body holds fields when it says it is a form.
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-            params.merge(text::formFields(request.body, false));
+            params.merge(text::formFields(request.body, plusIsBlank));
         return params;
     }
 
     Handler guarded(Fields fields, Handler handler)
     {
-        const auto checked = [handler](const httplib::Request& request, httplib::Response& response) {
-            if (validText(request))
-                handler(request, response);
+        return [fields, handler](const Request& request, Response& response) {
+            // A copy with its fields read; it lives as long as the call.
+            Request withFields = request;
+            withFields.params = readFields(request, fields == Fields::Form);
+            if (validText(withFields))
+                handler(withFields, response);
             else
                 json(response, 400, envelope::error("So'rovda noto'g'ri UTF-8 matn bor"));
-        };
-        if (fields == Fields::Form)
-            return checked; // as the library decoded them
-        return [checked](const httplib::Request& request, httplib::Response& response) {
-            // A copy with the fields read again; its `matches` still point into the original's
-            // path, which outlives the call.
-            httplib::Request literal = request;
-            literal.params = literalFields(request);
-            checked(literal, response);
         };
     }
 
     Handler guarded(Fields fields, Failure failure, Handler handler)
     {
-        return guarded(fields, [failure, handler](const httplib::Request& request, httplib::Response& response) {
+        return guarded(fields, [failure, handler](const Request& request, Response& response) {
             try {
                 handler(request, response);
             } catch (const StorageFailed&) {
@@ -71,7 +63,7 @@ namespace {
 
 } // namespace
 
-void serverError(httplib::Response& response, Failure failure)
+void serverError(Response& response, Failure failure)
 {
     const char* message = "Serverda xatolik yuz berdi";
     switch (failure) {
@@ -109,27 +101,27 @@ void required(StoreStatus status)
         throw StorageFailed();
 }
 
-void get(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler)
+void get(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler)
 {
-    server.Get(pattern, guarded(fields, failure, std::move(handler)));
+    router.add("GET", pattern, guarded(fields, failure, std::move(handler)));
 }
 
-void post(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler)
+void post(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler)
 {
-    server.Post(pattern, guarded(fields, failure, std::move(handler)));
+    router.add("POST", pattern, guarded(fields, failure, std::move(handler)));
 }
 
-void get(httplib::Server& server, const char* pattern, Fields fields, Handler handler)
+void get(Router& router, const char* pattern, Fields fields, Handler handler)
 {
-    server.Get(pattern, guarded(fields, std::move(handler)));
+    router.add("GET", pattern, guarded(fields, std::move(handler)));
 }
 
-void post(httplib::Server& server, const char* pattern, Fields fields, Handler handler)
+void post(Router& router, const char* pattern, Fields fields, Handler handler)
 {
-    server.Post(pattern, guarded(fields, std::move(handler)));
+    router.add("POST", pattern, guarded(fields, std::move(handler)));
 }
 
-std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request)
+std::optional<int64_t> sessionUser(ServerContext& context, const Request& request)
 {
     int64_t userId = 0;
     if (checked(context.accounts.sessionUser(field(request, "sessionID"), userId)) != StoreStatus::Ok)
@@ -137,13 +129,13 @@ std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Reques
     return userId;
 }
 
-bool namesSession(const httplib::Request& request)
+bool namesSession(const Request& request)
 {
     return !field(request, "sessionID").empty();
 }
 
 std::optional<int64_t> requireSession(
-    ServerContext& context, const httplib::Request& request, httplib::Response& response, const Answer& refuse)
+    ServerContext& context, const Request& request, Response& response, const Answer& refuse)
 {
     const std::optional<int64_t> userId = sessionUser(context, request);
     if (!userId)
@@ -151,18 +143,18 @@ std::optional<int64_t> requireSession(
     return userId;
 }
 
-std::string field(const httplib::Request& request, const char* name)
+std::string field(const Request& request, const char* name)
 {
     return request.has_param(name) ? request.get_param_value(name) : std::string();
 }
 
-void json(httplib::Response& response, int status, const std::string& body)
+void json(Response& response, int status, const std::string& body)
 {
     response.status = status;
     response.set_content(body, "application/json; charset=utf-8");
 }
 
-void html(httplib::Response& response, int status, const std::string& body)
+void html(Response& response, int status, const std::string& body)
 {
     // Pages carry sessions, one-time codes and reset tokens (in their forms and addresses): nothing
     // of them is cached, sent on as a referrer or shown inside another site's frame, and a page runs
@@ -177,7 +169,7 @@ void html(httplib::Response& response, int status, const std::string& body)
     response.set_content(body, "text/html; charset=utf-8");
 }
 
-void text(httplib::Response& response, int status, const std::string& body)
+void text(Response& response, int status, const std::string& body)
 {
     response.status = status;
     response.set_content(body, "text/plain; charset=utf-8");
@@ -210,7 +202,7 @@ namespace {
 
 } // namespace
 
-std::string clientAddress(const ServerContext& context, const httplib::Request& request)
+std::string clientAddress(const ServerContext& context, const Request& request)
 {
     if (!trusted(context, request.remote_addr) || !request.has_header("X-Forwarded-For"))
         return request.remote_addr;
@@ -240,44 +232,9 @@ std::string clientAddress(const ServerContext& context, const httplib::Request& 
     return client;
 }
 
-// Large enough that a download costs few calls, small enough that many downloads at once
-// keep the server's memory flat.
-constexpr size_t blockSize = 64 * 1024;
-
-bool streamFile(httplib::Response& response, const std::string& path, const char* contentType)
+bool streamFile(Response& response, const std::string& path, const char* contentType)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // The descriptor and one block buffer per answer, shared by the provider and its release
-    // callback; pread keeps concurrent downloads of one file independent.
-    struct Source
-    {
-        int fd;
-        std::vector<char> block;
-    };
-    auto source = std::make_shared<Source>(Source { fd, std::vector<char>(blockSize) });
-    response.set_content_provider(
-        size_t(info.st_size), contentType,
-        [source](size_t offset, size_t length, httplib::DataSink& sink) {
-            const size_t wanted = std::min(length, source->block.size());
-            const ssize_t got = ::pread(source->fd, source->block.data(), wanted, off_t(offset));
-            if (got <= 0)
-                return false;
-            return sink.write(source->block.data(), size_t(got));
-        },
-        [source](bool) {
-            if (source->fd >= 0) {
-                ::close(source->fd);
-                source->fd = -1;
-            }
-        });
-    return true;
+    return response.set_file(path, contentType);
 }
 
 } // namespace http

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "datadir.h"
+#include "httpmessage.h"
 #include "social.h"
 #include "storage.h"
 
 #include <cstdint>
 #include <functional>
-#include <httplib.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +48,7 @@ enum class Failure {
 };
 
 // Writes the 500 answer of that shape.
-void serverError(httplib::Response& response, Failure failure);
+void serverError(Response& response, Failure failure);
 
 // Thrown where a route cannot go on because the storage failed; the handler registered with
 // a Failure answers it with serverError().
@@ -69,37 +69,36 @@ enum class Fields {
     Form, // HTML pages and their forms
 };
 
-using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-using Answer = std::function<void(httplib::Response&)>;
+using Answer = std::function<void(Response&)>;
 // Registers a handler that reads its fields as `fields` says, first refuses (400) requests whose
 // path or fields are not UTF-8, and answers a StorageFailed with the 500 of its Failure shape.
-void get(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler);
-void post(httplib::Server& server, const char* pattern, Fields fields, Failure failure, Handler handler);
-// The same for a handler that never reads the storage.
-void get(httplib::Server& server, const char* pattern, Fields fields, Handler handler);
-void post(httplib::Server& server, const char* pattern, Fields fields, Handler handler);
+void get(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
+void post(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
+// The same for a handler that needs no 500 of its own shape.
+void get(Router& router, const char* pattern, Fields fields, Handler handler);
+void post(Router& router, const char* pattern, Fields fields, Handler handler);
 
 // The user of the request's live session ("sessionID"); empty for a missing, unknown or
 // expired one. Throws StorageFailed.
-std::optional<int64_t> sessionUser(ServerContext& context, const httplib::Request& request);
+std::optional<int64_t> sessionUser(ServerContext& context, const Request& request);
 // Whether the request names a session at all (a non-empty "sessionID"), live or not.
-bool namesSession(const httplib::Request& request);
+bool namesSession(const Request& request);
 // The same for a route that needs a session: without one, `refuse` writes the route's answer.
 std::optional<int64_t> requireSession(
-    ServerContext& context, const httplib::Request& request, httplib::Response& response, const Answer& refuse);
+    ServerContext& context, const Request& request, Response& response, const Answer& refuse);
 
 // A form or query field; empty when absent.
-std::string field(const httplib::Request& request, const char* name);
-void json(httplib::Response& response, int status, const std::string& body);
-void html(httplib::Response& response, int status, const std::string& body);
-void text(httplib::Response& response, int status, const std::string& body);
+std::string field(const Request& request, const char* name);
+void json(Response& response, int status, const std::string& body);
+void html(Response& response, int status, const std::string& body);
+void text(Response& response, int status, const std::string& body);
 // "https://host:port" of the addresses the server hands out: the configured public address, or
 // else the listening one. Never taken from a request.
 std::string origin(const ServerContext& context);
 // The client's address: the peer's, or, when the peer is a trusted proxy, the right-most address of
 // its X-Forwarded-For chain that is no trusted proxy.
-std::string clientAddress(const ServerContext& context, const httplib::Request& request);
-// Streams a file from disk in blocks; false when it cannot be opened.
-bool streamFile(httplib::Response& response, const std::string& path, const char* contentType);
+std::string clientAddress(const ServerContext& context, const Request& request);
+// Answers with a file streamed from disk; false when it cannot be opened.
+bool streamFile(Response& response, const std::string& path, const char* contentType);
 
 } // namespace http

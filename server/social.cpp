@@ -1,12 +1,12 @@
 #include "social.h"
 
 #include "clock.h"
+#include "httpsclient.h"
 #include "random.h"
 #include "storage.h"
 #include "text.h"
 
 #include <fstream>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -14,17 +14,6 @@ namespace {
 
 const char* demoPurpose = "demo-signin";
 constexpr int64_t demoCodeLifetime = 5 * 60;
-
-bool splitUrl(const std::string& url, std::string& origin, std::string& path)
-{
-    const std::string scheme = "https://";
-    if (url.compare(0, scheme.size(), scheme) != 0)
-        return false;
-    const auto slash = url.find('/', scheme.size());
-    origin = url.substr(0, slash);
-    path = slash == std::string::npos ? "/" : url.substr(slash);
-    return true;
-}
 
 std::string fieldText(const nlohmann::json& object, const std::string& name)
 {
@@ -48,41 +37,45 @@ OAuthProvider::OAuthProvider(std::string name, OAuthSettings settings)
 
 bool OAuthProvider::exchange(const std::string& code, const std::string& redirectUri, Identity& out, std::string& error)
 {
-    std::string origin, path;
-    if (!splitUrl(m_settings.tokenUrl, origin, path)) {
+    if (m_settings.tokenUrl.rfind("https://", 0) != 0) {
         error = "token_url must be an https address";
         return false;
     }
-    httplib::Client tokenClient(origin);
-    tokenClient.set_connection_timeout(10);
-    tokenClient.set_read_timeout(20);
-    const httplib::Params form { { "grant_type", "authorization_code" }, { "code", code },
+    // A form as browsers send one, its fields in name order.
+    const std::multimap<std::string, std::string> fields { { "grant_type", "authorization_code" }, { "code", code },
         { "redirect_uri", redirectUri }, { "client_id", m_settings.clientId },
         { "client_secret", m_settings.clientSecret } };
-    auto tokenAnswer = tokenClient.Post(path.c_str(), form);
-    if (!tokenAnswer || tokenAnswer->status != 200) {
+    http::ClientRequest tokenRequest;
+    tokenRequest.method = "POST";
+    tokenRequest.url = m_settings.tokenUrl;
+    tokenRequest.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
+    for (const auto& field : fields)
+        tokenRequest.body += (tokenRequest.body.empty() ? "" : "&") + field.first + "=" + text::urlEncode(field.second);
+    http::ClientAnswer tokenAnswer;
+    std::string failure;
+    if (!http::fetch(tokenRequest, tokenAnswer, failure) || tokenAnswer.status != 200) {
         error = "the provider refused the code";
         return false;
     }
-    const auto token = nlohmann::json::parse(tokenAnswer->body, nullptr, false);
+    const auto token = nlohmann::json::parse(tokenAnswer.body, nullptr, false);
     const std::string accessToken = token.is_object() ? fieldText(token, "access_token") : std::string();
     if (accessToken.empty()) {
         error = "the provider's answer holds no access token";
         return false;
     }
-    if (!splitUrl(m_settings.userInfoUrl, origin, path)) {
+    if (m_settings.userInfoUrl.rfind("https://", 0) != 0) {
         error = "userinfo_url must be an https address";
         return false;
     }
-    httplib::Client infoClient(origin);
-    infoClient.set_connection_timeout(10);
-    infoClient.set_read_timeout(20);
-    auto infoAnswer = infoClient.Get(path.c_str(), { { "Authorization", "Bearer " + accessToken } });
-    if (!infoAnswer || infoAnswer->status != 200) {
+    http::ClientRequest infoRequest;
+    infoRequest.url = m_settings.userInfoUrl;
+    infoRequest.headers.emplace("Authorization", "Bearer " + accessToken);
+    http::ClientAnswer infoAnswer;
+    if (!http::fetch(infoRequest, infoAnswer, failure) || infoAnswer.status != 200) {
         error = "the provider did not tell who signed in";
         return false;
     }
-    const auto info = nlohmann::json::parse(infoAnswer->body, nullptr, false);
+    const auto info = nlohmann::json::parse(infoAnswer.body, nullptr, false);
     if (!info.is_object()) {
         error = "the provider's user is not JSON";
         return false;

@@ -14,8 +14,8 @@
 namespace {
 
 using http::Failure;
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
 const char* callbackPrefix = "/tarmix/newapi/"; // kept as written: logs/callers depend on it
 
@@ -133,22 +133,22 @@ void demoSignIn(ServerContext& context, const Request& request, Response& respon
 
 } // namespace
 
-void addSocialRoutes(httplib::Server& server, ServerContext& context)
+void addSocialRoutes(http::Router& router, ServerContext& context)
 {
     ServerContext* c = &context;
-    http::post(server, "/tarmix/newapi/checkstate", http::Fields::Literal, Failure::Flag,
+    http::post(router, "/tarmix/newapi/checkstate", http::Fields::Literal, Failure::Flag,
         [c](const Request& q, Response& r) { checkState(*c, q, r); });
-    http::get(server, "/tarmix/newapi/checkstate", http::Fields::Literal, Failure::Flag,
+    http::get(router, "/tarmix/newapi/checkstate", http::Fields::Literal, Failure::Flag,
         [c](const Request& q, Response& r) { checkState(*c, q, r); });
     if (c->demoProvider) {
-        http::get(server, "/tarmix/newapi/demo/authorize", http::Fields::Form,
+        http::get(router, "/tarmix/newapi/demo/authorize", http::Fields::Form,
             [c](const Request& q, Response& r) { demoPage(*c, q, r); });
-        http::post(server, "/tarmix/newapi/demo/authorize", http::Fields::Form,
+        http::post(router, "/tarmix/newapi/demo/authorize", http::Fields::Form,
             [c](const Request& q, Response& r) { demoSignIn(*c, q, r); });
         // The reader's own sign-in addresses, when the demo points them at this server.
         for (const char* path : { "/v2.10/dialog/oauth", "/o/oauth2/auth", "/authorize" })
-            http::get(server, path, http::Fields::Form, [c](const Request& q, Response& r) { demoPage(*c, q, r); });
+            http::get(router, path, http::Fields::Form, [c](const Request& q, Response& r) { demoPage(*c, q, r); });
     }
-    http::get(server, R"(/tarmix/newapi/(facebook|google|yandex|demo))", http::Fields::Form, Failure::Page,
+    http::get(router, R"(/tarmix/newapi/(facebook|google|yandex|demo))", http::Fields::Form, Failure::Page,
         [c](const Request& q, Response& r) { callback(*c, q.matches[1], q, r); });
 }

@@ -2,8 +2,8 @@
 // demo provider's own sign-in page.
 #pragma once
 
-#include <httplib.h>
+#include "httpmessage.h"
 
 struct ServerContext;
 
-void addSocialRoutes(httplib::Server& server, ServerContext& context);
+void addSocialRoutes(http::Router& router, ServerContext& context);

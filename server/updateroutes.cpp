@@ -11,8 +11,8 @@
 namespace {
 
 using http::Failure;
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
 // The version the client sent in the path ("/update/checks=100001").
 bool clientVersion(const Request& request, int64_t& version)
@@ -91,20 +91,20 @@ void notes(ServerContext& context, const Request& request, Response& response)
 
 } // namespace
 
-void addUpdateRoutes(httplib::Server& server, ServerContext& context)
+void addUpdateRoutes(http::Router& router, ServerContext& context)
 {
     ServerContext* c = &context;
     // "checks=", "gets=", "versions=", "checkp=", "versionp=": kept as written: logs/callers depend on it
-    http::get(server, R"(/update/checks=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/checks=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Program, q, r); });
-    http::get(server, R"(/update/gets=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/gets=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { checksum(*c, q, r); });
-    http::get(server, R"(/update/versions=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/versions=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Program, q, r); });
-    http::get(server, R"(/update/notes=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/notes=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { notes(*c, q, r); });
-    http::get(server, R"(/update/checkp=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/checkp=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { check(*c, ReleaseKind::Updater, q, r); });
-    http::get(server, R"(/update/versionp=([^/]*))", http::Fields::Form, Failure::Text,
+    http::get(router, R"(/update/versionp=([^/]*))", http::Fields::Form, Failure::Text,
         [c](const Request& q, Response& r) { package(*c, ReleaseKind::Updater, q, r); });
 }

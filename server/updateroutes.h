@@ -1,8 +1,8 @@
 // The update files: newest version, checksum line, package and updater bytes.
 #pragma once
 
-#include <httplib.h>
+#include "httpmessage.h"
 
 struct ServerContext;
 
-void addUpdateRoutes(httplib::Server& server, ServerContext& context);
+void addUpdateRoutes(http::Router& router, ServerContext& context);

@@ -5,6 +5,7 @@
 #include "accounts.h"
 #include "apiroutes.h"
 #include "clock.h"
+#include "httpengine.h"
 #include "messages.h"
 #include "openstorage.h"
 #include "pageroutes.h"
@@ -185,21 +186,21 @@ protected:
         providers.emplace("demo", std::shared_ptr<SocialProvider>(m_demo.get(), [](SocialProvider*) {}));
         m_context.reset(new ServerContext {
             *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1", {} });
-        addApiRoutes(m_server, *m_context);
-        addPageRoutes(m_server, *m_context);
-        addSocialRoutes(m_server, *m_context);
-        addUpdateRoutes(m_server, *m_context);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(m_port, 0);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        addApiRoutes(m_router, *m_context);
+        addPageRoutes(m_router, *m_context);
+        addSocialRoutes(m_router, *m_context);
+        addUpdateRoutes(m_router, *m_context);
+        // Plain HTTP on the server's own engine.
+        m_server = std::make_unique<http::Engine>(m_router, http::Limits {}, http::Hooks {});
+        m_port = m_server->bind("127.0.0.1", 0, error);
+        ASSERT_GT(m_port, 0) << error;
+        m_thread = std::thread([this] { m_server->run(); });
     }
 
     void TearDown() override
     {
         if (m_thread.joinable()) {
-            while (!m_server.is_running())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            m_server.stop();
+            m_server->stop(std::chrono::seconds(10));
             m_thread.join();
         }
         testing_support::removeTree(m_dir);
@@ -232,7 +233,8 @@ protected:
     std::unique_ptr<DemoSocialProvider> m_demo;
     DemoPaymentProvider m_payments;
     std::unique_ptr<ServerContext> m_context;
-    httplib::Server m_server;
+    http::Router m_router;
+    std::unique_ptr<http::Engine> m_server;
     std::thread m_thread;
     int m_port = 0;
 };

@@ -35,6 +35,7 @@ public:
     std::string read(bool untilLine = false, int timeoutMs = 20000);
     void signal(int number);
     int wait();
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
@@ -51,6 +52,7 @@ public:
     httplib::Result post(const std::string& path, const httplib::Params& form) const;
     nlohmann::json getJson(const std::string& path) const;
     int port() const { return m_port; }
+    pid_t pid() const { return m_program.pid(); }
     // SIGTERM and the exit code.
     int stop();
     void signal(int number) { m_program.signal(number); }
