@@ -126,6 +126,16 @@ private:
     const KeyPair m_publisher = newKeyPair();
     const KeyPair m_impostor = newKeyPair();
 
+    // A hostile server over HTTPS: the test's canned server with an authority
+    // of its own, trusted while the object lives.
+    struct HostileServer
+    {
+        CannedServer canned { CannedServer::Transport::Tls };
+        const ServerConfig trusted = ServerConfig::current();
+        HostileServer() { ServerConfig::setCurrent(ServerConfig(canned.url(), canned.caFile())); }
+        ~HostileServer() { ServerConfig::setCurrent(trusted); }
+    };
+
     std::unique_ptr<UpdateManager> makeManager(const QUrl& server)
     {
         return std::make_unique<UpdateManager>(server.toString(), m_program->path());
@@ -482,7 +492,8 @@ private slots:
         QVERIFY(!package.isEmpty());
         if (!keyInstalled)
             QVERIFY(QFile::remove(m_program->filePath(QStringLiteral("publisher.pub"))));
-        CannedServer canned;
+        HostileServer hostile;
+        CannedServer& canned = hostile.canned;
         canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
         canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
         canned.set(QStringLiteral("/update/versions=100001"), 200, package);
@@ -512,7 +523,8 @@ private slots:
     void aDrippedPackageFailsAtTheDeadline()
     {
         const QByteArray package = makePackage(randomBytes(20000, 4), 100002, m_publisher.secret);
-        CannedServer canned;
+        HostileServer hostile;
+        CannedServer& canned = hostile.canned;
         canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
         canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
         CannedServer::Answer drip;
@@ -557,7 +569,8 @@ private slots:
         QFETCH(QByteArray, notes);
         QFETCH(QString, shown);
         const QByteArray package = makePackage(randomBytes(20000, 5), 100002, m_publisher.secret);
-        CannedServer canned;
+        HostileServer hostile;
+        CannedServer& canned = hostile.canned;
         canned.set(QStringLiteral("/update/checks=100001"), 200, "100002");
         canned.set(QStringLiteral("/update/gets=100001"), 200, checksumLine(100002, package));
         canned.set(QStringLiteral("/update/versions=100001"), 200, package);
