@@ -57,6 +57,8 @@ Item {
             panel.progress = 0.2
             tryCompare(panel, "stalled", true, 2000)
             compare(findChild(panel, "downloadPercent").text, "Юклаш тўхтаб қолди, кутилмоқда…")
+            // The sentence does not squeeze the bar away.
+            tryVerify(function () { return findChild(panel, "downloadBar").width >= 80 })
             verify(findChild(panel, "downloadCancel").visible)
             panel.progress = 0.25
             verify(!panel.stalled)

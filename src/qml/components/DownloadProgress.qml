@@ -56,6 +56,7 @@ Rectangle {
         ProgressBar {
             objectName: "downloadBar"
             Layout.fillWidth: true
+            Layout.minimumWidth: 80
             from: 0
             to: 1
             value: Math.max(panel.progress, 0)
@@ -69,6 +70,9 @@ Rectangle {
                                                   : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
             color: panel.stalled ? Theme.errorTextColor : Theme.textColor
             Layout.minimumWidth: 48
+            // A sentence takes what the bar can spare, and no more.
+            Layout.maximumWidth: Math.max(48, panel.width - 220)
+            elide: Text.ElideRight
         }
         Button {
             objectName: "downloadCancel"
