@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QStringList>
@@ -18,6 +19,19 @@ inline QString freshAppDataLocation()
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(location).removeRecursively();
     return location;
+}
+
+// VmHWM of this process in KiB: the most memory it has held at once (0 where
+// /proc is not there).
+inline qint64 peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
 }
 
 struct LoggedMessage

@@ -2,26 +2,13 @@
 // header may declare, what is stored, and what a stored cover must still be.
 #include "coverfixtures.h"
 #include "coverimage.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-// VmHWM of this process: the most memory it has held at once.
-qint64 peakResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-} // namespace
 
 class TestCoverImage : public QObject
 {
@@ -83,12 +70,12 @@ private slots:
     {
         const QByteArray bomb = CoverFixtures::grayBomb(20000);
         QVERIFY(bomb.size() < CoverImage::maxBytes);
-        const qint64 before = peakResidentKilobytes();
+        const qint64 before = TestSupport::peakResidentKilobytes();
         QByteArray stored;
         QString why;
         QVERIFY(!CoverImage::prepare(bomb, stored, why));
         QCOMPARE(why, QStringLiteral("20000×20000 pixels"));
-        const qint64 grown = peakResidentKilobytes() - before;
+        const qint64 grown = TestSupport::peakResidentKilobytes() - before;
         QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 

@@ -14,19 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-qint64 peakResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-} // namespace
-
 class TestHostileServer : public QObject
 {
     Q_OBJECT
@@ -46,7 +33,7 @@ private slots:
         redirect.headers << qMakePair(QByteArray("Location"), QByteArray("file:///etc/passwd"));
         server.set(QStringLiteral("/cover/3"), redirect);
         server.set(QStringLiteral("/cover/4"), 200, CoverFixtures::png(1800, 2400));
-        const qint64 before = peakResidentKilobytes();
+        const qint64 before = TestSupport::peakResidentKilobytes();
 
         ImageDownloader images;
         QSignalSpy finished(&images, &ImageDownloader::downloadImageFinished);
@@ -77,7 +64,7 @@ private slots:
 #else
         const qint64 limit = 96 * 1024;
 #endif
-        const qint64 grown = peakResidentKilobytes() - before;
+        const qint64 grown = TestSupport::peakResidentKilobytes() - before;
         QVERIFY2(grown < limit, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 };

@@ -275,6 +275,22 @@ class TestShelfWindow : public QObject
         QTRY_VERIFY(!popup()->property("visible").toBool());
     }
 
+    // Signed in, the drawer lists the profile, sign out, news, the keyboard sheet (F1)
+    // and about; a click chooses the entry at index.
+    void chooseInDrawer(int index)
+    {
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QQuickItem* list = item("drawerList");
+        QTRY_COMPARE(list->property("count").toInt(), 5);
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        QVERIFY(row);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    }
+
     // A word of the first hadith on screen, typed into the search box, finds hadiths.
     void searchAWordOnScreen()
     {
@@ -749,16 +765,7 @@ private slots:
     // The drawer's profile shows the account as registered, and signs out from there too.
     void profileShowsTheRegisteredAccount()
     {
-        QObject* drawer = object("drawerMenu");
-        QMetaObject::invokeMethod(drawer, "open");
-        QTRY_VERIFY(drawer->property("opened").toBool());
-        QQuickItem* list = item("drawerList");
-        QTRY_COMPARE(list->property("count").toInt(), 5);
-        QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
-        QVERIFY(row);
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
-            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        chooseInDrawer(0);
         waitForPage("profilePage");
         QTRY_VERIFY(!page()->property("busy").toBool());
         QCOMPARE(textOf(onPage("profileName")), QStringLiteral("Алишер Навоий"));
@@ -771,17 +778,7 @@ private slots:
 
     void signOutAndInKeepsTheBookmark()
     {
-        QObject* drawer = object("drawerMenu");
-        QMetaObject::invokeMethod(drawer, "open");
-        QTRY_VERIFY(drawer->property("opened").toBool());
-        QQuickItem* list = item("drawerList");
-        // Profile, sign out, news, the keyboard sheet (F1) and about.
-        QTRY_COMPARE(list->property("count").toInt(), 5);
-        QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
-        QVERIFY(row);
-        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        chooseInDrawer(1);
         waitForPage("loginPage");
         QTRY_VERIFY(popup()->property("opened").toBool());
         QVERIFY(!m_manager->isUserRegistered());
