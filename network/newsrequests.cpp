@@ -2,6 +2,8 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "safehtml.h"
+#include "textformat.h"
 #include "urlconstants.h"
 #include "usermessage.h"
 
@@ -53,8 +55,9 @@ void NetworkManager::requestNews()
             const QVariantMap element = value.toObject().toVariantMap();
             NewsItem item;
             item.setId(element.value(QStringLiteral("id")).toUInt());
-            item.setTitle(element.value(QStringLiteral("title")).toString());
-            item.setContent(element.value(QStringLiteral("content")).toString());
+            // Stored as the window may show it: a title is text, an article names nothing to load.
+            item.setTitle(removeTags(element.value(QStringLiteral("title")).toString()));
+            item.setContent(withoutExternalResources(element.value(QStringLiteral("content")).toString()));
             item.setAddOn(element.value(QStringLiteral("added_on")).toULongLong());
             item.setExpireOn(element.value(QStringLiteral("expire_on")).toULongLong());
             if (!m_dbManager.saveNews(item)) {

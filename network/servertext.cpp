@@ -6,10 +6,12 @@
 
 QString shownServerText(const QString& latinText)
 {
+    constexpr int longest = 300;
+    const QString bounded = latinText.left(longest);
     if (UiLanguage::isLatin())
-        return latinText;
+        return bounded.toHtmlEscaped();
     static const UzLat2Cyr toCyrillic;
-    return toCyrillic.transliterate(latinText);
+    return toCyrillic.transliterate(bounded).toHtmlEscaped();
 }
 
 int retryAfterSeconds(const QJsonObject& answer, const QJsonObject& status, const QNetworkReply* reply)

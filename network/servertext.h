@@ -1,5 +1,7 @@
 // Texts that come from the publisher's server (refusals, error messages) are
-// written in Latin Uzbek; the reader shows them in its own alphabet.
+// written in Latin Uzbek; the reader shows them in its own alphabet. They end
+// up in message boxes that read markup, so they are escaped (nothing the server
+// writes can load a picture or make a link) and bounded to a sentence or two.
 #pragma once
 
 #include <QJsonObject>

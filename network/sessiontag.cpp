@@ -35,8 +35,8 @@ QString loggableUrl(const QUrl& url)
     const QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
     QUrlQuery shown;
     for (const auto& item : items) {
-        const bool secret
-            = item.first.compare(QLatin1String("sessionID"), Qt::CaseInsensitive) == 0 || item.first == QLatin1String("code");
+        const bool secret = item.first.compare(QLatin1String("sessionID"), Qt::CaseInsensitive) == 0
+            || item.first == QLatin1String("code");
         shown.addQueryItem(item.first, secret ? sessionTag(item.second) : item.second);
     }
     QUrl copy(url);

@@ -5,8 +5,10 @@
 #include "networklogging.h"
 #include "networkmanager.h"
 #include "paths.h"
+#include "safehtml.h"
 #include "servertext.h"
 #include "sessiontag.h"
+#include "textformat.h"
 #include "urlconstants.h"
 #include "usermessage.h"
 
@@ -67,12 +69,13 @@ void NetworkManager::storeBookList(const QJsonArray& list, const char* logContex
         }
         Book book = m_dbManager.getBook(id);
         book.setId(id);
-        book.setName(element.value(QStringLiteral("title")).toString());
+        // Names are text wherever they show; descriptions name nothing to load.
+        book.setName(removeTags(element.value(QStringLiteral("title")).toString()));
         book.setPurchased(element.value(QStringLiteral("purchased")).toInt() == 1);
-        book.setDescription(element.value(QStringLiteral("description")).toString());
+        book.setDescription(withoutExternalResources(element.value(QStringLiteral("description")).toString()));
         book.setPrice(element.value(QStringLiteral("price")).toUInt());
         book.setIsReady(element.value(QStringLiteral("isready")).toInt() != 0);
-        book.setContent(element.value(QStringLiteral("contents")).toString());
+        book.setContent(withoutExternalResources(element.value(QStringLiteral("contents")).toString()));
         book.setLastDbVersion(element.value(QStringLiteral("db_version")).toUInt());
         if (book.currentDbVersion() == 0)
             book.setCurrentDbVersion(book.lastDbVersion());

@@ -57,7 +57,8 @@ ApplicationWindow {
     // A book that cannot be read is named, and a signed-in reader is offered
     // its download at once.
     function offerDownloadAgain(bookId, text) {
-        var name = manager.bookName(bookId)
+        // The name comes from the server: shown as text, not read as markup.
+        var name = manager.bookName(bookId).replace(/&/g, "&amp;").replace(/</g, "&lt;")
         var message = (name.length > 0 ? "«" + name + "». " : "") + text
         if (!manager.isUserRegistered()) {
             messageBox.error(message)

@@ -201,6 +201,10 @@ private slots:
         QCOMPARE(shownServerText(QStringLiteral("Kitob sotib olinmagan")), QStringLiteral("Китоб сотиб олинмаган"));
         UiLanguage::setCurrent(UiLanguage::Latin);
         QCOMPARE(shownServerText(QStringLiteral("Kitob sotib olinmagan")), QStringLiteral("Kitob sotib olinmagan"));
+        // Markup is shown as text, never read: no picture loads, no link appears.
+        QCOMPARE(shownServerText(QStringLiteral("<img src=http://e/t.png><a href=\"file:///x\">x</a> & y")),
+            QStringLiteral("&lt;img src=http://e/t.png&gt;&lt;a href=&quot;file:///x&quot;&gt;x&lt;/a&gt; &amp; y"));
+        QVERIFY(shownServerText(QString(5000, QLatin1Char('a'))).size() <= 300);
         UiLanguage::setCurrent(UiLanguage::Kiril);
     }
 

@@ -160,6 +160,36 @@ private slots:
         QVERIFY(db.deleteBooks());
     }
 
+    // A hostile book list: names stored as text, descriptions without anything
+    // that loads, the cover of another scheme not fetched.
+    void hostileBookListIsStoredHarmless()
+    {
+        m_server->set(QStringLiteral("/newapi/ravsal"), 200,
+            // A plain literal: the tool that reads this file for Qt takes "//" in a raw one for a comment.
+            "{\"data\":[{\"ID\":21,\"title\":\"<img src=http:\\/\\/e/t.png>Kitob<b>!</b>\",\"price\":100,"
+            "\"purchased\":0,\"isready\":1,\"db_version\":1,"
+            "\"description\":\"<p>Yaxshi<img src=http:\\/\\/e/x.png></p>\","
+            "\"contents\":\"<style>p{background:url(http:\\/\\/e/y)}</style>1-kitob\","
+            "\"image\":\"file:\\/\\/\\/etc/passwd\"}]}");
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookListFinished);
+        m_manager->requestBookList();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        DbManager db;
+        const Book book = db.getBook(21);
+        QCOMPARE(book.name(), QStringLiteral("Kitob!"));
+        // The shown description carries the contents too.
+        for (const QString& shown : { book.description(), book.content() }) {
+            QVERIFY2(
+                !shown.contains(QLatin1String("<img")) && !shown.contains(QLatin1String("url(")), qPrintable(shown));
+        }
+        QVERIFY(book.description().contains(QLatin1String("<p>Yaxshi</p>")));
+        QVERIFY(book.content().contains(QLatin1String("1-kitob")));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(bookCoverPath(21)));
+        QVERIFY(db.deleteBooks());
+    }
+
     void unansweredRequestTimesOut()
     {
         CannedServer::Answer never;
