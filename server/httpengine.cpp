@@ -967,7 +967,10 @@ void Engine::run()
 
 void Engine::stop(std::chrono::milliseconds drainLimit)
 {
-    State& s = *m_state;
+    // Called from the signal thread: once the acceptor is closed, run() may return on the main
+    // thread and the engine be destroyed before this function ends. The state stays alive here.
+    const std::shared_ptr<State> keep = m_state;
+    State& s = *keep;
     if (s.stopped.exchange(true))
         return;
     s.draining = true;
