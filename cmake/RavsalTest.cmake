@@ -14,6 +14,7 @@ set(RAVSAL_SANITIZER_TESTS
     tst_safehtml tst_linkpolicy
     # server
     server_logic_tests server_account_tests server_catalogue_tests server_social_tests server_badinput_tests
+    server_sync_tests
     server_program_tests server_route_tests server_connection_tests
     # updater
     updater_logic_tests updater_archive_tests updater_process_tests)

@@ -19,7 +19,7 @@ QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --output-on-failure --
 #            tst_dbintromanager tst_hadithaddress tst_searchscope
 #   network  tst_networkbasics tst_networklocal tst_publisher tst_coverimage tst_hostileserver
 #   text     tst_safehtml tst_linkpolicy
-#   server   server_logic_tests server_account_tests server_catalogue_tests server_social_tests
+#   server   server_logic_tests server_account_tests server_catalogue_tests server_social_tests server_sync_tests
 #            server_badinput_tests server_program_tests server_route_tests server_connection_tests
 #   updater  updater_logic_tests updater_archive_tests updater_process_tests
 # The list lives in cmake/RavsalTest.cmake (RAVSAL_SANITIZER_TESTS). Left out: the tests that

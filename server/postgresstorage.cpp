@@ -39,6 +39,13 @@ CREATE TABLE IF NOT EXISTS outbox(id BIGSERIAL PRIMARY KEY, channel TEXT NOT NUL
 CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
 ALTER TABLE purchases ADD COLUMN IF NOT EXISTS order_id TEXT NOT NULL DEFAULT '';
 CREATE INDEX IF NOT EXISTS purchases_by_order ON purchases(order_id);
+CREATE TABLE IF NOT EXISTS sync_items(user_id BIGINT NOT NULL, item_key TEXT NOT NULL, kind TEXT NOT NULL,
+    book_id BIGINT NOT NULL, hadith_id BIGINT NOT NULL, value TEXT NOT NULL, removed INTEGER NOT NULL,
+    seq BIGINT NOT NULL, PRIMARY KEY(user_id, item_key));
+CREATE INDEX IF NOT EXISTS sync_items_by_seq ON sync_items(user_id, seq);
+CREATE TABLE IF NOT EXISTS sync_changes(user_id BIGINT NOT NULL, change_id TEXT NOT NULL,
+    PRIMARY KEY(user_id, change_id));
+CREATE TABLE IF NOT EXISTS sync_counters(user_id BIGINT PRIMARY KEY, last_seq BIGINT NOT NULL);
 )sql";
 
 // Instances that start together create the tables one after the other.
@@ -652,6 +659,105 @@ StoreStatus PostgresStorage::listMessages(std::vector<OutboxRecord>& out)
         return failed(r, "listMessages");
     for (int row = 0; row < r.count(); ++row)
         out.push_back({ r.integer(row, 0), r.text(row, 1), r.text(row, 2), r.text(row, 3), r.integer(row, 4) });
+    return StoreStatus::Ok;
+}
+
+StoreStatus PostgresStorage::applySyncChanges(
+    int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+{
+    DB;
+    std::string error;
+    if (!db.execute("BEGIN", error)) {
+        serverlog::error("storage", "applySyncChanges: " + error);
+        return StoreStatus::Failed;
+    }
+    const auto rollback = [&](const Rows& rows) {
+        std::string ignored;
+        db.execute("ROLLBACK", ignored);
+        return failed(rows, "applySyncChanges");
+    };
+    // Instances apply one account's changes one after the other: its sequence numbers are
+    // the order of the commits, so a reader's cursor never skips a change committed later.
+    const Rows locked = db.run("SELECT pg_advisory_xact_lock(hashtext('sync:' || $1::text)), 1", { text(userId) });
+    if (!locked.ok())
+        return rollback(locked);
+    const Rows counter = db.run("SELECT last_seq FROM sync_counters WHERE user_id = $1", { text(userId) });
+    if (!counter.ok())
+        return rollback(counter);
+    int64_t seq = counter.count() > 0 ? counter.integer(0, 0) : 0;
+    std::vector<std::string> done;
+    for (const accountsync::Change& change : changes) {
+        const Rows fresh = db.run("INSERT INTO sync_changes(user_id, change_id) VALUES($1, $2) "
+                                  "ON CONFLICT DO NOTHING RETURNING 1",
+            { text(userId), change.id });
+        if (!fresh.ok())
+            return rollback(fresh);
+        done.push_back(change.id);
+        if (fresh.count() == 0)
+            continue; // applied before: the same batch twice changes nothing
+        const std::string key = accountsync::itemKey(change.kind, change.bookId, change.hadithId);
+        const Rows found = db.run(
+            "SELECT value, removed, seq FROM sync_items WHERE user_id = $1 AND item_key = $2", { text(userId), key });
+        if (!found.ok())
+            return rollback(found);
+        std::optional<accountsync::Item> stored;
+        if (found.count() > 0) {
+            accountsync::Item item;
+            item.kind = change.kind;
+            item.bookId = change.bookId;
+            item.hadithId = change.hadithId;
+            item.value = found.text(0, 0);
+            item.removed = found.integer(0, 1) != 0;
+            item.seq = found.integer(0, 2);
+            stored = item;
+        }
+        const accountsync::Item item = accountsync::apply(stored, change, ++seq);
+        const Rows written = db.run("INSERT INTO sync_items(user_id, item_key, kind, book_id, hadith_id, value, "
+                                    "removed, seq) VALUES($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT(user_id, "
+                                    "item_key) DO UPDATE SET value = excluded.value, removed = excluded.removed, "
+                                    "seq = excluded.seq",
+            { text(userId), key, accountsync::kindName(item.kind), text(item.bookId), text(item.hadithId), item.value,
+                text(int64_t(item.removed ? 1 : 0)), text(item.seq) });
+        if (!written.ok())
+            return rollback(written);
+    }
+    const Rows counted = db.run("INSERT INTO sync_counters(user_id, last_seq) VALUES($1, $2) "
+                                "ON CONFLICT(user_id) DO UPDATE SET last_seq = excluded.last_seq",
+        { text(userId), text(seq) });
+    if (!counted.ok())
+        return rollback(counted);
+    if (!db.execute("COMMIT", error)) {
+        serverlog::error("storage", "applySyncChanges: " + error);
+        return StoreStatus::Failed;
+    }
+    applied = std::move(done);
+    return StoreStatus::Ok;
+}
+
+StoreStatus PostgresStorage::syncItemsAfter(
+    int64_t userId, int64_t afterSeq, int limit, std::vector<accountsync::Item>& items, bool& more)
+{
+    DB;
+    const Rows r = db.run("SELECT kind, book_id, hadith_id, value, removed, seq FROM sync_items "
+                          "WHERE user_id = $1 AND seq > $2 ORDER BY seq LIMIT $3",
+        { text(userId), text(afterSeq), text(int64_t(limit) + 1) });
+    if (!r.ok())
+        return failed(r, "syncItemsAfter");
+    items.clear();
+    more = r.count() > limit;
+    for (int row = 0; row < r.count() && row < limit; ++row) {
+        accountsync::Item item;
+        const std::string kind = r.text(row, 0);
+        item.kind = kind == "note" ? accountsync::Kind::Note
+            : kind == "place"      ? accountsync::Kind::Place
+                                   : accountsync::Kind::Bookmark;
+        item.bookId = r.integer(row, 1);
+        item.hadithId = r.integer(row, 2);
+        item.value = r.text(row, 3);
+        item.removed = r.integer(row, 4) != 0;
+        item.seq = r.integer(row, 5);
+        items.push_back(std::move(item));
+    }
     return StoreStatus::Ok;
 }
 

@@ -14,6 +14,7 @@
 #include "socialroutes.h"
 #include "storage.h"
 #include "text.h"
+#include "syncroutes.h"
 #include "updateroutes.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ bool PublisherServer::open(std::string& error)
     addPageRoutes(p.router, *p.context);
     addSocialRoutes(p.router, *p.context);
     addUpdateRoutes(p.router, *p.context);
+    addSyncRoutes(p.router, *p.context);
 
     http::Limits limits = m_options.limits;
     limits.workerThreads = m_options.threads;

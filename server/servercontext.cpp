@@ -111,6 +111,11 @@ void post(Router& router, const char* pattern, Fields fields, Failure failure, H
     router.add("POST", pattern, guarded(fields, failure, std::move(handler)));
 }
 
+void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler)
+{
+    router.add("POST", pattern, guarded(fields, failure, std::move(handler)), bodyLimit);
+}
+
 void get(Router& router, const char* pattern, Fields fields, Handler handler)
 {
     router.add("GET", pattern, guarded(fields, std::move(handler)));

@@ -74,6 +74,8 @@ using Answer = std::function<void(Response&)>;
 // path or fields are not UTF-8, and answers a StorageFailed with the 500 of its Failure shape.
 void get(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
 void post(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
+// The same for a route whose body may be larger than a form's: at most bodyLimit bytes.
+void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler);
 // The same for a handler that needs no 500 of its own shape.
 void get(Router& router, const char* pattern, Fields fields, Handler handler);
 void post(Router& router, const char* pattern, Fields fields, Handler handler);

@@ -37,6 +37,13 @@ CREATE TABLE IF NOT EXISTS social_states(state TEXT PRIMARY KEY, user_id INTEGER
 CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, channel TEXT NOT NULL,
     recipient TEXT NOT NULL, text TEXT NOT NULL, created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sync_items(user_id INTEGER NOT NULL, item_key TEXT NOT NULL, kind TEXT NOT NULL,
+    book_id INTEGER NOT NULL, hadith_id INTEGER NOT NULL, value TEXT NOT NULL, removed INTEGER NOT NULL,
+    seq INTEGER NOT NULL, PRIMARY KEY(user_id, item_key));
+CREATE INDEX IF NOT EXISTS sync_items_by_seq ON sync_items(user_id, seq);
+CREATE TABLE IF NOT EXISTS sync_changes(user_id INTEGER NOT NULL, change_id TEXT NOT NULL,
+    PRIMARY KEY(user_id, change_id));
+CREATE TABLE IF NOT EXISTS sync_counters(user_id INTEGER PRIMARY KEY, last_seq INTEGER NOT NULL);
 )sql";
 
 // A prepared statement borrowed from a connection's cache; reset when it goes out of scope.
@@ -726,6 +733,121 @@ StoreStatus SqliteStorage::listMessages(std::vector<OutboxRecord>& out)
     while ((result = s.step()) == SQLITE_ROW)
         out.push_back({ s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4) });
     return result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "listMessages");
+}
+
+namespace {
+
+accountsync::Kind kindFromName(const std::string& name)
+{
+    for (const auto kind : { accountsync::Kind::Bookmark, accountsync::Kind::Note, accountsync::Kind::Place })
+        if (name == accountsync::kindName(kind))
+            return kind;
+    return accountsync::Kind::Bookmark;
+}
+
+} // namespace
+
+StoreStatus SqliteStorage::applySyncChanges(
+    int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+{
+    WRITER;
+    std::string error;
+    // One write transaction: the sequence numbers are the order in which changes were applied.
+    if (!db.execute("BEGIN IMMEDIATE", error))
+        return failed(db, "applySyncChanges");
+    const auto rollback = [&] {
+        std::string ignored;
+        db.execute("ROLLBACK", ignored);
+        return failed(db, "applySyncChanges");
+    };
+    int64_t seq = 0;
+    {
+        auto s = db.statement("SELECT last_seq FROM sync_counters WHERE user_id = $1");
+        s.bind(userId);
+        const int result = s.step();
+        if (result == SQLITE_ROW)
+            seq = s.integer(0);
+        else if (result != SQLITE_DONE)
+            return rollback();
+    }
+    std::vector<std::string> done;
+    for (const accountsync::Change& change : changes) {
+        {
+            auto s = db.statement("INSERT OR IGNORE INTO sync_changes(user_id, change_id) VALUES($1, $2)");
+            s.bind(userId).bind(change.id);
+            if (s.step() != SQLITE_DONE)
+                return rollback();
+        }
+        done.push_back(change.id);
+        if (db.changes() == 0)
+            continue; // applied before: the same batch twice changes nothing
+        const std::string key = accountsync::itemKey(change.kind, change.bookId, change.hadithId);
+        std::optional<accountsync::Item> stored;
+        {
+            auto s = db.statement("SELECT value, removed, seq FROM sync_items WHERE user_id = $1 AND item_key = $2");
+            s.bind(userId).bind(key);
+            const int result = s.step();
+            if (result == SQLITE_ROW) {
+                accountsync::Item item;
+                item.kind = change.kind;
+                item.bookId = change.bookId;
+                item.hadithId = change.hadithId;
+                item.value = s.text(0);
+                item.removed = s.integer(1) != 0;
+                item.seq = s.integer(2);
+                stored = item;
+            } else if (result != SQLITE_DONE) {
+                return rollback();
+            }
+        }
+        const accountsync::Item item = accountsync::apply(stored, change, ++seq);
+        auto s
+            = db.statement("INSERT INTO sync_items(user_id, item_key, kind, book_id, hadith_id, value, removed, seq) "
+                           "VALUES($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT(user_id, item_key) DO UPDATE SET "
+                           "value = excluded.value, removed = excluded.removed, seq = excluded.seq");
+        s.bind(userId).bind(key).bind(std::string(accountsync::kindName(item.kind))).bind(item.bookId);
+        s.bind(item.hadithId).bind(item.value).bind(int64_t(item.removed ? 1 : 0)).bind(item.seq);
+        if (s.step() != SQLITE_DONE)
+            return rollback();
+    }
+    {
+        auto s = db.statement("INSERT INTO sync_counters(user_id, last_seq) VALUES($1, $2) "
+                              "ON CONFLICT(user_id) DO UPDATE SET last_seq = excluded.last_seq");
+        s.bind(userId).bind(seq);
+        if (s.step() != SQLITE_DONE)
+            return rollback();
+    }
+    if (!db.execute("COMMIT", error))
+        return rollback();
+    applied = std::move(done);
+    return StoreStatus::Ok;
+}
+
+StoreStatus SqliteStorage::syncItemsAfter(
+    int64_t userId, int64_t afterSeq, int limit, std::vector<accountsync::Item>& items, bool& more)
+{
+    READER;
+    auto s = db.statement("SELECT kind, book_id, hadith_id, value, removed, seq FROM sync_items "
+                          "WHERE user_id = $1 AND seq > $2 ORDER BY seq LIMIT $3");
+    s.bind(userId).bind(afterSeq).bind(int64_t(limit) + 1);
+    items.clear();
+    more = false;
+    int result = SQLITE_ROW;
+    while ((result = s.step()) == SQLITE_ROW) {
+        if (int(items.size()) == limit) {
+            more = true;
+            break;
+        }
+        accountsync::Item item;
+        item.kind = kindFromName(s.text(0));
+        item.bookId = s.integer(1);
+        item.hadithId = s.integer(2);
+        item.value = s.text(3);
+        item.removed = s.integer(4) != 0;
+        item.seq = s.integer(5);
+        items.push_back(std::move(item));
+    }
+    return result == SQLITE_ROW || result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "syncItemsAfter");
 }
 
 StoreStatus SqliteStorage::getSetting(const std::string& name, std::string& value)

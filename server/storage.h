@@ -2,6 +2,8 @@
 // default, PostgreSQL when several instances share their state.
 #pragma once
 
+#include "syncrules.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -194,6 +196,18 @@ public:
     // Messages that a gateway would send
     virtual StoreStatus insertMessage(OutboxRecord& message) = 0;
     virtual StoreStatus listMessages(std::vector<OutboxRecord>& out) = 0;
+
+    // Synced bookmarks, notes and places of an account (see syncrules.h). Applies the changes in
+    // one step, each under the next sequence number of the account; a change whose id was applied
+    // before is skipped. `applied` lists the ids now known to the server, in the order given.
+    virtual StoreStatus applySyncChanges(
+        int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+        = 0;
+    // The account's items with a sequence number above afterSeq, in order, at most limit of them;
+    // more tells whether others follow.
+    virtual StoreStatus syncItemsAfter(
+        int64_t userId, int64_t afterSeq, int limit, std::vector<accountsync::Item>& items, bool& more)
+        = 0;
 
     // Small settings of the installation ("demo-initialised", ...)
     virtual StoreStatus getSetting(const std::string& name, std::string& value) = 0;

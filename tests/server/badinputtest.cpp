@@ -29,6 +29,7 @@ const Endpoint endpoints[] = {
     { "POST", "/newapi/site/logout", { "sessionID" }, false },
     { "POST", "/newapi/site/purchasecode", { "sessionID", "id" }, false },
     { "POST", "/newapi/site/profile", { "sessionID" }, false },
+    { "POST", "/newapi/sync/exchange", { "sessionID", "cursor", "changes" }, false },
     { "POST", "/newapi/site/downloadmedia", { "sessionID", "id", "dbVersion" }, false },
     { "GET", "/newapi/ravsal", { "sessionID" }, false },
     { "GET", "/newapi/news/latest", { "sessionID", "app" }, false },

@@ -46,7 +46,7 @@ done
 
 export RAVSAL_TEST_DATABASE="postgresql://postgres@127.0.0.1:$port/postgres"
 status=0
-for suite in account catalogue social badinput security cluster; do
+for suite in account catalogue social badinput sync security cluster; do
     "$tests/server_${suite}_tests" || { echo "FAIL: server_${suite}_tests on PostgreSQL"; status=1; }
 done
 exit $status

@@ -75,6 +75,10 @@ public:
     RAVSAL_PASS_ON(latestRelease, (ReleaseKind a, ReleaseRecord& b), (a, b))
     RAVSAL_PASS_ON(insertPurchase, (const PurchaseRecord& a), (a))
     RAVSAL_PASS_ON(purchasedBooks, (int64_t a, std::set<int64_t>& b), (a, b))
+    RAVSAL_PASS_ON(applySyncChanges,
+        (int64_t a, const std::vector<accountsync::Change>& b, std::vector<std::string>& c), (a, b, c))
+    RAVSAL_PASS_ON(
+        syncItemsAfter, (int64_t a, int64_t b, int c, std::vector<accountsync::Item>& d, bool& e), (a, b, c, d, e))
     RAVSAL_PASS_ON(claimPurchase, (const PurchaseRecord& a), (a))
     RAVSAL_PASS_ON(completePurchase, (int64_t a, int64_t b, const std::string& c, int64_t d), (a, b, c, d))
     RAVSAL_PASS_ON(releasePurchase, (int64_t a, int64_t b), (a, b))
