@@ -31,6 +31,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSet>
 #include <QThread>
 #include <QTranslator>
 
@@ -49,6 +50,7 @@ Manager::Manager(QObject* parent)
     connect(&m_indexBuilder, &SearchIndexBuilder::built, this, &Manager::onSearchIndexBuilt);
     connect(&m_dbBookManager, &DbBookManager::damaged, this, [this] { emit bookDamaged(m_currentBookId); });
     startExtraTaskThread();
+    startSyncSchedule();
     lDebug(managerLog) << "Main task worker thread id:" << QThread::currentThreadId();
     m_translator = new QTranslator;
 }
@@ -168,6 +170,7 @@ void Manager::relayResults(NetworkManager* n, UpdateManager* u)
     connect(n, &N::newsRequestFailed, this, &Manager::newsRequestFailed);
     connect(n, &N::socialLoginStateRequestFinished, this, &Manager::socialLoginStateRequestFinished);
     connect(n, &N::socialLoginStateRequestFailed, this, &Manager::socialLoginStateRequestFailed);
+    connectSync(n);
 
     connect(u, &UpdateManager::updatesAreReady, this, &Manager::updatesAreReady);
     connect(u, &UpdateManager::downloadProgress, this, [this](qlonglong processed, qlonglong total) {
@@ -306,7 +309,8 @@ void Manager::updateHadithList(uint baabId, uint hadithId)
     m_hadithModel.clear();
     if (baabId != 0) {
         lInfo(dbManagerLog) << "BaabId: " << baabId;
-        m_hadithModel.setItems(m_dbManager.setBookmark(m_dbBookManager.getHadithListByBaab(baabId), m_currentBookId));
+        m_hadithModel.setItems(
+            withNotes(m_dbManager.setBookmark(m_dbBookManager.getHadithListByBaab(baabId), m_currentBookId)));
     } else {
         lWarning(dbManagerLog) << "Bu bobda hadis yo'q: ";
     }
@@ -324,7 +328,7 @@ void Manager::updateHadithListByHadithId(uint hadithId)
     m_hadithModel.clear();
     if (hadithId != 0) {
         m_hadithModel.setItems(
-            m_dbManager.setBookmark(m_dbBookManager.getHadithListByHadith(hadithId), m_currentBookId));
+            withNotes(m_dbManager.setBookmark(m_dbBookManager.getHadithListByHadith(hadithId), m_currentBookId)));
     } else {
         lWarning(dbManagerLog) << "Bunday hadis id yo'q: ";
     }
@@ -368,11 +372,9 @@ void Manager::updateBookmark(uint hadithId, bool isAdd)
         lCritical(managerLog) << bookNotLoaded;
         return;
     }
-    if (isAdd)
-        m_dbManager.insertHadith_Bookmark(hadithId, m_currentBookId);
-    else
-        m_dbManager.deleteHadith_Bookmark(hadithId, m_currentBookId);
-    updateBookMarkList();
+    m_syncStore.setBookmark(signedInUserId(), m_currentBookId, hadithId, isAdd);
+    m_syncSchedule.changed();
+    refreshMarks();
 }
 
 void Manager::updateBookMarkList()
@@ -382,7 +384,25 @@ void Manager::updateBookMarkList()
         return;
     }
     m_bookmarkModel.clear();
-    m_bookmarkModel.setItems(m_dbBookManager.getBookmarkList(m_dbManager.getBookmarkList(m_currentBookId)));
+    // Bookmarked hadiths and those with a note, in the book's order.
+    const QString marked = m_dbManager.getBookmarkList(m_currentBookId);
+    const QHash<quint32, QString> notes = m_syncStore.notesOfBook(m_currentBookId);
+    QSet<quint32> bookmarked;
+    QStringList ids;
+    for (const QString& id : marked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bookmarked.insert(id.toUInt());
+        ids << id;
+    }
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
+        if (!bookmarked.contains(it.key()))
+            ids << QString::number(it.key());
+    }
+    QList<Bookmark*> list = m_dbBookManager.getBookmarkList(ids.join(QLatin1Char(',')));
+    for (Bookmark* bookmark : qAsConst(list)) {
+        bookmark->setIsBookmarked(bookmarked.contains(bookmark->hadithId()));
+        bookmark->setNote(notes.value(bookmark->hadithId()));
+    }
+    m_bookmarkModel.setItems(list);
 }
 
 BookmarkQML* Manager::getBookmark(uint baabId, uint hadithId)
@@ -823,8 +843,12 @@ void Manager::requestUserLogout()
     m_dbManager.clearSettings();
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();
-    // The shelf is emptied; the account's downloaded books are kept for its next sign-in.
+    // The shelf is emptied; the account's downloaded books are kept for its next
+    // sign-in, and its bookmarks, notes and places come back from the server then.
     m_dbManager.signOutAccount();
+    m_syncSchedule.setSignedIn(false);
+    m_syncState = QStringLiteral("off");
+    emit syncStatusChanged();
     m_allBooksSearchModel.releaseBooks();
     m_currentBookId = 0;
     emit userLogoutRequested();

@@ -3,6 +3,7 @@
 // the whole run; reading calls are synchronous on the main thread.
 #pragma once
 
+#include "accountsyncstore.h"
 #include "allbookssearchmodel.h"
 #include "baablistmodel.h"
 #include "booklistmodel.h"
@@ -15,11 +16,14 @@
 #include "newslistmodel.h"
 #include "searchedhadithmodel.h"
 #include "searchindexbuilder.h"
+#include "syncschedule.h"
 #include "titledlistmodels.h"
 #include "uzcyr2lat.h"
 #include "uzlat2cyr.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 
 class BaabQML;
@@ -76,6 +80,32 @@ public:
     Q_INVOKABLE void updateBookmark(uint hadithId, bool isAdd);
     Q_INVOKABLE void updateBookMarkList();
     Q_INVOKABLE BookmarkQML* getBookmark(uint baabId, uint hadithId);
+
+    // ---- Notes, reading places and the account's sync (managersync.cpp)
+    // The reader's note under a hadith of the open book; empty when none.
+    Q_INVOKABLE QString getNote(uint hadithId);
+    // Stores the note (an empty text removes it), shows it and queues it for the account.
+    Q_INVOKABLE bool updateNote(uint hadithId, const QString& text);
+    // The most a note may hold, in UTF-8 bytes, and a text's size in them.
+    Q_INVOKABLE int maxNoteBytes() const { return AccountSyncStore::maxNoteBytes; }
+    Q_INVOKABLE int noteBytes(const QString& text) const { return text.trimmed().toUtf8().size(); }
+    // The reading place in the open book: "baabId" and "hadithId", both 0 when none is known.
+    Q_INVOKABLE QVariantMap getBookPlace();
+    // The reader is at this baab and hadith of the open book: kept, and synced.
+    Q_INVOKABLE void recordPlace(uint baabId, uint hadithId);
+    // A sync now, when signed in (the drawer's line, the start).
+    Q_INVOKABLE void syncAccount();
+    // "state": "off" (not signed in), "never", "syncing", "done", "failed";
+    // "lastSynced" (a date, invalid when never); "reason" when failed; "pending": changes not yet on the server.
+    Q_INVOKABLE QVariantMap syncStatus();
+    // Writes the open book's bookmarks and notes as Markdown to file; false when it cannot.
+    Q_INVOKABLE bool exportNotes(const QUrl& file);
+    // The file name offered for the export: the book's name in the reader's alphabet.
+    Q_INVOKABLE QString exportFileName();
+    // Asks where to write the export (the system's save dialog); empty when the reader cancels.
+    Q_INVOKABLE QUrl chooseExportFile();
+    // For tests: the schedule's intervals in milliseconds.
+    void setSyncIntervals(int afterChange, int periodic, int activationGap);
 
     // ---- Search
     Q_INVOKABLE void searchedHadithModelUpdate(const QString& searchWord);
@@ -194,6 +224,11 @@ public:
 
 signals:
     void bookOpened();
+    void syncStatusChanged();
+    // An export ended; the path as the reader knows it.
+    void notesExported(bool written, const QString& path);
+    // Bookmarks or notes of the open book changed from elsewhere (a sync): rows and list are read again.
+    void marksChanged();
     // The address of a link that is not opened, escaped for a message.
     void linkRefused(const QString& shownAddress);
     // The open book's search index started or finished building off the window's thread.
@@ -272,6 +307,10 @@ private slots:
     void onNewsRequestFinished(bool success);
     void onBookDownloadFinished(uint bookId, bool success);
     void onSearchIndexBuilt(quint32 bookId, bool ok);
+    void onSyncStarted();
+    void onSyncShownDataChanged();
+    void onSyncFinished();
+    void onSyncFailed(const QString& reason);
 
 private:
     void initIntroductionDb();
@@ -282,6 +321,14 @@ private:
     void refreshNewsModel();
     QString shown(const QString& cyrillic) const;
     BookQml* bookForDetailPage(uint bookId);
+    void connectSync(NetworkManager* network);
+    void startSyncSchedule();
+    // The signed-in account's id; 0 when nobody is signed in.
+    quint64 signedInUserId();
+    // The open book's rows and bookmark list after their marks changed.
+    void refreshMarks();
+    // The notes of the open book put on a list of its hadiths.
+    QList<Hadith*> withNotes(QList<Hadith*> hadiths);
 
     QQmlApplicationEngine* m_engine = nullptr;
     BookListModel m_bookModel;
@@ -305,6 +352,10 @@ private:
     quint32 m_currentBookId = 0;
     // The open book that a download replaces: closed for the install, opened again after it.
     quint32 m_reopenAfterDownload = 0;
+    AccountSyncStore m_syncStore { m_dbManager.connection() };
+    SyncSchedule m_syncSchedule;
+    QString m_syncState = QStringLiteral("never");
+    QString m_syncReason;
     UzCyr2Lat m_cyr2lat;
     UzLat2Cyr m_lat2cyr;
 };

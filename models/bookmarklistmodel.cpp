@@ -22,6 +22,10 @@ QVariant BookmarkListModel::data(const QModelIndex& index, int role) const
         return bookmark->baabOrderNumber();
     case HadithOrderNumberRole:
         return bookmark->hadithOrderNumber();
+    case IsBookmarkedRole:
+        return bookmark->isBookmarked();
+    case NoteRole:
+        return bookmark->note();
     default:
         return QVariant();
     }
@@ -38,5 +42,7 @@ QHash<int, QByteArray> BookmarkListModel::roleNames() const
         { KitaabOrderNumberRole, "kitaabOrderNumber" },
         { BaabOrderNumberRole, "baabOrderNumber" },
         { HadithOrderNumberRole, "hadithOrderNumber" },
+        { IsBookmarkedRole, "isBookmarked" },
+        { NoteRole, "note" },
     };
 }

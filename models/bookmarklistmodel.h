@@ -17,6 +17,8 @@ public:
         KitaabOrderNumberRole, ///< kitaab number
         BaabOrderNumberRole, ///< baab number
         HadithOrderNumberRole, ///< hadith number
+        IsBookmarkedRole, ///< bookmarked (a hadith with only a note is listed too)
+        NoteRole, ///< the reader's note, as written; empty when none
     };
 
     using OwningListModel::OwningListModel;

@@ -1,5 +1,8 @@
 #include "hadithlistmodel.h"
 
+#include <QHash>
+#include <QSet>
+
 QVariant HadithListModel::data(const QModelIndex& index, int role) const
 {
     const Hadith* hadith = itemAt(index);
@@ -19,6 +22,8 @@ QVariant HadithListModel::data(const QModelIndex& index, int role) const
         return hadith->isBookmarked();
     case OrderNumberRole:
         return hadith->orderNumber();
+    case NoteRole:
+        return hadith->note();
     default:
         return QVariant();
     }
@@ -32,6 +37,7 @@ QHash<int, QByteArray> HadithListModel::roleNames() const
         { ArContentRole, "arContent" },
         { IsBookmarkedRole, "isBookmarked" },
         { OrderNumberRole, "orderNumber" },
+        { NoteRole, "note" },
     };
 }
 
@@ -50,4 +56,18 @@ uint HadithListModel::getOrderNumberById(uint id) const
 {
     const int row = indexWhere([id](const Hadith& hadith) { return hadith.id() == id; });
     return row < 0 ? 0 : items().at(row)->orderNumber();
+}
+
+void HadithListModel::updateMarks(const QSet<quint32>& bookmarked, const QHash<quint32, QString>& notes)
+{
+    for (int row = 0; row < items().size(); ++row) {
+        Hadith* hadith = items().at(row);
+        const bool mark = bookmarked.contains(hadith->id());
+        const QString note = notes.value(hadith->id());
+        if (hadith->isBookmarked() == mark && hadith->note() == note)
+            continue;
+        hadith->setIsBookmarked(mark);
+        hadith->setNote(note);
+        emit dataChanged(index(row), index(row), { IsBookmarkedRole, NoteRole });
+    }
 }

@@ -14,6 +14,7 @@ public:
         ArContentRole, ///< formatted Arabic text
         IsBookmarkedRole, ///< bookmarked when the list was loaded
         OrderNumberRole, ///< number shown to the reader
+        NoteRole, ///< the reader's note, as written; empty when none
     };
 
     using OwningListModel::OwningListModel;
@@ -24,4 +25,8 @@ public:
     Q_INVOKABLE int getIndexById(uint id) const;
     Q_INVOKABLE uint getIdByIindex(int index) const;
     Q_INVOKABLE uint getOrderNumberById(uint id) const;
+
+    // Bookmarks and notes changed elsewhere (a sync, a note edited): the rows
+    // keep their place and only these roles are read again.
+    void updateMarks(const QSet<quint32>& bookmarked, const QHash<quint32, QString>& notes);
 };

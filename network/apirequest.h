@@ -86,6 +86,10 @@ struct ApiRequest
     // A request the user does not wait for (the server's sign-out): its failures
     // are logged, never shown as error classes.
     bool quiet = false;
+    // Called instead of the interpretation when the answer did not come (no
+    // connection, a timeout, an HTTP error the request does not read itself):
+    // the error and the HTTP status, 0 without one.
+    std::function<void(int networkError, int httpStatus)> transportFailed;
 
     // A UrlParams value under which the running request is kept, so it can be
     // aborted; 0 for none.

@@ -95,6 +95,8 @@ void NetworkManager::handleReply(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError && !answered) {
         // onError has raised the error class already.
         outcome = request.outcomeAfterTransportError;
+        if (request.transportFailed)
+            request.transportFailed(int(reply->error()), status);
     } else {
         ApiAnswer answer;
         answer.reply = reply;

@@ -66,6 +66,11 @@ public slots:
     void checkSocialLoginState();
     // A UrlParams value, or 0 for every registered request.
     void networkAbort(int urlName);
+    // Sends this computer's bookmark, note and place changes and takes the
+    // account's others, page by page, until both sides are even. Quiet: the
+    // outcome is syncFinished or syncFailed, never an error message. Asked for
+    // while one runs, another follows it.
+    void requestSync();
 
 signals:
     void userLoginFinished(bool success);
@@ -109,6 +114,13 @@ signals:
     void newsRequestFailed(const QString& error);
     void socialLoginStateRequestFinished(bool success);
     void socialLoginStateRequestFailed(const QString& error);
+
+    void syncStarted();
+    // Bookmarks, notes or places shown here changed in the sync just ended (before syncFinished or syncFailed).
+    void syncShownDataChanged();
+    void syncFinished();
+    // Why, in the reader's words; nothing of what was kept here is lost.
+    void syncFailed(const QString& reason);
 
     void authenticationRequired();
     void userBlocked();
@@ -169,6 +181,15 @@ private:
     void storeBookList(const QJsonArray& list, const char* logContext);
     std::optional<bool> interpretSocialLoginState(const ApiAnswer& answer);
     void retrySocialLoginCheck();
+
+    // One exchange of a sync; the next page follows from its answer.
+    void sendSyncExchange(quint64 userId, const QString& sessionId);
+    void finishSync(bool ok, const QString& reason = {});
+
+    bool m_syncRunning = false;
+    bool m_syncAgain = false;
+    bool m_syncChangedLocal = false;
+    int m_syncRounds = 0;
 
     QNetworkAccessManager* m_accessManager;
     QNetworkAccessManager* m_downloadAccessManager;

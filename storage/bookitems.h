@@ -108,8 +108,15 @@ public:
     void setBaabOrderNumber(quint32 number) { m_baabOrderNumber = number; }
     quint32 hadithOrderNumber() const { return m_hadithOrderNumber; }
     void setHadithOrderNumber(quint32 number) { m_hadithOrderNumber = number; }
+    // In the list of bookmarks and notes: whether the hadith is bookmarked, and its note.
+    bool isBookmarked() const { return m_isBookmarked; }
+    void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
+    QString note() const { return m_note; }
+    void setNote(const QString& note) { m_note = note; }
 
 private:
+    bool m_isBookmarked = true;
+    QString m_note;
     quint32 m_kitaabId = 0;
     QString m_kitaabName;
     quint32 m_baabId = 0;

@@ -1,4 +1,5 @@
 #include "dbmanager.h"
+#include "accountsyncstore.h"
 #include "dbmutexes.h"
 #include "encryptedconnection.h"
 #include "logmacros.h"
@@ -698,6 +699,16 @@ bool DbManager::keepSignedInAccountBooks()
 void DbManager::signOutAccount()
 {
     keepSignedInAccountBooks();
+    // The account's bookmarks, notes and places come back from the server at its
+    // next sign-in; the next reader on this computer sees none of them. What
+    // the server has not acknowledged yet stays queued under the account.
+    bool ok = false;
+    const quint64 userId = getProfile(ok).id();
+    if (ok && userId != 0) {
+        AccountSyncStore store(m_db);
+        if (store.beginAccount(userId))
+            store.forgetShownData();
+    }
     deleteProfile();
     deleteBooks();
 }

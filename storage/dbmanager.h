@@ -45,6 +45,8 @@ public:
     int getDbVersion(bool& ok);
     // (query succeeded, table exists)
     std::pair<bool, bool> tableExists(const QString& name);
+    // The connection, for the sync store that works beside this object on its thread.
+    QSqlDatabase connection() const { return m_db; }
     // Raw statements without parameters. The list starts with a "rowid" record.
     bool execQuerySync(QList<QSqlRecord>& records, const QString& sql);
     bool execQuerySync(QSqlRecord& record, const QString& sql);

@@ -20,6 +20,9 @@ public:
     void setFormattedArContent(const QString& content) { m_arContent = content; }
     bool isBookmarked() const { return m_isBookmarked; }
     void setIsBookmarked(bool bookmarked) { m_isBookmarked = bookmarked; }
+    // The reader's own note under the hadith; empty when there is none.
+    QString note() const { return m_note; }
+    void setNote(const QString& note) { m_note = note; }
     quint32 orderNumber() const { return m_orderNumber; }
     void setOrderNumber(quint32 number) { m_orderNumber = number; }
 
@@ -28,5 +31,6 @@ private:
     QString m_uzContent;
     QString m_arContent;
     bool m_isBookmarked = false;
+    QString m_note;
     quint32 m_orderNumber = 0;
 };

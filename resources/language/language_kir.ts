@@ -96,6 +96,10 @@
         <source>Охирги ўқилган</source>
         <translation>Охирги ўқилган</translation>
     </message>
+    <message>
+        <source>Хатчўп ва изоҳларни файлга ёзиш</source>
+        <translation>Хатчўп ва изоҳларни файлга ёзиш</translation>
+    </message>
 </context>
 <context>
     <name>BooksPage</name>
@@ -199,6 +203,34 @@
         <source>Профил</source>
         <translation>Профил</translation>
     </message>
+    <message>
+        <source>Синхронланмоқда…</source>
+        <translation>Синхронланмоқда…</translation>
+    </message>
+    <message>
+        <source>Синхронланмади: </source>
+        <translation>Синхронланмади: </translation>
+    </message>
+    <message>
+        <source>Охирги марта: </source>
+        <translation>Охирги марта: </translation>
+    </message>
+    <message>
+        <source>Синхронланди: </source>
+        <translation>Синхронланди: </translation>
+    </message>
+    <message>
+        <source>Ҳали синхронланмаган</source>
+        <translation>Ҳали синхронланмаган</translation>
+    </message>
+    <message>
+        <source>Юборилмаган ўзгаришлар: </source>
+        <translation>Юборилмаган ўзгаришлар: </translation>
+    </message>
+    <message>
+        <source>Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.</source>
+        <translation>Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.</translation>
+    </message>
 </context>
 <context>
     <name>GoToHadith</name>
@@ -252,6 +284,14 @@
     <message>
         <source>Нусха олиш</source>
         <translation>Нусха олиш</translation>
+    </message>
+    <message>
+        <source>Изоҳни таҳрирлаш</source>
+        <translation>Изоҳни таҳрирлаш</translation>
+    </message>
+    <message>
+        <source>Изоҳ ёзиш</source>
+        <translation>Изоҳ ёзиш</translation>
     </message>
 </context>
 <context>
@@ -377,12 +417,44 @@
         <source>Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.</source>
         <translation>Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.</translation>
     </message>
+    <message>
+        <source>Хатчўп ва изоҳлар файлга ёзилди:</source>
+        <translation>Хатчўп ва изоҳлар файлга ёзилди:</translation>
+    </message>
+    <message>
+        <source>Файлга ёзиб бўлмади:</source>
+        <translation>Файлга ёзиб бўлмади:</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
     <message>
         <source>Жорий нашр: </source>
         <translation>Жорий нашр: </translation>
+    </message>
+    <message>
+        <source>%1-китоб, %2-боб, %3-ҳадис</source>
+        <translation>%1-китоб, %2-боб, %3-ҳадис</translation>
+    </message>
+    <message>
+        <source>Хатчўп қўйилган</source>
+        <translation>Хатчўп қўйилган</translation>
+    </message>
+    <message>
+        <source>Изоҳ</source>
+        <translation>Изоҳ</translation>
+    </message>
+    <message>
+        <source>Бу китобда хатчўп ва изоҳ йўқ.</source>
+        <translation>Бу китобда хатчўп ва изоҳ йўқ.</translation>
+    </message>
+    <message>
+        <source>Хатчўплар ва изоҳларни сақлаш</source>
+        <translation>Хатчўплар ва изоҳларни сақлаш</translation>
+    </message>
+    <message>
+        <source>Markdown (*.md)</source>
+        <translation>Markdown (*.md)</translation>
     </message>
 </context>
 <context>
@@ -859,6 +931,37 @@
     <message>
         <source>Тизимдан чиқиш</source>
         <translation>Тизимдан чиқиш</translation>
+    </message>
+</context>
+<context>
+    <name>NoteDialog</name>
+    <message>
+        <source>Изоҳ: </source>
+        <translation>Изоҳ: </translation>
+    </message>
+    <message>
+        <source>Ҳадис ҳақидаги фикрингиз…</source>
+        <translation>Ҳадис ҳақидаги фикрингиз…</translation>
+    </message>
+    <message>
+        <source>Изоҳ жуда узун: қисқартиринг.</source>
+        <translation>Изоҳ жуда узун: қисқартиринг.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter — сақлаш. Изоҳ бошқа компьютерларингизда ҳам кўринади.</source>
+        <translation>Ctrl+Enter — сақлаш. Изоҳ бошқа компьютерларингизда ҳам кўринади.</translation>
+    </message>
+    <message>
+        <source>Ўчириш</source>
+        <translation>Ўчириш</translation>
+    </message>
+    <message>
+        <source>Сақлаш</source>
+        <translation>Сақлаш</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Бекор қилиш</translation>
     </message>
 </context>
 </TS>

@@ -96,6 +96,10 @@
         <source>Охирги ўқилган</source>
         <translation>Oxirgi o‘qilgan</translation>
     </message>
+    <message>
+        <source>Хатчўп ва изоҳларни файлга ёзиш</source>
+        <translation>Xatcho‘p va izohlarni faylga yozish</translation>
+    </message>
 </context>
 <context>
     <name>BooksPage</name>
@@ -199,6 +203,34 @@
         <source>Профил</source>
         <translation>Profil</translation>
     </message>
+    <message>
+        <source>Синхронланмоқда…</source>
+        <translation>Sinxronlanmoqda…</translation>
+    </message>
+    <message>
+        <source>Синхронланмади: </source>
+        <translation>Sinxronlanmadi: </translation>
+    </message>
+    <message>
+        <source>Охирги марта: </source>
+        <translation>Oxirgi marta: </translation>
+    </message>
+    <message>
+        <source>Синхронланди: </source>
+        <translation>Sinxronlandi: </translation>
+    </message>
+    <message>
+        <source>Ҳали синхронланмаган</source>
+        <translation>Hali sinxronlanmagan</translation>
+    </message>
+    <message>
+        <source>Юборилмаган ўзгаришлар: </source>
+        <translation>Yuborilmagan o‘zgarishlar: </translation>
+    </message>
+    <message>
+        <source>Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.</source>
+        <translation>Xatcho‘p, izoh va o‘qilgan joylar boshqa kompyuterlaringiz bilan sinxronlanadi. Hozir sinxronlash uchun bosing.</translation>
+    </message>
 </context>
 <context>
     <name>GoToHadith</name>
@@ -252,6 +284,14 @@
     <message>
         <source>Нусха олиш</source>
         <translation>Nusxa olish</translation>
+    </message>
+    <message>
+        <source>Изоҳни таҳрирлаш</source>
+        <translation>Izohni tahrirlash</translation>
+    </message>
+    <message>
+        <source>Изоҳ ёзиш</source>
+        <translation>Izoh yozish</translation>
     </message>
 </context>
 <context>
@@ -377,12 +417,44 @@
         <source>Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.</source>
         <translation>Dastur maʼlumotlari fayli shikastlangan edi: u saqlab qo‘yildi va yangisi yaratildi. Tizimga qayta kiring.</translation>
     </message>
+    <message>
+        <source>Хатчўп ва изоҳлар файлга ёзилди:</source>
+        <translation>Xatcho‘p va izohlar faylga yozildi:</translation>
+    </message>
+    <message>
+        <source>Файлга ёзиб бўлмади:</source>
+        <translation>Faylga yozib bo‘lmadi:</translation>
+    </message>
 </context>
 <context>
     <name>Manager</name>
     <message>
         <source>Жорий нашр: </source>
         <translation>Joriy nashr: </translation>
+    </message>
+    <message>
+        <source>%1-китоб, %2-боб, %3-ҳадис</source>
+        <translation>%1-kitob, %2-bob, %3-hadis</translation>
+    </message>
+    <message>
+        <source>Хатчўп қўйилган</source>
+        <translation>Xatcho‘p qo‘yilgan</translation>
+    </message>
+    <message>
+        <source>Изоҳ</source>
+        <translation>Izoh</translation>
+    </message>
+    <message>
+        <source>Бу китобда хатчўп ва изоҳ йўқ.</source>
+        <translation>Bu kitobda xatcho‘p va izoh yo‘q.</translation>
+    </message>
+    <message>
+        <source>Хатчўплар ва изоҳларни сақлаш</source>
+        <translation>Xatcho‘plar va izohlarni saqlash</translation>
+    </message>
+    <message>
+        <source>Markdown (*.md)</source>
+        <translation>Markdown (*.md)</translation>
     </message>
 </context>
 <context>
@@ -859,6 +931,37 @@
     <message>
         <source>Тизимдан чиқиш</source>
         <translation>Tizimdan chiqish</translation>
+    </message>
+</context>
+<context>
+    <name>NoteDialog</name>
+    <message>
+        <source>Изоҳ: </source>
+        <translation>Izoh: </translation>
+    </message>
+    <message>
+        <source>Ҳадис ҳақидаги фикрингиз…</source>
+        <translation>Hadis haqidagi fikringiz…</translation>
+    </message>
+    <message>
+        <source>Изоҳ жуда узун: қисқартиринг.</source>
+        <translation>Izoh juda uzun: qisqartiring.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter — сақлаш. Изоҳ бошқа компьютерларингизда ҳам кўринади.</source>
+        <translation>Ctrl+Enter — saqlash. Izoh boshqa kompyuterlaringizda ham ko‘rinadi.</translation>
+    </message>
+    <message>
+        <source>Ўчириш</source>
+        <translation>O‘chirish</translation>
+    </message>
+    <message>
+        <source>Сақлаш</source>
+        <translation>Saqlash</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Bekor qilish</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,26 @@ Drawer {
     signal profileRequested()
 
     property string userName: ""
+    property var syncStatus: ({ state: "off" })
+
+    // One line on the account's sync: when it last ended well, that it runs, or why it failed.
+    function syncText(status) {
+        var when = status.lastSynced && !isNaN(status.lastSynced.getTime())
+                ? Qt.formatDateTime(status.lastSynced, "dd.MM.yyyy HH:mm") : ""
+        var text
+        if (status.state === "syncing")
+            text = qsTr("Синхронланмоқда…")
+        else if (status.state === "failed")
+            text = qsTr("Синхронланмади: ") + status.reason
+                    + (when.length > 0 ? " " + qsTr("Охирги марта: ") + when : "")
+        else if (status.state === "done" && when.length > 0)
+            text = qsTr("Синхронланди: ") + when
+        else
+            text = qsTr("Ҳали синхронланмаган")
+        if (status.pending > 0 && status.state !== "syncing")
+            text += " " + qsTr("Юборилмаган ўзгаришлар: ") + status.pending
+        return text
+    }
 
     function rebuild() {
         menuModel.clear()
@@ -52,6 +72,7 @@ Drawer {
 
     onAboutToShow: {
         userName = manager.getUserName()
+        syncStatus = manager.syncStatus()
         rebuild()
     }
     // Arrows walk the entries and Return chooses one.
@@ -64,6 +85,7 @@ Drawer {
         target: manager
         function onBookUpdateFinished(book) { drawer.rebuild() }
         function onLanguageChanged() { drawer.rebuild() }
+        function onSyncStatusChanged() { drawer.syncStatus = manager.syncStatus() }
     }
 
     ListModel { id: menuModel }
@@ -137,6 +159,37 @@ Drawer {
                         font.pointSize: Theme.defaultSize
                         elide: Text.ElideRight
                     }
+                }
+            }
+        }
+
+        // Bookmarks, notes and places on the reader's other computers: a click syncs now.
+        ItemDelegate {
+            id: syncRow
+            objectName: "syncRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(52, syncLabel.implicitHeight + 16)
+            visible: drawer.syncStatus.state !== "off"
+            onClicked: manager.syncAccount()
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.")
+            contentItem: RowLayout {
+                spacing: 16
+                Icon {
+                    name: drawer.syncStatus.state === "failed" ? "sync-alert"
+                        : drawer.syncStatus.state === "done" ? "cloud-check-outline" : "sync"
+                    size: 24
+                    color: drawer.syncStatus.state === "failed" ? Theme.warningColor : Theme.accentTextColor
+                    Layout.preferredWidth: 28
+                }
+                Label {
+                    id: syncLabel
+                    objectName: "syncStatusText"
+                    Layout.fillWidth: true
+                    text: drawer.syncText(drawer.syncStatus)
+                    color: Theme.drawerTextColor
+                    font.pointSize: Theme.littleSize + 1
+                    wrapMode: Text.WordWrap
                 }
             }
         }

@@ -136,6 +136,12 @@ ApplicationWindow {
         function onBookDamaged(bookId) {
             mainWindow.offerDownloadAgain(bookId, qsTr("Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди."))
         }
+        function onNotesExported(written, path) {
+            if (written)
+                messageBox.info(qsTr("Хатчўп ва изоҳлар файлга ёзилди:") + "<br>" + Theme.escapeHtml(path))
+            else
+                messageBox.warning(qsTr("Файлга ёзиб бўлмади:") + "<br>" + Theme.escapeHtml(path))
+        }
         function onLinkRefused(address) {
             messageBox.warning(qsTr("Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:") + "<br>" + address)
         }
@@ -209,6 +215,8 @@ ApplicationWindow {
 
     onClosing: {
         if (Theme.lastBaabId > 0) {
+            if (manager.isBookLoaded())
+                manager.recordPlace(Theme.lastBaabId, Theme.lastHadithId)
             manager.updateLastHadith(Theme.lastHadithId)
             manager.updateLastBaab(Theme.lastBaabId)
         }

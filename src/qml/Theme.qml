@@ -172,6 +172,19 @@ Item {
     property int lastBookDb: 0
     property int isBookOpenable: 0
 
+    // The reading place is kept for the open book (and synced) once the reader
+    // has stayed at it for a moment, not at every step of a scroll.
+    onLastHadithIdChanged: placeKeeper.restart()
+    onLastBaabIdChanged: placeKeeper.restart()
+    Timer {
+        id: placeKeeper
+        interval: 1500
+        onTriggered: {
+            if (theme.lastBaabId > 0 && manager.isBookLoaded())
+                manager.recordPlace(theme.lastBaabId, theme.lastHadithId)
+        }
+    }
+
     // Layout constants
     property int boxWidth: 400
     property int topMargin: 50
@@ -229,6 +242,11 @@ Item {
         var la = relativeLuminance(Qt.lighter(a, 1.0))
         var lb = relativeLuminance(Qt.lighter(b, 1.0))
         return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // Text shown inside rich text as written: a file name, a reader's words.
+    function escapeHtml(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
     }
 
     // A line break or a paragraph between two words keeps them apart.

@@ -1,4 +1,5 @@
 // Manager's reading, settings and language calls, as QML makes them.
+#include "accountsyncstore.h"
 #include "baabqml.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
@@ -477,7 +478,9 @@ private slots:
         QVERIFY(m_manager->getAppendixContent(4).contains(QStringLiteral("Lug'at")));
     }
 
-    void logoutKeepsBookmarksAndTheSchema()
+    // Bookmarks made before signing in join the account; signing out hides them
+    // from the next reader and keeps them queued for the account's next sign-in.
+    void logoutHidesTheAccountsBookmarksAndKeepsTheSchema()
     {
         install(7);
         m_manager->updateBookModel(7);
@@ -502,9 +505,10 @@ private slots:
         QCOMPARE(m_manager->getDefaultTextSize(), 16);
         QCOMPARE(m_manager->getLastBookDb(), 0u);
         QVERIFY(db.getBookList().isEmpty());
-        QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
+        QCOMPARE(db.getBookmarkList(7), QString());
+        QCOMPARE(AccountSyncStore(db.connection()).pendingCount(1), 1);
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 12);
+        QCOMPARE(db.getDbVersion(ok), 13);
     }
 
     void bookDetailForAnUnknownBook()

@@ -79,13 +79,16 @@ private slots:
             Manager manager;
             QCOMPARE(readFile(copyPath()), QByteArray(5000, 'm'));
             QVERIFY(QFile::exists(m_location + QStringLiteral("/data/db/ravsal.db")));
-            QTRY_VERIFY(log.texts(QStringLiteral("networkTaskWorkerLogCat")).size() == 1);
+            // The network thread has started its worker.
+            QTRY_VERIFY(log.texts(QStringLiteral("networkTaskWorkerLogCat"))
+                            .join(QLatin1Char('|'))
+                            .contains(QLatin1String("Extra task worker started")));
         }
         QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("updating muqaddima db")));
         QVERIFY(log.criticalTexts().isEmpty());
         DbManager db;
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 12);
+        QCOMPARE(db.getDbVersion(ok), 13);
         QVERIFY(ok);
     }
 

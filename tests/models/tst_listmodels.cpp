@@ -99,14 +99,14 @@ private slots:
                                      "261=orderNumber" });
         QTest::addRow("hadith") << std::shared_ptr<QAbstractItemModel>(new HadithListModel)
                                 << names({ "257=hadithId", "258=uzContent", "259=arContent", "260=isBookmarked",
-                                       "261=orderNumber" });
+                                       "261=orderNumber", "262=note" });
         QTest::addRow("search") << std::shared_ptr<QAbstractItemModel>(new SearchedHadithModel)
                                 << names({ "257=hadithId", "258=hadithName", "259=baabId", "260=baabName",
                                        "261=baabOrder", "262=kitaabId", "263=kitaabName", "264=kitaabOrder" });
         QTest::addRow("bookmark") << std::shared_ptr<QAbstractItemModel>(new BookmarkListModel)
-                                  << names(
-                                         { "257=kitaabId", "258=kitaabName", "259=baabId", "260=hadithId", "261=hadith",
-                                             "262=kitaabOrderNumber", "263=baabOrderNumber", "264=hadithOrderNumber" });
+                                  << names({ "257=kitaabId", "258=kitaabName", "259=baabId", "260=hadithId",
+                                         "261=hadith", "262=kitaabOrderNumber", "263=baabOrderNumber",
+                                         "264=hadithOrderNumber", "265=isBookmarked", "266=note" });
         QTest::addRow("appendix") << std::shared_ptr<QAbstractItemModel>(new AppendixListModel)
                                   << names({ "257=appendixId", "258=title" });
         QTest::addRow("book introduction") << std::shared_ptr<QAbstractItemModel>(new BookMuqaddimaListModel)

@@ -562,6 +562,14 @@ private slots:
     // reader has moved to since.
     void lastReadHeaderLeadsToTheStoredPlace()
     {
+        // Each book keeps the place its reader last stayed at; the earlier tests
+        // moved about, so the place is set again and the book opened anew.
+        const uint bookId = m_manager->currentBookId();
+        m_manager->recordPlace(11, 102);
+        QVariant loaded;
+        QVERIFY(
+            QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, bookId)));
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
         click(item("bookTab"));
         QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
         clickRow("kitaabList", 1);

@@ -114,8 +114,13 @@ const QString finalSchema = QStringLiteral(
     "book_mark(id,hadith_id,book_id) "
     "books(id,name,price,description,purchased,downloaded,token,is_ready,content,current_db_version,last_db_version) "
     "news(id,title,content,add_on,expire_on) "
+    "notes(book_id,hadith_id,text) "
+    "places(book_id,baab_id,hadith_id) "
     "profile(id,name,surname,phone,login,session_id,city_id,region_id,private_key,public_key,password) "
-    "settings(id,key,value)");
+    "settings(id,key,value) "
+    "sync_known(kind,book_id,hadith_id,seq) "
+    "sync_pending(change_id,user_id,kind,book_id,hadith_id,value,removed,base_seq,sent,after_sent) "
+    "sync_state(user_id,cursor,synced_at)");
 }
 
 class TestMigration : public QObject
@@ -128,14 +133,14 @@ private slots:
     {
         DbManager db;
         const QJsonArray versions = db.loadMigrations().array();
-        QCOMPARE(versions.size(), 13);
+        QCOMPARE(versions.size(), 14);
         QStringList counts;
         for (int i = 0; i < versions.size(); ++i) {
             const QJsonObject version = versions.at(i).toObject();
             QCOMPARE(version.value(QStringLiteral("id")).toString(), QString::number(i));
             counts << QString::number(version.value(QStringLiteral("queries")).toArray().size());
         }
-        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1,1"));
+        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1,1,5"));
         // Multi-line statements arrive on one line.
         const QString recreate = versions.at(3)
                                      .toObject()
@@ -149,18 +154,18 @@ private slots:
         QVERIFY(recreate.startsWith(QLatin1String("CREATE TABLE profile (")));
     }
 
-    void freshDatabaseEndsAtVersion12()
+    void freshDatabaseEndsAtVersion13()
     {
         LogCapture log;
         DbManager db;
         db.initDb();
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
         const QStringList lines = migrationLines(log);
         QCOMPARE(lines.first(), QStringLiteral("Migration [BEGIN]"));
         QCOMPARE(lines.at(1), QStringLiteral("Migration (0): createTableSettings"));
         QCOMPARE(lines.last(), QStringLiteral("Migration [END]"));
-        QCOMPARE(lines.size(), 2 + 18);
+        QCOMPARE(lines.size(), 2 + 23);
         QVERIFY(log.criticalTexts().isEmpty());
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [BEGIN]")));
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [END]")));
@@ -175,12 +180,30 @@ private slots:
                                        QStringLiteral("Migration (10): alterTableBooks"),
                                        QStringLiteral("Migration (11): createTableNews"),
                                        QStringLiteral("Migration (12): createTableAccountBooks"),
+                                       QStringLiteral("Migration (13): createTableNotes"),
+                                       QStringLiteral("Migration (13): createTablePlaces"),
+                                       QStringLiteral("Migration (13): createTableSyncPending"),
+                                       QStringLiteral("Migration (13): createTableSyncKnown"),
+                                       QStringLiteral("Migration (13): createTableSyncState"),
                                        QStringLiteral("Migration [END]") };
         QTest::addRow("from 11") << 11
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
                                         QStringLiteral("Migration (12): createTableAccountBooks"),
+                                        QStringLiteral("Migration (13): createTableNotes"),
+                                        QStringLiteral("Migration (13): createTablePlaces"),
+                                        QStringLiteral("Migration (13): createTableSyncPending"),
+                                        QStringLiteral("Migration (13): createTableSyncKnown"),
+                                        QStringLiteral("Migration (13): createTableSyncState"),
                                         QStringLiteral("Migration [END]") };
         QTest::addRow("from 12") << 12
+                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
+                                        QStringLiteral("Migration (13): createTableNotes"),
+                                        QStringLiteral("Migration (13): createTablePlaces"),
+                                        QStringLiteral("Migration (13): createTableSyncPending"),
+                                        QStringLiteral("Migration (13): createTableSyncKnown"),
+                                        QStringLiteral("Migration (13): createTableSyncState"),
+                                        QStringLiteral("Migration [END]") };
+        QTest::addRow("from 13") << 13
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
                                         QStringLiteral("Migration [END]") };
     }
@@ -196,7 +219,7 @@ private slots:
         QCOMPARE(migrationLines(log), expected);
         QVERIFY(log.criticalTexts().isEmpty());
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
     }
 
     void settingsTableWithoutVersionRowStartsAtOne()
@@ -231,11 +254,12 @@ private slots:
         const QString text = QStringLiteral("UPDATE settings SET value = 'x7' WHERE key = 'version'");
         const QString negative = QStringLiteral("UPDATE settings SET value = '-4' WHERE key = 'version'");
         const QString empty = QStringLiteral("UPDATE settings SET value = '' WHERE key = 'version'");
-        QTest::addRow("row missing at 12") << 12 << remove << QStringLiteral("Migration [END]");
-        QTest::addRow("NULL at 12") << 12 << setNull << QStringLiteral("Migration [END]");
-        QTest::addRow("text at 12") << 12 << text << QStringLiteral("Migration [END]");
-        QTest::addRow("negative at 12") << 12 << negative << QStringLiteral("Migration [END]");
-        QTest::addRow("empty at 12") << 12 << empty << QStringLiteral("Migration [END]");
+        QTest::addRow("row missing at 13") << 13 << remove << QStringLiteral("Migration [END]");
+        QTest::addRow("NULL at 13") << 13 << setNull << QStringLiteral("Migration [END]");
+        QTest::addRow("text at 13") << 13 << text << QStringLiteral("Migration [END]");
+        QTest::addRow("negative at 13") << 13 << negative << QStringLiteral("Migration [END]");
+        QTest::addRow("empty at 13") << 13 << empty << QStringLiteral("Migration [END]");
+        QTest::addRow("row missing at 12") << 12 << remove << QStringLiteral("Migration (13): createTableNotes");
         QTest::addRow("row missing at 11") << 11 << remove << QStringLiteral("Migration (12): createTableAccountBooks");
         QTest::addRow("row missing at 3") << 3 << remove << QStringLiteral("Migration (4): createTableBooks");
         QTest::addRow("NULL at 5") << 5 << setNull << QStringLiteral("Migration (6): alterTableBooks");
@@ -259,7 +283,7 @@ private slots:
         QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
         QCOMPARE(profileNames(db), QStringLiteral("Aziz"));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
     }
 
     // A version whose statements do not all succeed leaves no trace: its
@@ -287,7 +311,7 @@ private slots:
         execAll({ QStringLiteral("DROP TRIGGER refuse") });
         DbManager db;
         db.migrate();
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
         QCOMPARE(schemaOf(db), finalSchema);
         QVERIFY(!QFile::exists(copyPath()));
     }
@@ -307,7 +331,7 @@ private slots:
             prepareAtVersion(version);
         DbManager db;
         db.initDb();
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
         QVERIFY(!QFile::exists(copyPath()));
     }
 
@@ -326,7 +350,7 @@ private slots:
         QCOMPARE(log.criticalTexts().size(), 1);
         QVERIFY(log.criticalTexts().first().contains(QLatin1String("duplicate column name")));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=12"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
     }
 
     void rawQueryResultForms()

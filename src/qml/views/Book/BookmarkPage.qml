@@ -2,6 +2,7 @@
 // book is open and the last place is known, the reader is taken there.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../components"
 import "../.."
 
 Item {
@@ -47,13 +48,11 @@ Item {
         lastKitaabId = 0
         lastBaabId = 0
         lastHadithId = 0
-        if (manager.getLastBookDb() !== manager.currentBookId()) {
-            Theme.lastBaabId = 0
-            Theme.lastHadithId = 0
-            return
-        }
-        Theme.lastBaabId = manager.getLastBaab()
-        Theme.lastHadithId = manager.getLastHadith()
+        // The book's own place (kept per book, and brought by a sync from the
+        // reader's other computers); none for a book read nowhere yet.
+        var place = manager.getBookPlace()
+        Theme.lastBaabId = place.baabId
+        Theme.lastHadithId = place.hadithId
         if (Theme.lastBaabId <= 0)
             return
         var mark = manager.getBookmark(Theme.lastBaabId, Theme.lastHadithId)
@@ -162,16 +161,64 @@ Item {
             id: row
             objectName: "bookmarkRow"
             width: list.width
-            height: 44
+            height: Math.max(44, rowColumn.implicitHeight + 16)
             hoverEnabled: true
             onClicked: page.goTo(model.kitaabId, model.kitaabName, model.baabId, model.hadithId,
                                  model.kitaabOrderNumber, model.baabOrderNumber)
             background: Rectangle { color: row.hovered ? Theme.hoverColor : Theme.pageColor }
-            contentItem: Label {
-                objectName: "bookmarkRowText"
-                text: model.baabOrderNumber + qsTr("-боб, ") + model.hadithOrderNumber + qsTr("-ҳадис")
-                color: Theme.textColor
-                verticalAlignment: Text.AlignVCenter
+            contentItem: Column {
+                id: rowColumn
+                spacing: 4
+                Row {
+                    spacing: 6
+                    Icon {
+                        name: model.isBookmarked ? "bookmark" : "note-text-outline"
+                        size: 16
+                        color: Theme.accentTextColor
+                    }
+                    Label {
+                        objectName: "bookmarkRowText"
+                        text: model.baabOrderNumber + qsTr("-боб, ") + model.hadithOrderNumber + qsTr("-ҳадис")
+                        color: Theme.textColor
+                    }
+                }
+                Label {
+                    objectName: "bookmarkRowNote"
+                    visible: model.note.length > 0
+                    width: row.width - 24
+                    text: model.note
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    color: Theme.hintColor
+                    font.pointSize: Theme.defaultSize - 1
+                }
+            }
+        }
+
+        footer: ItemDelegate {
+            objectName: "exportNotes"
+            width: list.width
+            height: 44
+            visible: list.count > 0
+            onClicked: {
+                var file = manager.chooseExportFile()
+                if (String(file).length === 0)
+                    return
+                manager.exportNotes(file)
+            }
+            contentItem: Row {
+                spacing: 8
+                Icon {
+                    name: "file-export-outline"
+                    size: 18
+                    color: Theme.accentTextColor
+                }
+                Label {
+                    text: qsTr("Хатчўп ва изоҳларни файлга ёзиш")
+                    color: Theme.accentTextColor
+                }
             }
         }
     }

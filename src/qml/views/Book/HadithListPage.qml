@@ -229,6 +229,7 @@ Item {
             readonly property string arabicText: model.arContent
             readonly property string uzbekText: model.uzContent
             property bool bookmarked: model.isBookmarked
+            readonly property string note: model.note
 
             Rectangle {
                 anchors.bottom: parent.bottom
@@ -251,7 +252,7 @@ Item {
                     Label {
                         id: addressLabel
                         objectName: "hadithAddress"
-                        width: parent.width - copyButton.width - bookmarkButton.width - 8
+                        width: parent.width - noteButton.width - copyButton.width - bookmarkButton.width - 8
                         anchors.verticalCenter: parent.verticalCenter
                         // Only a hadith that holds searched words says how many.
                         text: row.reference + (Theme.searchWord.length > 0 && row.marked.count + row.markedArabic.count > 0
@@ -260,6 +261,18 @@ Item {
                         font.bold: true
                         font.pointSize: Theme.defaultSize - 1
                         wrapMode: Text.WordWrap
+                    }
+                    IconButton {
+                        id: noteButton
+                        objectName: "noteButton"
+                        anchors.right: copyButton.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        iconName: row.note.length > 0 ? "note-edit-outline" : "note-plus-outline"
+                        iconSize: 22
+                        color: row.note.length > 0 ? Theme.accentTextColor : Theme.hintColor
+                        ToolTip.visible: hovered
+                        ToolTip.text: row.note.length > 0 ? qsTr("Изоҳни таҳрирлаш") : qsTr("Изоҳ ёзиш")
+                        onClicked: noteDialog.edit(model.hadithId, row.reference)
                     }
                     IconButton {
                         id: copyButton
@@ -281,10 +294,8 @@ Item {
                         iconName: row.bookmarked ? "bookmark" : "bookmark-outline"
                         iconSize: 26
                         color: Theme.accentTextColor
-                        onClicked: {
-                            row.bookmarked = !row.bookmarked
-                            manager.updateBookmark(model.hadithId, row.bookmarked)
-                        }
+                        // The model says what is marked: a sync may change it too.
+                        onClicked: manager.updateBookmark(model.hadithId, !row.bookmarked)
                     }
                 }
                 Label {
@@ -309,8 +320,50 @@ Item {
                     color: Theme.textColor
                     onLinkActivated: appendixOverlay.openLink(link)
                 }
+                // The reader's note, as written (never read as markup).
+                Rectangle {
+                    objectName: "hadithNote"
+                    visible: row.note.length > 0
+                    width: parent.width
+                    height: visible ? noteRow.height + 16 : 0
+                    radius: 4
+                    color: Theme.noteColor
+                    border.color: Theme.warningColor
+                    Row {
+                        id: noteRow
+                        x: 10
+                        y: 8
+                        width: parent.width - 20
+                        spacing: 8
+                        Icon {
+                            id: noteMark
+                            name: "note-text-outline"
+                            size: 20
+                            color: Theme.accentTextColor
+                        }
+                        Label {
+                            objectName: "hadithNoteText"
+                            width: parent.width - noteMark.width - 8
+                            text: row.note
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.textColor
+                            font.pointSize: Theme.hadithSize - 1
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: noteDialog.edit(model.hadithId, row.reference)
+                    }
+                }
             }
         }
+    }
+
+    NoteDialog {
+        id: noteDialog
+        parent: Overlay.overlay
     }
 
     // An appendix opened from a link in a hadith, over the list.

@@ -1,0 +1,118 @@
+// The account's sync: this computer's queued changes out, the others' in,
+// one exchange after the other until nothing is left on either side.
+#include "accountsyncstore.h"
+#include "logmacros.h"
+#include "networklogging.h"
+#include "networkmanager.h"
+#include "sessiontag.h"
+#include "syncexchange.h"
+#include "usermessage.h"
+
+namespace {
+
+// Pages of one sync, so that a server that never says "done" cannot hold it.
+constexpr int maxRounds = 400;
+
+} // namespace
+
+void NetworkManager::requestSync()
+{
+    if (m_syncRunning) {
+        m_syncAgain = true;
+        return;
+    }
+    bool ok = false;
+    const Profile profile = m_dbManager.getProfile(ok);
+    if (!ok || profile.id() == 0 || profile.sessionId().isEmpty())
+        return;
+    m_syncRunning = true;
+    m_syncAgain = false;
+    m_syncChangedLocal = false;
+    m_syncRounds = 0;
+    emit syncStarted();
+    if (!AccountSyncStore(m_dbManager.connection()).beginAccount(profile.id())) {
+        finishSync(false, UserMessage().clientError());
+        return;
+    }
+    sendSyncExchange(profile.id(), profile.sessionId());
+}
+
+void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
+{
+    AccountSyncStore store(m_dbManager.connection());
+    const QList<PendingChange> changes = store.changesToSend(userId, SyncExchange::maxChanges);
+    const qint64 cursor = store.cursor(userId);
+    ++m_syncRounds;
+
+    ApiRequest request;
+    request.address = QUrl(url(QStringLiteral("sync/exchange")));
+    request.fields.addQueryItem(QStringLiteral("sessionID"), sessionId);
+    request.fields.addQueryItem(QStringLiteral("cursor"), QString::number(cursor));
+    if (!changes.isEmpty())
+        request.fields.addQueryItem(QStringLiteral("changes"), QString::fromUtf8(SyncExchange::changesJson(changes)));
+    request.plusEscaped = true;
+    request.logContext = "onSyncExchangeFinished";
+    request.finishedLog = QStringLiteral("sync exchange finished: %1");
+    lDebug(networkManagerLog) << "sync exchange:" << changes.size() << "changes, cursor" << cursor
+                              << sessionTag(sessionId);
+    request.quiet = true;
+    request.needsJson = false;
+    request.answeredStatuses = { 400, 401 };
+    request.transportFailed = [this](int, int httpStatus) {
+        finishSync(false, httpStatus >= 500 ? UserMessage().serverError() : UserMessage().internetError());
+    };
+    request.interpret = [this, userId, sessionId, cursor](const ApiAnswer& answer) -> std::optional<bool> {
+        if (answer.httpStatus == 401) {
+            endExpiredSession(answer.logContext);
+            finishSync(false, UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        SyncAnswer page;
+        QString error;
+        if (answer.httpStatus == 400 || answer.document.isNull()
+            || !SyncExchange::readAnswer(answer.object(), cursor, page, error)) {
+            lWarningIn(networkManagerLog, answer.logContext)
+                << "sync answer refused:" << (answer.httpStatus == 400 ? QStringLiteral("400") : error);
+            finishSync(false, UserMessage().serverError());
+            return std::nullopt;
+        }
+        // Signed out (or another account signed in) while the answer was on its way.
+        bool ok = false;
+        const Profile now = m_dbManager.getProfile(ok);
+        if (!ok || now.id() != userId || now.sessionId() != sessionId) {
+            finishSync(false, UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        AccountSyncStore kept(m_dbManager.connection());
+        bool changed = false;
+        if (!kept.applyAnswer(userId, page, changed)) {
+            finishSync(false, UserMessage().clientError());
+            return std::nullopt;
+        }
+        m_syncChangedLocal = m_syncChangedLocal || changed;
+        if ((page.more || kept.waitingCount(userId) > 0) && m_syncRounds < maxRounds)
+            sendSyncExchange(userId, sessionId);
+        else
+            finishSync(true);
+        return std::nullopt;
+    };
+    send(std::move(request));
+}
+
+void NetworkManager::finishSync(bool ok, const QString& reason)
+{
+    m_syncRunning = false;
+    // What pages before a failure brought is kept and shown.
+    if (m_syncChangedLocal)
+        emit syncShownDataChanged();
+    m_syncChangedLocal = false;
+    if (ok) {
+        lInfo(networkManagerLog) << "sync done";
+        emit syncFinished();
+    } else {
+        lWarning(networkManagerLog) << "sync failed:" << reason;
+        emit syncFailed(reason);
+    }
+    if (ok && m_syncAgain)
+        requestSync();
+}

@@ -1,0 +1,517 @@
+#include "accountsyncstore.h"
+
+#include "dbmutexes.h"
+#include "logmacros.h"
+#include "storagelogging.h"
+#include "storedstatement.h"
+
+#include <QMutexLocker>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace {
+
+const QString syncDoc = QStringLiteral("sync");
+
+void bindItem(QSqlQuery& query, SyncKind kind, quint32 bookId, quint32 hadithId)
+{
+    query.bindValue(QStringLiteral(":kind"), syncKindName(kind));
+    query.bindValue(QStringLiteral(":book_id"), bookId);
+    query.bindValue(QStringLiteral(":hadith_id"), hadithId);
+}
+
+void bindUser(QSqlQuery& query, quint64 userId)
+{
+    query.bindValue(QStringLiteral(":user_id"), userId);
+}
+
+QString newChangeId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString itemKey(SyncKind kind, quint32 bookId, quint32 hadithId)
+{
+    return QStringLiteral("%1:%2:%3").arg(syncKindName(kind)).arg(bookId).arg(hadithId);
+}
+
+} // namespace
+
+AccountSyncStore::AccountSyncStore(const QSqlDatabase& connection)
+    : m_db(connection)
+{
+}
+
+bool AccountSyncStore::exec(const char* id, const Binder& bind, const Reader& read)
+{
+    QMutexLocker lock(&appDbMutex);
+    QSqlQuery query(m_db);
+    const bool ok = StoredStatement::run(query, syncDoc, QLatin1String(id), bind);
+    if (!ok) {
+        lCritical(dbManagerLog) << "sync statement failed:" << id << query.lastError().text();
+        return false;
+    }
+    if (read)
+        read(query);
+    return true;
+}
+
+bool AccountSyncStore::inTransaction(const std::function<bool()>& work, const char* what)
+{
+    QMutexLocker lock(&appDbMutex);
+    if (!m_db.transaction()) {
+        lCritical(dbManagerLog) << what << "could not begin:" << m_db.lastError().text();
+        return false;
+    }
+    if (work() && m_db.commit())
+        return true;
+    lCritical(dbManagerLog) << what << "failed; nothing of it is kept";
+    m_db.rollback();
+    return false;
+}
+
+QString AccountSyncStore::boundedNote(const QString& text)
+{
+    const QString note = text.trimmed();
+    if (note.toUtf8().size() <= maxNoteBytes)
+        return note;
+    int bytes = 0;
+    int end = 0;
+    while (end < note.size()) {
+        const int length = note.at(end).isHighSurrogate() && end + 1 < note.size() ? 2 : 1;
+        const int size = note.mid(end, length).toUtf8().size();
+        if (bytes + size > maxNoteBytes)
+            break;
+        bytes += size;
+        end += length;
+    }
+    return note.left(end);
+}
+
+// ------------------------------------------------------ reader's changes ---
+
+bool AccountSyncStore::bookmarkExists(quint32 bookId, quint32 hadithId, bool& exists)
+{
+    return exec(
+        "selectBookmarkExists",
+        [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":book_id"), bookId);
+            q.bindValue(QStringLiteral(":hadith_id"), hadithId);
+        },
+        [&](QSqlQuery& q) { exists = q.next() && q.value(0).toInt() > 0; });
+}
+
+bool AccountSyncStore::setBookmark(quint64 userId, quint32 bookId, quint32 hadithId, bool on)
+{
+    if (bookId == 0 || hadithId == 0)
+        return false;
+    return inTransaction(
+        [&] {
+            const SyncItem item { SyncKind::Bookmark, bookId, hadithId, QString(), !on, 0 };
+            bool changed = false;
+            return showItem(item, changed) && enqueue(userId, SyncKind::Bookmark, bookId, hadithId, QString(), !on);
+        },
+        "setBookmark");
+}
+
+bool AccountSyncStore::setNote(quint64 userId, quint32 bookId, quint32 hadithId, const QString& text)
+{
+    if (bookId == 0 || hadithId == 0)
+        return false;
+    const QString note = boundedNote(text);
+    return inTransaction(
+        [&] {
+            const SyncItem item { SyncKind::Note, bookId, hadithId, note, note.isEmpty(), 0 };
+            bool changed = false;
+            return showItem(item, changed) && enqueue(userId, SyncKind::Note, bookId, hadithId, note, note.isEmpty());
+        },
+        "setNote");
+}
+
+bool AccountSyncStore::setPlace(quint64 userId, quint32 bookId, quint32 baabId, quint32 hadithId)
+{
+    if (bookId == 0 || baabId == 0)
+        return false;
+    return inTransaction(
+        [&] {
+            const SyncItem item { SyncKind::Place, bookId, 0, placeValue(baabId, hadithId), false, 0 };
+            bool changed = false;
+            // The same place again (the window stores it often) queues nothing.
+            return showItem(item, changed)
+                && (!changed || enqueue(userId, SyncKind::Place, bookId, 0, item.value, false));
+        },
+        "setPlace");
+}
+
+QString AccountSyncStore::note(quint32 bookId, quint32 hadithId)
+{
+    QString text;
+    exec(
+        "selectNote",
+        [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":book_id"), bookId);
+            q.bindValue(QStringLiteral(":hadith_id"), hadithId);
+        },
+        [&](QSqlQuery& q) {
+            if (q.next())
+                text = q.value(0).toString();
+        });
+    return text;
+}
+
+QHash<quint32, QString> AccountSyncStore::notesOfBook(quint32 bookId)
+{
+    QHash<quint32, QString> notes;
+    exec(
+        "selectNotesOfBook", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":book_id"), bookId); },
+        [&](QSqlQuery& q) {
+            while (q.next())
+                notes.insert(q.value(0).toUInt(), q.value(1).toString());
+        });
+    return notes;
+}
+
+std::optional<AccountSyncStore::Place> AccountSyncStore::place(quint32 bookId)
+{
+    std::optional<Place> found;
+    exec(
+        "selectPlace", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":book_id"), bookId); },
+        [&](QSqlQuery& q) {
+            if (q.next())
+                found = Place { q.value(0).toUInt(), q.value(1).toUInt() };
+        });
+    return found;
+}
+
+// ---------------------------------------------------------------- queue ---
+
+qint64 AccountSyncStore::knownSeq(SyncKind kind, quint32 bookId, quint32 hadithId)
+{
+    qint64 seq = 0;
+    exec(
+        "selectKnown", [&](QSqlQuery& q) { bindItem(q, kind, bookId, hadithId); },
+        [&](QSqlQuery& q) {
+            if (q.next())
+                seq = q.value(0).toLongLong();
+        });
+    return seq;
+}
+
+bool AccountSyncStore::hasPending(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId)
+{
+    bool found = false;
+    exec(
+        "selectPendingOfItem",
+        [&](QSqlQuery& q) {
+            bindUser(q, userId);
+            bindItem(q, kind, bookId, hadithId);
+        },
+        [&](QSqlQuery& q) { found = q.next(); });
+    return found;
+}
+
+bool AccountSyncStore::enqueue(
+    quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId, const QString& value, bool removed)
+{
+    if (userId == 0)
+        return true;
+    QString waitingId;
+    bool sentOne = false;
+    const bool read = exec(
+        "selectPendingOfItem",
+        [&](QSqlQuery& q) {
+            bindUser(q, userId);
+            bindItem(q, kind, bookId, hadithId);
+        },
+        [&](QSqlQuery& q) {
+            while (q.next()) {
+                if (q.value(1).toInt() == 1)
+                    sentOne = true;
+                else
+                    waitingId = q.value(0).toString();
+            }
+        });
+    if (!read)
+        return false;
+    // A change not sent yet takes the newer state: the server needs only the last one.
+    if (!waitingId.isEmpty()) {
+        return exec("updatePending", [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":value"), value.isNull() ? QStringLiteral("") : value);
+            q.bindValue(QStringLiteral(":removed"), removed ? 1 : 0);
+            q.bindValue(QStringLiteral(":change_id"), waitingId);
+        });
+    }
+    // Behind a change on its way, this one waits for its acknowledgement and
+    // then builds on it (see applyAnswer).
+    const qint64 base = knownSeq(kind, bookId, hadithId);
+    return exec("insertPending", [&](QSqlQuery& q) {
+        q.bindValue(QStringLiteral(":change_id"), newChangeId());
+        bindUser(q, userId);
+        bindItem(q, kind, bookId, hadithId);
+        q.bindValue(QStringLiteral(":value"), value.isNull() ? QStringLiteral("") : value);
+        q.bindValue(QStringLiteral(":removed"), removed ? 1 : 0);
+        q.bindValue(QStringLiteral(":base_seq"), base);
+        q.bindValue(QStringLiteral(":after_sent"), sentOne ? 1 : 0);
+    });
+}
+
+bool AccountSyncStore::beginAccount(quint64 userId)
+{
+    if (userId == 0)
+        return false;
+    return inTransaction(
+        [&] {
+            bool known = false;
+            if (!exec(
+                    "selectState", [&](QSqlQuery& q) { bindUser(q, userId); }, [&](QSqlQuery& q) { known = q.next(); }))
+                return false;
+            if (known)
+                return true;
+            QList<SyncItem> kept;
+            const bool read = exec("selectAllBookmarks", {}, [&](QSqlQuery& q) {
+                while (q.next())
+                    kept.append({ SyncKind::Bookmark, q.value(0).toUInt(), q.value(1).toUInt(), QString(), false, 0 });
+            }) && exec("selectAllNotes", {}, [&](QSqlQuery& q) {
+                while (q.next())
+                    kept.append(
+                        { SyncKind::Note, q.value(0).toUInt(), q.value(1).toUInt(), q.value(2).toString(), false, 0 });
+            }) && exec("selectAllPlaces", {}, [&](QSqlQuery& q) {
+                while (q.next())
+                    kept.append({ SyncKind::Place, q.value(0).toUInt(), 0,
+                        placeValue(q.value(1).toUInt(), q.value(2).toUInt()), false, 0 });
+            });
+            if (!read)
+                return false;
+            for (const SyncItem& item : qAsConst(kept)) {
+                if (item.bookId == 0 || (item.kind != SyncKind::Place && item.hadithId == 0))
+                    continue;
+                if (hasPending(userId, item.kind, item.bookId, item.hadithId))
+                    continue;
+                if (!enqueue(userId, item.kind, item.bookId, item.hadithId, item.value, false))
+                    return false;
+            }
+            return exec("insertState", [&](QSqlQuery& q) { bindUser(q, userId); });
+        },
+        "beginAccount");
+}
+
+QList<PendingChange> AccountSyncStore::changesToSend(quint64 userId, int limit)
+{
+    QList<PendingChange> changes;
+    inTransaction(
+        [&] {
+            QSet<QString> items;
+            const bool read = exec(
+                "selectSendable",
+                [&](QSqlQuery& q) {
+                    bindUser(q, userId);
+                    q.bindValue(QStringLiteral(":limit"), limit);
+                },
+                [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        PendingChange change;
+                        change.id = q.value(0).toString();
+                        const std::optional<SyncKind> kind = syncKindFromName(q.value(1).toString());
+                        if (!kind)
+                            continue;
+                        change.kind = *kind;
+                        change.bookId = q.value(2).toUInt();
+                        change.hadithId = q.value(3).toUInt();
+                        change.value = q.value(4).toString();
+                        change.removed = q.value(5).toInt() != 0;
+                        change.baseSeq = q.value(6).toLongLong();
+                        // One change per item in one exchange: the server orders them by arrival.
+                        const QString key = itemKey(change.kind, change.bookId, change.hadithId);
+                        if (items.contains(key))
+                            continue;
+                        items.insert(key);
+                        changes.append(change);
+                    }
+                });
+            if (!read)
+                return false;
+            for (const PendingChange& change : qAsConst(changes)) {
+                if (!exec("markSent", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":change_id"), change.id); }))
+                    return false;
+            }
+            return true;
+        },
+        "changesToSend");
+    return changes;
+}
+
+qint64 AccountSyncStore::cursor(quint64 userId)
+{
+    qint64 value = 0;
+    exec(
+        "selectState", [&](QSqlQuery& q) { bindUser(q, userId); },
+        [&](QSqlQuery& q) {
+            if (q.next())
+                value = q.value(0).toLongLong();
+        });
+    return value;
+}
+
+QDateTime AccountSyncStore::lastSynced(quint64 userId)
+{
+    QDateTime when;
+    exec(
+        "selectState", [&](QSqlQuery& q) { bindUser(q, userId); },
+        [&](QSqlQuery& q) {
+            if (q.next() && !q.value(1).isNull())
+                when = QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong());
+        });
+    return when;
+}
+
+int AccountSyncStore::pendingCount(quint64 userId)
+{
+    int total = 0;
+    exec(
+        "countPending", [&](QSqlQuery& q) { bindUser(q, userId); },
+        [&](QSqlQuery& q) { total = q.next() ? q.value(0).toInt() : 0; });
+    return total;
+}
+
+int AccountSyncStore::waitingCount(quint64 userId)
+{
+    int total = 0;
+    exec(
+        "countWaiting", [&](QSqlQuery& q) { bindUser(q, userId); },
+        [&](QSqlQuery& q) { total = q.next() ? q.value(0).toInt() : 0; });
+    return total;
+}
+
+bool AccountSyncStore::showItem(const SyncItem& item, bool& changed)
+{
+    const auto bindBookHadith = [&](QSqlQuery& q) {
+        q.bindValue(QStringLiteral(":book_id"), item.bookId);
+        q.bindValue(QStringLiteral(":hadith_id"), item.hadithId);
+    };
+    switch (item.kind) {
+    case SyncKind::Bookmark: {
+        bool exists = false;
+        if (!bookmarkExists(item.bookId, item.hadithId, exists))
+            return false;
+        changed = exists == item.removed;
+        if (!changed)
+            return true;
+        return item.removed ? exec("deleteBookmarkOfItem", bindBookHadith)
+                            : exec("insertBookmarkOfItem", bindBookHadith);
+    }
+    case SyncKind::Note: {
+        const QString shown = note(item.bookId, item.hadithId);
+        const QString wanted = item.removed ? QString() : item.value;
+        changed = shown != wanted;
+        if (!changed)
+            return true;
+        if (wanted.isEmpty())
+            return exec("deleteNote", bindBookHadith);
+        return exec("upsertNote", [&](QSqlQuery& q) {
+            bindBookHadith(q);
+            q.bindValue(QStringLiteral(":text"), wanted);
+        });
+    }
+    case SyncKind::Place: {
+        const std::optional<Place> shown = place(item.bookId);
+        if (item.removed) {
+            changed = shown.has_value();
+            return !changed
+                || exec("deletePlace", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":book_id"), item.bookId); });
+        }
+        Place wanted;
+        if (!readPlaceValue(item.value, wanted.baabId, wanted.hadithId))
+            return false;
+        changed = !shown || shown->baabId != wanted.baabId || shown->hadithId != wanted.hadithId;
+        return !changed || exec("upsertPlace", [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":book_id"), item.bookId);
+            q.bindValue(QStringLiteral(":baab_id"), wanted.baabId);
+            q.bindValue(QStringLiteral(":hadith_id"), wanted.hadithId);
+        });
+    }
+    }
+    return false;
+}
+
+bool AccountSyncStore::applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged)
+{
+    localChanged = false;
+    return inTransaction(
+        [&] {
+            // What this computer's acknowledged changes made of their items.
+            QHash<QString, SyncItem> acknowledged;
+            for (const QString& id : answer.applied) {
+                std::optional<SyncItem> sent;
+                const bool read = exec(
+                    "selectPendingById",
+                    [&](QSqlQuery& q) {
+                        bindUser(q, userId);
+                        q.bindValue(QStringLiteral(":change_id"), id);
+                    },
+                    [&](QSqlQuery& q) {
+                        if (!q.next())
+                            return;
+                        const std::optional<SyncKind> kind = syncKindFromName(q.value(0).toString());
+                        if (kind)
+                            sent = SyncItem { *kind, q.value(1).toUInt(), q.value(2).toUInt(), q.value(3).toString(),
+                                q.value(4).toInt() != 0, q.value(5).toLongLong() };
+                    });
+                if (!read)
+                    return false;
+                if (!sent)
+                    continue; // acknowledged before, or never ours
+                acknowledged.insert(itemKey(sent->kind, sent->bookId, sent->hadithId), *sent);
+                if (!exec("deletePending", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":change_id"), id); }))
+                    return false;
+            }
+            for (const SyncItem& item : answer.items) {
+                if (!exec("upsertKnown", [&](QSqlQuery& q) {
+                        bindItem(q, item.kind, item.bookId, item.hadithId);
+                        q.bindValue(QStringLiteral(":seq"), item.seq);
+                    }))
+                    return false;
+                const QString key = itemKey(item.kind, item.bookId, item.hadithId);
+                const auto mine = acknowledged.constFind(key);
+                // A change made here after the acknowledged one builds on it when the
+                // server's item is still what that change made of it.
+                if (mine != acknowledged.cend() && mine->removed == item.removed
+                    && (item.removed || mine->value == item.value)) {
+                    if (!exec("rebaseFollowing", [&](QSqlQuery& q) {
+                            q.bindValue(QStringLiteral(":base_seq"), item.seq);
+                            bindUser(q, userId);
+                            bindItem(q, item.kind, item.bookId, item.hadithId);
+                        }))
+                        return false;
+                }
+                // A change of this computer still on its way decides what is shown.
+                if (hasPending(userId, item.kind, item.bookId, item.hadithId))
+                    continue;
+                bool changed = false;
+                if (!showItem(item, changed))
+                    return false;
+                localChanged = localChanged || changed;
+            }
+            // Behind an acknowledged change whose item came on no page: it keeps
+            // the older base, so the server keeps both texts rather than losing one.
+            return exec("releaseFollowing", [&](QSqlQuery& q) { bindUser(q, userId); })
+                && exec("updateState", [&](QSqlQuery& q) {
+                       bindUser(q, userId);
+                       q.bindValue(QStringLiteral(":cursor"), answer.cursor);
+                       q.bindValue(QStringLiteral(":synced_at"), QDateTime::currentMSecsSinceEpoch());
+                   });
+        },
+        "applyAnswer");
+}
+
+bool AccountSyncStore::forgetShownData()
+{
+    return inTransaction(
+        [&] {
+            return exec("clearBookmarks") && exec("clearNotes") && exec("clearPlaces") && exec("clearKnown")
+                && exec("clearState");
+        },
+        "forgetShownData");
+}

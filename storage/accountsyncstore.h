@@ -1,0 +1,83 @@
+// Bookmarks, notes and reading places as this computer keeps them, and the
+// account's side of their sync: every change made while signed in is queued
+// (one waiting change per item, the latest wins) until the server acknowledges
+// it; what the server sends is applied unless a change of this computer to the
+// same item is still on its way. Works on a DbManager's connection, so it is
+// used on that object's thread; appDbMutex serialises it with everything else.
+#pragma once
+
+#include "syncitem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+
+#include <functional>
+#include <optional>
+
+class QSqlQuery;
+
+class AccountSyncStore
+{
+public:
+    // userId 0 is nobody signed in: changes are kept here only.
+    explicit AccountSyncStore(const QSqlDatabase& connection);
+
+    // ---- What the reader does (userId: the signed-in account, or 0)
+    bool setBookmark(quint64 userId, quint32 bookId, quint32 hadithId, bool on);
+    // An empty or blank text removes the note. Texts are bounded at maxNoteBytes of UTF-8.
+    bool setNote(quint64 userId, quint32 bookId, quint32 hadithId, const QString& text);
+    bool setPlace(quint64 userId, quint32 bookId, quint32 baabId, quint32 hadithId);
+
+    QString note(quint32 bookId, quint32 hadithId);
+    QHash<quint32, QString> notesOfBook(quint32 bookId);
+    struct Place
+    {
+        quint32 baabId = 0;
+        quint32 hadithId = 0;
+    };
+    std::optional<Place> place(quint32 bookId);
+
+    // ---- The exchange
+    // The first sync of an account on this computer: everything kept here
+    // (bookmarks of older versions, changes made without an account) is queued
+    // for the account. Nothing happens when the account synced here before.
+    bool beginAccount(quint64 userId);
+    // Up to limit changes for the next exchange, marked as sent: first those
+    // sent before and not acknowledged (again, with the same ids), then new ones,
+    // at most one per item.
+    QList<PendingChange> changesToSend(quint64 userId, int limit);
+    qint64 cursor(quint64 userId);
+    // Applies one page of an answer in one transaction: acknowledged changes
+    // leave the queue, the items reach the shown tables (localChanged says
+    // whether any did), the cursor moves. Nothing is applied when it fails.
+    bool applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged);
+    // Changes not yet acknowledged by the server.
+    int pendingCount(quint64 userId);
+    // Changes not yet sent at all.
+    int waitingCount(quint64 userId);
+    // When the account's last exchange ended well here; invalid when never.
+    QDateTime lastSynced(quint64 userId);
+
+    // Signing out: nothing of the account stays shown. Its unacknowledged
+    // changes are kept under its id and sent at its next sign-in.
+    bool forgetShownData();
+
+    static constexpr int maxNoteBytes = 4000;
+    // The longest start of text within maxNoteBytes of UTF-8, ending between characters.
+    static QString boundedNote(const QString& text);
+
+private:
+    using Binder = std::function<void(QSqlQuery&)>;
+    using Reader = std::function<void(QSqlQuery&)>;
+    bool exec(const char* id, const Binder& bind = {}, const Reader& read = {});
+    bool inTransaction(const std::function<bool()>& work, const char* what);
+    bool enqueue(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId, const QString& value, bool removed);
+    qint64 knownSeq(SyncKind kind, quint32 bookId, quint32 hadithId);
+    bool hasPending(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId);
+    // Makes the shown tables hold the item; changed says whether they did not already.
+    bool showItem(const SyncItem& item, bool& changed);
+    bool bookmarkExists(quint32 bookId, quint32 hadithId, bool& exists);
+
+    QSqlDatabase m_db;
+};
