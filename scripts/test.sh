@@ -16,8 +16,9 @@ QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --output-on-failure --
 # In its own build folder (RAVSAL_SANITIZE=ON), only the targets these tests need
 # (the target sanitizer_tests), and only the tests labelled "sanitizers":
 #   storage  tst_sqlcipherdriver tst_sqlmap tst_migration tst_dbmanager tst_dbbookmanager
-#            tst_dbintromanager tst_hadithaddress tst_searchscope
+#            tst_dbintromanager tst_hadithaddress tst_searchscope tst_accountsyncstore
 #   network  tst_networkbasics tst_networklocal tst_publisher tst_coverimage tst_hostileserver
+#            tst_syncexchange tst_accountsync
 #   text     tst_safehtml tst_linkpolicy
 #   server   server_logic_tests server_account_tests server_catalogue_tests server_social_tests server_sync_tests
 #            server_badinput_tests server_program_tests server_route_tests server_connection_tests

@@ -31,6 +31,12 @@ public:
     }
 
     void stop() { m_server.stop(); }
+    // The same data folder served again (on a new port: see url()).
+    bool restart(QString& error)
+    {
+        m_server.stop();
+        return m_server.serve(m_data, { QStringLiteral("--password-cost"), QStringLiteral("minimum") }, error);
+    }
 
     QUrl url() const { return m_server.url(); }
     QString caFile() const { return m_data + QStringLiteral("/tls/ca.crt"); }

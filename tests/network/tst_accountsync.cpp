@@ -1,0 +1,347 @@
+// Bookmarks, notes and reading places following one account across computers,
+// against the publisher's own server on 127.0.0.1. Each computer is a data
+// folder of its own with its own network side, as two installations would be:
+// what one adds the other sees, a removal stays removed, notes written on both
+// while offline are both kept, the place follows, older bookmarks join the
+// account, signing out hides and signing in brings back, and a long random run
+// with cut-off exchanges and a server restart ends with every computer and the
+// server holding the state of a simple model.
+#include "accountsyncstore.h"
+#include "dbmanager.h"
+#include "networkmanager.h"
+#include "publisherfixture.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+#include "usermessage.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+const QString phone = QLatin1String(PublisherServer::phoneUser);
+const QString email = QLatin1String(PublisherServer::emailUser);
+const QString password = QLatin1String(PublisherServer::password);
+
+// One installation of the reader: its data folder, its network side (with its
+// own connection), and the window's connection through which the reader edits.
+struct Computer
+{
+    QString name;
+    std::unique_ptr<NetworkManager> network;
+    std::unique_ptr<DbManager> db;
+    std::unique_ptr<AccountSyncStore> store;
+
+    static std::unique_ptr<Computer> make(const QString& name)
+    {
+        const QString program = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("tst_accountsync-") + name);
+        TestSupport::freshAppDataLocation();
+        DbManager().initDb();
+        auto computer = std::make_unique<Computer>();
+        computer->name = name;
+        computer->network = std::make_unique<NetworkManager>();
+        computer->db = std::make_unique<DbManager>();
+        computer->store = std::make_unique<AccountSyncStore>(computer->db->connection());
+        QCoreApplication::setApplicationName(program);
+        return computer;
+    }
+
+    quint64 userId()
+    {
+        bool ok = false;
+        const Profile profile = db->getProfile(ok);
+        return ok && !profile.sessionId().isEmpty() ? profile.id() : 0;
+    }
+
+    bool signIn(const QString& login)
+    {
+        QSignalSpy finished(network.get(), &NetworkManager::userLoginFinished);
+        network->requestUserLogin(login, password);
+        return (!finished.isEmpty() || finished.wait(20000)) && finished.first().first().toBool();
+    }
+
+    // A whole sync; false with the reason when it failed.
+    bool sync(QString* reason = nullptr)
+    {
+        QSignalSpy finished(network.get(), &NetworkManager::syncFinished);
+        QSignalSpy failed(network.get(), &NetworkManager::syncFailed);
+        network->requestSync();
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000))
+            qWarning("%s: the sync did not end within 30 s", qPrintable(name));
+        if (!failed.isEmpty() && reason)
+            *reason = failed.first().first().toString();
+        return !finished.isEmpty();
+    }
+
+    // A sync cut off after waitMs: the exchange on its way is aborted, as a
+    // dropped connection would.
+    void cutOffSync(int waitMs)
+    {
+        QSignalSpy failed(network.get(), &NetworkManager::syncFailed);
+        QSignalSpy finished(network.get(), &NetworkManager::syncFinished);
+        network->requestSync();
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+        network->networkAbort(0);
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000))
+            qWarning("%s: the sync did not end within 30 s", qPrintable(name));
+    }
+
+    // Everything shown here, one line an item, sorted.
+    QString state()
+    {
+        QStringList lines;
+        QSqlQuery query(db->connection());
+        query.exec(QStringLiteral("SELECT book_id, hadith_id FROM book_mark"));
+        while (query.next())
+            lines << QStringLiteral("bookmark:%1:%2").arg(query.value(0).toUInt()).arg(query.value(1).toUInt());
+        query.exec(QStringLiteral("SELECT book_id, hadith_id, text FROM notes"));
+        while (query.next())
+            lines << QStringLiteral("note:%1:%2=%3")
+                         .arg(query.value(0).toUInt())
+                         .arg(query.value(1).toUInt())
+                         .arg(query.value(2).toString());
+        query.exec(QStringLiteral("SELECT book_id, baab_id, hadith_id FROM places"));
+        while (query.next())
+            lines << QStringLiteral("place:%1=%2:%3")
+                         .arg(query.value(0).toUInt())
+                         .arg(query.value(1).toUInt())
+                         .arg(query.value(2).toUInt());
+        lines.sort();
+        return lines.join(QLatin1Char('\n'));
+    }
+};
+
+} // namespace
+
+class TestAccountSync : public QObject
+{
+    Q_OBJECT
+
+    PublisherServer m_server;
+    std::unique_ptr<Computer> m_home;
+    std::unique_ptr<Computer> m_office;
+
+    void serveAgain()
+    {
+        QString error;
+        QVERIFY2(m_server.restart(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_server.start(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        m_home = Computer::make(QStringLiteral("home"));
+        m_office = Computer::make(QStringLiteral("office"));
+        QVERIFY(m_home->signIn(phone));
+        QVERIFY(m_office->signIn(phone));
+        QVERIFY(m_home->userId() != 0);
+        QCOMPARE(m_office->userId(), m_home->userId());
+    }
+
+    void cleanupTestCase()
+    {
+        m_home.reset();
+        m_office.reset();
+    }
+
+    void addedOnOneIsSeenOnTheOther()
+    {
+        const quint64 user = m_home->userId();
+        QVERIFY(m_home->store->setBookmark(user, 3, 101, true));
+        QVERIFY(m_home->store->setNote(user, 3, 101, QStringLiteral("Уйда ёзилган изоҳ")));
+        QVERIFY(m_home->sync());
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->state(), QStringLiteral("bookmark:3:101\nnote:3:101=Уйда ёзилган изоҳ"));
+        QCOMPARE(m_office->state(), m_home->state());
+        QCOMPARE(m_home->store->pendingCount(user), 0);
+    }
+
+    void removedOnOneIsGoneOnTheOther()
+    {
+        const quint64 user = m_office->userId();
+        QVERIFY(m_office->store->setBookmark(user, 3, 101, false));
+        QVERIFY(m_office->sync());
+        // The home computer, not yet told, changes something else meanwhile.
+        QVERIFY(m_home->store->setBookmark(user, 3, 105, true));
+        QVERIFY(m_home->sync());
+        QCOMPARE(m_home->state(), QStringLiteral("bookmark:3:105\nnote:3:101=Уйда ёзилган изоҳ"));
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->state(), m_home->state());
+    }
+
+    // Both edit one note while offline: both texts are kept, the later first.
+    void aNoteEditedOnBothWhileOfflineKeepsBoth()
+    {
+        const quint64 user = m_home->userId();
+        QVERIFY(m_home->store->setNote(user, 3, 101, QStringLiteral("уйда қайта ёзилди")));
+        QVERIFY(m_office->store->setNote(user, 3, 101, QStringLiteral("ишда қайта ёзилди")));
+        QVERIFY(m_home->sync());
+        QVERIFY(m_office->sync());
+        QVERIFY(m_home->sync());
+        const QString both = QStringLiteral("ишда қайта ёзилди\n\n— — —\n\nуйда қайта ёзилди");
+        QCOMPARE(m_home->store->note(3, 101), both);
+        QCOMPARE(m_office->store->note(3, 101), both);
+        // Edited once more on one computer, from the merged text: no new merge.
+        QVERIFY(m_office->store->setNote(user, 3, 101, QStringLiteral("бирлаштирилди")));
+        QVERIFY(m_office->sync());
+        QVERIFY(m_home->sync());
+        QCOMPARE(m_home->store->note(3, 101), QStringLiteral("бирлаштирилди"));
+    }
+
+    void thePlaceFollows()
+    {
+        const quint64 user = m_home->userId();
+        QVERIFY(m_home->store->setPlace(user, 3, 11, 102));
+        QVERIFY(m_home->sync());
+        QVERIFY(m_office->sync());
+        QVERIFY(m_office->store->place(3).has_value());
+        QCOMPARE(m_office->store->place(3)->baabId, 11u);
+        QCOMPARE(m_office->store->place(3)->hadithId, 102u);
+        QVERIFY(m_office->store->setPlace(user, 3, 12, 0));
+        QVERIFY(m_office->sync());
+        QVERIFY(m_home->sync());
+        QCOMPARE(m_home->store->place(3)->baabId, 12u);
+    }
+
+    // A reader of an older version signs in on a third computer: its bookmarks
+    // join the account, and keep working there.
+    void olderBookmarksJoinTheAccountAtTheFirstSync()
+    {
+        auto old = Computer::make(QStringLiteral("old"));
+        old->db->insertHadith_Bookmark(77, 4); // as older versions stored it
+        QVERIFY(old->store->setNote(0, 4, 78, QStringLiteral("ҳисобсиз изоҳ")));
+        QVERIFY(old->signIn(phone));
+        QVERIFY(old->sync());
+        QVERIFY(m_home->sync());
+        QVERIFY(m_home->state().contains(QStringLiteral("bookmark:4:77")));
+        QVERIFY(m_home->state().contains(QStringLiteral("note:4:78=ҳисобсиз изоҳ")));
+        QCOMPARE(old->state(), m_home->state());
+    }
+
+    // Signing out leaves nothing of the account shown for the next reader; the
+    // change the server had not heard of yet is kept and arrives after the next
+    // sign-in, with everything else.
+    void signingOutHidesAndSigningInBringsBack()
+    {
+        const quint64 user = m_home->userId();
+        const QString before = m_home->state();
+        QVERIFY(m_home->store->setBookmark(user, 3, 106, true)); // not synced yet
+        m_home->db->signOutAccount();
+        QCOMPARE(m_home->state(), QString());
+        QCOMPARE(m_home->userId(), 0u);
+        QVERIFY(m_home->signIn(phone));
+        QVERIFY(m_home->sync());
+        QStringList expected = before.split(QLatin1Char('\n')) << QStringLiteral("bookmark:3:106");
+        expected.sort();
+        QCOMPARE(m_home->state(), expected.join(QLatin1Char('\n')));
+    }
+
+    // The server gone and back on a new address, an exchange cut off on its
+    // way: the sync says it failed, and nothing is lost or doubled afterwards.
+    void failuresLoseNothingAndDoubleNothing()
+    {
+        const quint64 user = m_office->userId();
+        QVERIFY(m_office->sync());
+        m_server.stop();
+        QVERIFY(m_office->store->setNote(user, 5, 1, QStringLiteral("сервер йўқ эди")));
+        QString reason;
+        QVERIFY(!m_office->sync(&reason));
+        QCOMPARE(reason, UserMessage().internetError());
+        QCOMPARE(m_office->store->pendingCount(user), 1);
+        serveAgain();
+        for (int wait : { 0, 1, 3, 8 }) {
+            QVERIFY(m_office->store->setBookmark(user, 5, quint32(10 + wait), true));
+            m_office->cutOffSync(wait);
+        }
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->store->pendingCount(user), 0);
+        QVERIFY(m_home->sync());
+        QCOMPARE(m_home->state(), m_office->state());
+        QVERIFY(m_home->state().contains(QStringLiteral("note:5:1=сервер йўқ эди")));
+        for (int wait : { 0, 1, 3, 8 })
+            QVERIFY(m_home->state().contains(QStringLiteral("bookmark:5:%1").arg(10 + wait)));
+    }
+
+    // 1,000 operations on three computers of one account, each on items of its
+    // own, with syncs, exchanges cut off at random and the server restarted
+    // halfway: in the end every computer, and a fourth that signs in fresh,
+    // holds exactly the last state of every item.
+    void randomRunEndsInTheModelsState()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        std::vector<std::unique_ptr<Computer>> computers;
+        for (const char* name : { "a", "b", "c" }) {
+            computers.push_back(Computer::make(QLatin1String(name)));
+            QVERIFY(computers.back()->signIn(email));
+        }
+        const quint64 user = computers.front()->userId();
+        QMap<QString, QString> model; // line prefix -> full line (absent: nothing)
+        for (int op = 0; op < 1000; ++op) {
+            const int c = int(random.bounded(3));
+            Computer& computer = *computers.at(size_t(c));
+            const quint32 hadith = quint32(c * 100 + 1 + random.bounded(12));
+            const quint32 roll = random.bounded(100);
+            if (op == 500) {
+                serveAgain();
+            } else if (roll < 35) {
+                const bool on = random.bounded(2) == 0;
+                QVERIFY(computer.store->setBookmark(user, 9, hadith, on));
+                const QString key = QStringLiteral("bookmark:9:%1").arg(hadith);
+                if (on)
+                    model[key] = key;
+                else
+                    model.remove(key);
+            } else if (roll < 65) {
+                const bool remove = random.bounded(4) == 0;
+                const QString text = remove ? QString() : QStringLiteral("%1 ёзди, %2-амал").arg(computer.name).arg(op);
+                QVERIFY(computer.store->setNote(user, 9, hadith, text));
+                const QString key = QStringLiteral("note:9:%1").arg(hadith);
+                if (remove)
+                    model.remove(key);
+                else
+                    model[key] = key + QLatin1Char('=') + text;
+            } else if (roll < 75) {
+                const quint32 baab = 1 + random.bounded(30);
+                QVERIFY(computer.store->setPlace(user, 20 + quint32(c), baab, hadith));
+                const QString key = QStringLiteral("place:%1").arg(20 + c);
+                model[key] = key + QStringLiteral("=%1:%2").arg(baab).arg(hadith);
+            } else if (roll < 93) {
+                QString reason;
+                QVERIFY2(computer.sync(&reason), qPrintable(reason));
+            } else {
+                computer.cutOffSync(int(random.bounded(12)));
+            }
+        }
+        // Two rounds: the first brings every change to the server, the second to every computer.
+        for (int round = 0; round < 2; ++round) {
+            for (auto& computer : computers)
+                QVERIFY(computer->sync());
+        }
+        QStringList expected = model.values();
+        expected.sort();
+        const QString modelState = expected.join(QLatin1Char('\n'));
+        for (auto& computer : computers) {
+            QCOMPARE(computer->state(), modelState);
+            QCOMPARE(computer->store->pendingCount(user), 0);
+        }
+        auto fresh = Computer::make(QStringLiteral("fresh"));
+        QVERIFY(fresh->signIn(email));
+        QVERIFY(fresh->sync());
+        QCOMPARE(fresh->state(), modelState);
+    }
+};
+
+QTEST_MAIN(TestAccountSync)
+#include "tst_accountsync.moc"

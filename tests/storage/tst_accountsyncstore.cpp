@@ -1,0 +1,226 @@
+// Bookmarks, notes and places as this computer keeps them for the account's
+// sync: the queue (one waiting change per item, ids kept until acknowledged),
+// what an answer does to the shown tables, the first sync of an account and
+// signing out.
+#include "accountsyncstore.h"
+#include "dbmanager.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint64 user = 42;
+
+SyncItem item(SyncKind kind, quint32 book, quint32 hadith, const QString& value, qint64 seq, bool removed = false)
+{
+    return SyncItem { kind, book, hadith, value, removed, seq };
+}
+
+QString describe(const QList<PendingChange>& changes)
+{
+    QStringList parts;
+    for (const PendingChange& c : changes)
+        parts << QStringLiteral("%1:%2:%3=%4%5@%6")
+                     .arg(syncKindName(c.kind))
+                     .arg(c.bookId)
+                     .arg(c.hadithId)
+                     .arg(c.removed ? QStringLiteral("-") : QStringLiteral("+"))
+                     .arg(c.value)
+                     .arg(c.baseSeq);
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList ids(const QList<PendingChange>& changes)
+{
+    QStringList list;
+    for (const PendingChange& c : changes)
+        list << c.id;
+    return list;
+}
+
+} // namespace
+
+class TestAccountSyncStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbManager> m_db;
+    std::unique_ptr<AccountSyncStore> m_store;
+
+private slots:
+    void init()
+    {
+        TestSupport::freshAppDataLocation();
+        m_db = std::make_unique<DbManager>();
+        m_db->initDb();
+        m_store = std::make_unique<AccountSyncStore>(m_db->connection());
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        m_db.reset();
+    }
+
+    // Without an account nothing is queued; a change made while a change of the
+    // same item waits unsent replaces it, so the server hears only the last state.
+    void changesOfOneItemWaitAsOne()
+    {
+        QVERIFY(m_store->setBookmark(0, 3, 101, true));
+        QCOMPARE(m_store->pendingCount(0), 0);
+        QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("101"));
+
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setBookmark(user, 3, 101, false));
+        QVERIFY(m_store->setBookmark(user, 3, 101, true));
+        QVERIFY(m_store->setNote(user, 3, 101, QStringLiteral("  биринчи  ")));
+        QVERIFY(m_store->setNote(user, 3, 101, QStringLiteral("иккинчи")));
+        QVERIFY(m_store->setPlace(user, 3, 11, 102));
+        QVERIFY(m_store->setPlace(user, 3, 11, 102));
+        QCOMPARE(m_store->pendingCount(user), 3);
+        QCOMPARE(describe(m_store->changesToSend(user, 500)),
+            QStringLiteral("bookmark:3:101=+@0 note:3:101=+иккинчи@0 place:3:0=+11:102@0"));
+        QCOMPARE(m_store->note(3, 101), QStringLiteral("иккинчи"));
+        QCOMPARE(m_store->place(3)->baabId, 11u);
+    }
+
+    // Sent and not acknowledged (the answer was lost): sent again with the same
+    // ids. A change made meanwhile waits behind it, and takes the server's
+    // number of the item once the first is acknowledged with the state it made.
+    void unacknowledgedChangesGoAgainAndLaterOnesBuildOnThem()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setNote(user, 3, 7, QStringLiteral("A")));
+        const QList<PendingChange> first = m_store->changesToSend(user, 500);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(m_store->setNote(user, 3, 7, QStringLiteral("AB")));
+        QCOMPARE(ids(m_store->changesToSend(user, 500)), ids(first));
+        QCOMPARE(m_store->pendingCount(user), 2);
+
+        bool changed = true;
+        SyncAnswer answer;
+        answer.applied = ids(first);
+        answer.items = { item(SyncKind::Note, 3, 7, QStringLiteral("A"), 5) };
+        answer.cursor = 5;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QVERIFY(!changed); // the note shown is the newer one, still on its way
+        QCOMPARE(m_store->note(3, 7), QStringLiteral("AB"));
+        QCOMPARE(describe(m_store->changesToSend(user, 500)), QStringLiteral("note:3:7=+AB@5"));
+        QCOMPARE(m_store->cursor(user), 5);
+    }
+
+    // The item came back changed by another computer after ours: the waiting
+    // change keeps its older base, so the server keeps both texts.
+    void aLaterChangeElsewhereKeepsTheOlderBase()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setNote(user, 3, 7, QStringLiteral("A")));
+        const QList<PendingChange> first = m_store->changesToSend(user, 500);
+        QVERIFY(m_store->setNote(user, 3, 7, QStringLiteral("AB")));
+        SyncAnswer answer;
+        answer.applied = ids(first);
+        answer.items = { item(SyncKind::Note, 3, 7, QStringLiteral("C"), 6) };
+        answer.cursor = 6;
+        bool changed = false;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QCOMPARE(describe(m_store->changesToSend(user, 500)), QStringLiteral("note:3:7=+AB@0"));
+    }
+
+    // What other computers did reaches the shown tables; a removal removes.
+    void answersReachTheShownTables()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        SyncAnswer answer;
+        answer.items = { item(SyncKind::Bookmark, 3, 101, {}, 1), item(SyncKind::Note, 3, 102, QStringLiteral("n"), 2),
+            item(SyncKind::Place, 3, 0, QStringLiteral("11:102"), 3), item(SyncKind::Bookmark, 4, 5, {}, 4) };
+        answer.cursor = 4;
+        bool changed = false;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QVERIFY(changed);
+        QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("101"));
+        QCOMPARE(m_store->notesOfBook(3).value(102), QStringLiteral("n"));
+        QCOMPARE(m_store->place(3)->hadithId, 102u);
+
+        answer.items = { item(SyncKind::Bookmark, 3, 101, {}, 5, true), item(SyncKind::Note, 3, 102, {}, 6, true),
+            item(SyncKind::Bookmark, 4, 5, {}, 7) };
+        answer.cursor = 7;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QVERIFY(changed);
+        QCOMPARE(m_db->getBookmarkList(3), QString());
+        QVERIFY(m_store->notesOfBook(3).isEmpty());
+        QCOMPARE(m_db->getBookmarkList(4), QStringLiteral("5")); // once, not twice
+        // The same page again changes nothing.
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QVERIFY(!changed);
+        // Base numbers come from what was heard: a new change builds on seq 5.
+        QVERIFY(m_store->setBookmark(user, 3, 101, true));
+        QCOMPARE(describe(m_store->changesToSend(user, 500)), QStringLiteral("bookmark:3:101=+@5"));
+    }
+
+    // The first sync of an account here takes what was kept before (bookmarks
+    // of older versions, notes and places made without an account); a second
+    // beginning queues nothing again.
+    void firstSyncTakesWhatWasKeptBefore()
+    {
+        m_db->insertHadith_Bookmark(101, 3); // as older versions stored it
+        QVERIFY(m_store->setNote(0, 3, 102, QStringLiteral("эски изоҳ")));
+        QVERIFY(m_store->setPlace(0, 3, 11, 0));
+        QVERIFY(m_store->beginAccount(user));
+        QCOMPARE(describe(m_store->changesToSend(user, 500)),
+            QStringLiteral("bookmark:3:101=+@0 note:3:102=+эски изоҳ@0 place:3:0=+11:0@0"));
+        QVERIFY(m_store->beginAccount(user));
+        QCOMPARE(m_store->pendingCount(user), 3);
+    }
+
+    // Signing out: nothing shown stays for the next reader; the account's
+    // unacknowledged changes stay queued under it, and its next first sync
+    // starts from the beginning.
+    void signingOutHidesEverythingAndKeepsTheQueue()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setBookmark(user, 3, 101, true));
+        QVERIFY(m_store->setNote(user, 3, 101, QStringLiteral("n")));
+        QVERIFY(m_store->forgetShownData());
+        QCOMPARE(m_db->getBookmarkList(3), QString());
+        QVERIFY(m_store->notesOfBook(3).isEmpty());
+        QCOMPARE(m_store->pendingCount(user), 2);
+        QCOMPARE(m_store->cursor(user), 0);
+        QVERIFY(!m_store->lastSynced(user).isValid());
+        // Another account starts with nothing of this one's.
+        QVERIFY(m_store->beginAccount(user + 1));
+        QCOMPARE(m_store->pendingCount(user + 1), 0);
+    }
+
+    void notesAreBoundedBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expectedBytes");
+        QTest::addRow("short") << QStringLiteral("  изоҳ \n") << 8;
+        QTest::addRow("latin at the bound") << QString(4000, QLatin1Char('a')) << 4000;
+        QTest::addRow("cyrillic past it") << QString(2500, QChar(0x0436)) << 4000;
+        QTest::addRow("emoji past it") << QString::fromUtf8("😀").repeated(1001) << 4000;
+        QTest::addRow("odd cut") << (QStringLiteral("a") + QString(2500, QChar(0x0436))) << 3999;
+    }
+    void notesAreBoundedBetweenCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expectedBytes);
+        const QString bounded = AccountSyncStore::boundedNote(text);
+        QCOMPARE(bounded.toUtf8().size(), expectedBytes);
+        QCOMPARE(QString::fromUtf8(bounded.toUtf8()), bounded); // no half character
+        QVERIFY(text.trimmed().startsWith(bounded));
+    }
+
+    void blankNoteRemovesAndBadIdsAreRefused()
+    {
+        QVERIFY(m_store->setNote(0, 3, 7, QStringLiteral("бор")));
+        QVERIFY(m_store->setNote(0, 3, 7, QStringLiteral(" \n ")));
+        QCOMPARE(m_store->note(3, 7), QString());
+        QVERIFY(!m_store->setBookmark(0, 0, 7, true));
+        QVERIFY(!m_store->setNote(0, 3, 0, QStringLiteral("x")));
+        QVERIFY(!m_store->setPlace(0, 3, 0, 5));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountSyncStore)
+#include "tst_accountsyncstore.moc"
