@@ -196,6 +196,8 @@ class TestShelfWindow : public QObject
     void startWindow()
     {
         m_manager = std::make_unique<Manager>();
+        // A change syncs within a fraction of a second here, not after seconds.
+        m_manager->setSyncIntervals(300, 5 * 60 * 1000, 1000);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_manager->setEngine(m_engine.get());
         m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
@@ -587,6 +589,45 @@ private slots:
         QTRY_COMPARE(m_manager->bookmarkModel().rowCount(), 1);
     }
 
+    // A note written under a hadith shows under it and in the list of bookmarks,
+    // and the drawer says when it reached the account.
+    void aNoteUnderAHadithIsListedAndSynced()
+    {
+        QQuickItem* list = item("hadithList");
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 2));
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        QVERIFY(row);
+        click(row->findChild<QQuickItem*>(QStringLiteral("noteButton")));
+        QObject* dialog = object("noteDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* text = item("noteText");
+        QTRY_VERIFY(text->hasActiveFocus());
+        for (const QChar c : QStringLiteral("Sabr <b>haqida</b>"))
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTRY_COMPARE(textOf(text), QStringLiteral("Sabr <b>haqida</b>"));
+        QTest::keyClick(m_window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        QQuickItem* note = visualChild(row, QStringLiteral("hadithNote"));
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible());
+        // The reader's words as written: markup stays text.
+        QCOMPARE(textOf(visualChild(note, QStringLiteral("hadithNoteText"))), QStringLiteral("Sabr <b>haqida</b>"));
+        QCOMPARE(m_manager->getNote(m_bookmarkedHadith), QStringLiteral("Sabr <b>haqida</b>"));
+        const int noteRole = m_manager->bookmarkModel().roleNames().key("note", -1);
+        QTRY_COMPARE(m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), noteRole).toString(),
+            QStringLiteral("Sabr <b>haqida</b>"));
+
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY2_WITH_TIMEOUT(textOf(item("syncStatusText")).startsWith(QStringLiteral("Синхронланди: ")),
+            qPrintable(textOf(item("syncStatusText"))), 15000);
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+    }
+
     // A second book is bought and downloaded while the first is read: the first
     // stays open where the reader is, and only the second is stored as downloaded.
     void secondBookDownloadsWhileTheFirstIsRead()
@@ -776,7 +817,7 @@ private slots:
         QTRY_VERIFY(!popup()->property("visible").toBool());
     }
 
-    void signOutAndInKeepsTheBookmark()
+    void signOutAndInBringsTheBookmarkAndNoteBack()
     {
         chooseInDrawer(1);
         waitForPage("loginPage");
@@ -793,16 +834,19 @@ private slots:
         click(onPage("detailMainButton"));
         QCOMPARE(downloads.count(), 0);
         QTRY_VERIFY(m_manager->isBookLoaded());
-        bool found = false;
-        const QHash<int, QByteArray> roles = m_manager->bookmarkModel().roleNames();
-        for (int i = 0; i < m_manager->bookmarkModel().rowCount(); ++i) {
-            const QModelIndex index = m_manager->bookmarkModel().index(i, 0);
-            for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
-                found = found
-                    || (it.value() == "hadithId"
-                        && m_manager->bookmarkModel().data(index, it.key()).toUInt() == m_bookmarkedHadith);
-        }
-        QVERIFY(found);
+        // The bookmark comes back from the account (the sync at sign-in).
+        const auto listed = [this] {
+            const int idRole = m_manager->bookmarkModel().roleNames().key("hadithId", -1);
+            for (int i = 0; i < m_manager->bookmarkModel().rowCount(); ++i) {
+                if (m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(i, 0), idRole).toUInt()
+                    == m_bookmarkedHadith)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 15000);
+        // The note came back from the account too.
+        QTRY_COMPARE(m_manager->getNote(m_bookmarkedHadith), QStringLiteral("Sabr <b>haqida</b>"));
 
         // The second book too, and back to the first: the tab names the book shown.
         openFromTheShelf(secondPricedRow);
@@ -814,15 +858,18 @@ private slots:
         QCOMPARE(m_manager->currentBookName(), QStringLiteral("Одоб ҳақида ҳадислар"));
     }
 
-    // With no bookmark in the book, a restart returns to the place the window was
+    // With no bookmark or note in the book, a restart returns to the place the window was
     // closed at: the kitaab and baab in the navigation, the baab's heading and
     // the hadiths labelled with their own kitaab.
     void restartWithoutBookmarksReturnsToTheStoredPlace()
     {
         const int idRole = m_manager->bookmarkModel().roleNames().key("hadithId", -1);
-        while (m_manager->bookmarkModel().rowCount() > 0)
-            m_manager->updateBookmark(
-                m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), idRole).toUInt(), false);
+        // Nothing listed: neither bookmarks nor notes.
+        while (m_manager->bookmarkModel().rowCount() > 0) {
+            const uint hadith = m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), idRole).toUInt();
+            m_manager->updateBookmark(hadith, false);
+            m_manager->updateNote(hadith, QString());
+        }
         QMetaObject::invokeMethod(item("leftPage"), "showChapters");
         if (chapterCurrent() != item("kitaabListPage"))
             clickInReader(item("bookTab"));
