@@ -45,6 +45,7 @@ Manager::Manager(QObject* parent)
 {
     initIntroductionDb();
     m_dbManager.initDb();
+    m_syncStore = std::make_unique<AccountSyncStore>(m_dbManager.connection());
     // A book opens at once; an index it lacks is built by m_indexBuilder.
     m_dbBookManager.deferIndexBuilds(true);
     connect(&m_indexBuilder, &SearchIndexBuilder::built, this, &Manager::onSearchIndexBuilt);
@@ -372,7 +373,7 @@ void Manager::updateBookmark(uint hadithId, bool isAdd)
         lCritical(managerLog) << bookNotLoaded;
         return;
     }
-    m_syncStore.setBookmark(signedInUserId(), m_currentBookId, hadithId, isAdd);
+    m_syncStore->setBookmark(signedInUserId(), m_currentBookId, hadithId, isAdd);
     m_syncSchedule.changed();
     refreshMarks();
 }
@@ -386,7 +387,7 @@ void Manager::updateBookMarkList()
     m_bookmarkModel.clear();
     // Bookmarked hadiths and those with a note, in the book's order.
     const QString marked = m_dbManager.getBookmarkList(m_currentBookId);
-    const QHash<quint32, QString> notes = m_syncStore.notesOfBook(m_currentBookId);
+    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
     QSet<quint32> bookmarked;
     QStringList ids;
     for (const QString& id : marked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -847,6 +848,7 @@ void Manager::requestUserLogout()
     // sign-in, and its bookmarks, notes and places come back from the server then.
     m_dbManager.signOutAccount();
     m_syncSchedule.setSignedIn(false);
+    m_lastSyncDone = QDateTime();
     m_syncState = QStringLiteral("off");
     emit syncStatusChanged();
     m_allBooksSearchModel.releaseBooks();

@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 class BaabQML;
 class BookQml;
 class BookmarkQML;
@@ -352,10 +354,12 @@ private:
     quint32 m_currentBookId = 0;
     // The open book that a download replaces: closed for the install, opened again after it.
     quint32 m_reopenAfterDownload = 0;
-    AccountSyncStore m_syncStore { m_dbManager.connection() };
+    // Made after initDb, which may replace a damaged file and with it the connection.
+    std::unique_ptr<AccountSyncStore> m_syncStore;
     SyncSchedule m_syncSchedule;
     QString m_syncState = QStringLiteral("never");
     QString m_syncReason;
+    QDateTime m_lastSyncDone;
     UzCyr2Lat m_cyr2lat;
     UzLat2Cyr m_lat2cyr;
 };

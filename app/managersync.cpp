@@ -44,7 +44,7 @@ void Manager::startSyncSchedule()
         });
     const bool signedIn = signedInUserId() != 0;
     m_syncState = signedIn ? QStringLiteral("never") : QStringLiteral("off");
-    if (signedIn && m_syncStore.lastSynced(signedInUserId()).isValid())
+    if (signedIn && m_syncStore->lastSynced(signedInUserId()).isValid())
         m_syncState = QStringLiteral("done");
     m_syncSchedule.setSignedIn(signedIn);
 }
@@ -73,6 +73,7 @@ void Manager::connectSync(NetworkManager* n)
     connect(n, &N::confirmCodeRequestFinished, this, signedIn);
     connect(n, &N::socialLoginStateRequestFinished, this, signedIn);
     connect(n, &N::sessionExpired, this, [this] {
+        m_lastSyncDone = QDateTime();
         m_syncSchedule.setSignedIn(false);
         m_syncState = QStringLiteral("off");
         refreshMarks();
@@ -95,6 +96,7 @@ void Manager::onSyncFinished()
 {
     m_syncState = QStringLiteral("done");
     m_syncReason.clear();
+    m_lastSyncDone = QDateTime::currentDateTime();
     emit syncStatusChanged();
 }
 
@@ -115,9 +117,13 @@ QVariantMap Manager::syncStatus()
     const quint64 userId = signedInUserId();
     QVariantMap status;
     status.insert(QStringLiteral("state"), userId == 0 ? QStringLiteral("off") : m_syncState);
-    status.insert(QStringLiteral("lastSynced"), userId == 0 ? QDateTime() : m_syncStore.lastSynced(userId));
+    // The store renews the time only every few minutes when nothing came: the run's own is newer.
+    QDateTime last = userId == 0 ? QDateTime() : m_syncStore->lastSynced(userId);
+    if (userId != 0 && m_lastSyncDone.isValid() && (!last.isValid() || m_lastSyncDone > last))
+        last = m_lastSyncDone;
+    status.insert(QStringLiteral("lastSynced"), last);
     status.insert(QStringLiteral("reason"), m_syncReason);
-    status.insert(QStringLiteral("pending"), userId == 0 ? 0 : m_syncStore.pendingCount(userId));
+    status.insert(QStringLiteral("pending"), userId == 0 ? 0 : m_syncStore->pendingCount(userId));
     return status;
 }
 
@@ -125,7 +131,7 @@ QVariantMap Manager::syncStatus()
 
 QList<Hadith*> Manager::withNotes(QList<Hadith*> hadiths)
 {
-    const QHash<quint32, QString> notes = m_syncStore.notesOfBook(m_currentBookId);
+    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
     for (Hadith* hadith : qAsConst(hadiths))
         hadith->setNote(notes.value(hadith->id()));
     return hadiths;
@@ -133,14 +139,14 @@ QList<Hadith*> Manager::withNotes(QList<Hadith*> hadiths)
 
 QString Manager::getNote(uint hadithId)
 {
-    return m_currentBookId == 0 ? QString() : m_syncStore.note(m_currentBookId, hadithId);
+    return m_currentBookId == 0 ? QString() : m_syncStore->note(m_currentBookId, hadithId);
 }
 
 bool Manager::updateNote(uint hadithId, const QString& text)
 {
     if (m_currentBookId == 0 || hadithId == 0)
         return false;
-    if (!m_syncStore.setNote(signedInUserId(), m_currentBookId, hadithId, text))
+    if (!m_syncStore->setNote(signedInUserId(), m_currentBookId, hadithId, text))
         return false;
     m_syncSchedule.changed();
     refreshMarks();
@@ -154,7 +160,7 @@ void Manager::refreshMarks()
     QSet<quint32> bookmarked;
     for (const QString& id : m_dbManager.getBookmarkList(m_currentBookId).split(QLatin1Char(','), Qt::SkipEmptyParts))
         bookmarked.insert(id.toUInt());
-    m_hadithModel.updateMarks(bookmarked, m_syncStore.notesOfBook(m_currentBookId));
+    m_hadithModel.updateMarks(bookmarked, m_syncStore->notesOfBook(m_currentBookId));
     updateBookMarkList();
     emit marksChanged();
 }
@@ -166,7 +172,7 @@ QVariantMap Manager::getBookPlace()
     QVariantMap place { { QStringLiteral("baabId"), 0u }, { QStringLiteral("hadithId"), 0u } };
     if (m_currentBookId == 0)
         return place;
-    if (const auto kept = m_syncStore.place(m_currentBookId)) {
+    if (const auto kept = m_syncStore->place(m_currentBookId)) {
         place[QStringLiteral("baabId")] = kept->baabId;
         place[QStringLiteral("hadithId")] = kept->hadithId;
     } else if (m_dbManager.getLastBookDb() == m_currentBookId) {
@@ -181,10 +187,10 @@ void Manager::recordPlace(uint baabId, uint hadithId)
 {
     if (m_currentBookId == 0 || baabId == 0)
         return;
-    const auto kept = m_syncStore.place(m_currentBookId);
+    const auto kept = m_syncStore->place(m_currentBookId);
     if (kept && kept->baabId == baabId && kept->hadithId == hadithId)
         return;
-    if (m_syncStore.setPlace(signedInUserId(), m_currentBookId, baabId, hadithId))
+    if (m_syncStore->setPlace(signedInUserId(), m_currentBookId, baabId, hadithId))
         m_syncSchedule.changed();
 }
 
@@ -206,7 +212,7 @@ bool Manager::exportNotes(const QUrl& file)
         return false;
     }
     QList<NoteEntry> entries;
-    const QHash<quint32, QString> notes = m_syncStore.notesOfBook(m_currentBookId);
+    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
     for (const Bookmark* bookmark : m_bookmarkModel.items()) {
         NoteEntry entry;
         entry.address = tr("%1-китоб, %2-боб, %3-ҳадис")

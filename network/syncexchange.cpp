@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QUrl>
 
 #include <cmath>
 
@@ -98,6 +99,16 @@ QByteArray changesJson(const QList<PendingChange>& changes)
         list.append(object);
     }
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+bool RequestBudget::take(const PendingChange& change)
+{
+    // As the form carries it: percent-encoded, with the comma between changes.
+    const int size = int(QUrl::toPercentEncoding(QString::fromUtf8(changesJson({ change }))).size()) + 3;
+    if (m_used + size > maxRequestBytes)
+        return false;
+    m_used += size;
+    return true;
 }
 
 bool readAnswer(const QJsonObject& root, qint64 cursor, SyncAnswer& answer, QString& error)

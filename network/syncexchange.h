@@ -21,6 +21,23 @@ constexpr int maxItemValueBytes = 2 * 4000 + 64;
 // The "changes" field: [{"id","kind","book","hadith","value","removed","base"}].
 QByteArray changesJson(const QList<PendingChange>& changes);
 
+// The most a request's form body carries: the publisher's server reads up to
+// 1 MiB for the exchange, and proxies in front of it often refuse more.
+constexpr int maxRequestBytes = 512 * 1024;
+
+// Adds changes while the request's form body stays within maxRequestBytes.
+class RequestBudget
+{
+public:
+    // base: the bytes of the other fields.
+    explicit RequestBudget(int base) : m_used(base) { }
+    // Whether the change still fits; if so it is counted.
+    bool take(const PendingChange& change);
+
+private:
+    int m_used;
+};
+
 // Reads an answer's object ({"data": {"applied", "items", "cursor", "more"}})
 // for a request sent with cursor. False with a reason when anything is off:
 // missing or mistyped fields, an unknown kind, ids out of range, a note past

@@ -40,7 +40,10 @@ void NetworkManager::requestSync()
 void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
 {
     AccountSyncStore store(m_dbManager.connection());
-    const QList<PendingChange> changes = store.changesToSend(userId, SyncExchange::maxChanges);
+    // sessionID, cursor and the field names, generously.
+    SyncExchange::RequestBudget budget(512);
+    const QList<PendingChange> changes = store.changesToSend(
+        userId, SyncExchange::maxChanges, [&budget](const PendingChange& change) { return budget.take(change); });
     const qint64 cursor = store.cursor(userId);
     ++m_syncRounds;
 
@@ -56,10 +59,12 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
     lDebug(networkManagerLog) << "sync exchange:" << changes.size() << "changes, cursor" << cursor
                               << sessionTag(sessionId);
     request.quiet = true;
+    request.ownConnection = true;
     request.needsJson = false;
     request.answeredStatuses = { 400, 401 };
     request.transportFailed = [this](int, int httpStatus) {
-        finishSync(false, httpStatus >= 500 ? UserMessage().serverError() : UserMessage().internetError());
+        // No answer at all is the connection; any refusal is the server's.
+        finishSync(false, httpStatus == 0 ? UserMessage().internetError() : UserMessage().serverError());
     };
     request.interpret = [this, userId, sessionId, cursor](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {

@@ -172,8 +172,9 @@ namespace {
             const bool form
                 = request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
             const size_t kindLimit = form ? m_limits.maxFormBytes : m_limits.maxBodyBytes;
-            bodyLimit = std::min(route && route->bodyLimit ? route->bodyLimit : kindLimit, m_limits.maxBodyBytes);
-            readLimit = m_limits.maxBodyBytes;
+            // A route that names its own limit (the sync exchange) may read past the general one.
+            bodyLimit = route && route->bodyLimit ? route->bodyLimit : std::min(kindLimit, m_limits.maxBodyBytes);
+            readLimit = std::max(m_limits.maxBodyBytes, bodyLimit);
         }
         void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override { }
         std::size_t on_body_impl(beast::string_view body, error_code& ec) override
@@ -499,7 +500,9 @@ namespace {
                 m_client = client;
             }
             m_route = parser.route;
-            if (parser.content_length() && *parser.content_length() > m_state.limits.maxBodyBytes)
+            const size_t allowed
+                = std::max(m_state.limits.maxBodyBytes, m_route && m_route->bodyLimit ? m_route->bodyLimit : 0);
+            if (parser.content_length() && *parser.content_length() > allowed)
                 return refuse(413, Then::Linger);
             if (!hasBody)
                 return bodyRead();

@@ -16,8 +16,8 @@ using http::Response;
 
 // Items a computer gets in one answer; "more" says that others follow.
 constexpr int pageSize = 500;
-// A body of the most changes, each with the longest note, escaped.
-constexpr size_t bodyLimit = 8 * 1024 * 1024;
+// Past the general request limit: a computer sends up to 512 KiB of changes at once.
+constexpr size_t bodyLimit = 1024 * 1024;
 
 nlohmann::json itemJson(const accountsync::Item& item)
 {

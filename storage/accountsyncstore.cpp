@@ -3,7 +3,7 @@
 #include "dbmutexes.h"
 #include "logmacros.h"
 #include "storagelogging.h"
-#include "storedstatement.h"
+#include "sqlmap.h"
 
 #include <QMutexLocker>
 #include <QSet>
@@ -48,14 +48,29 @@ AccountSyncStore::AccountSyncStore(const QSqlDatabase& connection)
 bool AccountSyncStore::exec(const char* id, const Binder& bind, const Reader& read)
 {
     QMutexLocker lock(&appDbMutex);
-    QSqlQuery query(m_db);
-    const bool ok = StoredStatement::run(query, syncDoc, QLatin1String(id), bind);
-    if (!ok) {
+    // Each statement is prepared once per object: an answer's page runs thousands.
+    auto prepared = m_prepared.find(id);
+    if (prepared == m_prepared.end()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.prepare(getSqlQuery(syncDoc, QLatin1String(id)))) {
+            lCritical(dbManagerLog) << "sync statement not prepared:" << id << query.lastError().text();
+            return false;
+        }
+        prepared = m_prepared.emplace(id, query).first;
+    }
+    QSqlQuery& query = prepared->second;
+    if (bind)
+        bind(query);
+    if (!query.exec()) {
         lCritical(dbManagerLog) << "sync statement failed:" << id << query.lastError().text();
+        query.finish();
         return false;
     }
     if (read)
         read(query);
+    // Done with its rows: the statement holds no read lock meanwhile.
+    query.finish();
     return true;
 }
 
@@ -298,7 +313,8 @@ bool AccountSyncStore::beginAccount(quint64 userId)
         "beginAccount");
 }
 
-QList<PendingChange> AccountSyncStore::changesToSend(quint64 userId, int limit)
+QList<PendingChange> AccountSyncStore::changesToSend(
+    quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits)
 {
     QList<PendingChange> changes;
     inTransaction(
@@ -327,6 +343,10 @@ QList<PendingChange> AccountSyncStore::changesToSend(quint64 userId, int limit)
                         const QString key = itemKey(change.kind, change.bookId, change.hadithId);
                         if (items.contains(key))
                             continue;
+                        if (fits && !changes.isEmpty() && !fits(change))
+                            break;
+                        if (fits && changes.isEmpty())
+                            fits(change);
                         items.insert(key);
                         changes.append(change);
                     }
@@ -439,6 +459,11 @@ bool AccountSyncStore::showItem(const SyncItem& item, bool& changed)
 bool AccountSyncStore::applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged)
 {
     localChanged = false;
+    // Nothing new: a write (and the disk's flush) only to renew the time, at most every few minutes.
+    const QDateTime last = lastSynced(userId);
+    if (answer.applied.isEmpty() && answer.items.isEmpty() && answer.cursor == cursor(userId) && last.isValid()
+        && last.msecsTo(QDateTime::currentDateTime()) < 5 * 60 * 1000)
+        return true;
     return inTransaction(
         [&] {
             // What this computer's acknowledged changes made of their items.

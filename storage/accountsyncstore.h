@@ -11,11 +11,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
+#include <map>
 #include <optional>
-
-class QSqlQuery;
+#include <string>
 
 class AccountSyncStore
 {
@@ -45,8 +46,11 @@ public:
     bool beginAccount(quint64 userId);
     // Up to limit changes for the next exchange, marked as sent: first those
     // sent before and not acknowledged (again, with the same ids), then new ones,
-    // at most one per item.
-    QList<PendingChange> changesToSend(quint64 userId, int limit);
+    // at most one per item. fits, when given, is asked for each in turn and ends
+    // the list at the first it refuses (the first change is always taken), so a
+    // request stays within a size; choosing and marking are one transaction.
+    QList<PendingChange> changesToSend(
+        quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits = {});
     qint64 cursor(quint64 userId);
     // Applies one page of an answer in one transaction: acknowledged changes
     // leave the queue, the items reach the shown tables (localChanged says
@@ -56,7 +60,8 @@ public:
     int pendingCount(quint64 userId);
     // Changes not yet sent at all.
     int waitingCount(quint64 userId);
-    // When the account's last exchange ended well here; invalid when never.
+    // When the account's last exchange ended well here, as stored; invalid when
+    // never. An exchange that brought nothing renews it only every five minutes.
     QDateTime lastSynced(quint64 userId);
 
     // Signing out: nothing of the account stays shown. Its unacknowledged
@@ -80,4 +85,5 @@ private:
     bool bookmarkExists(quint32 bookId, quint32 hadithId, bool& exists);
 
     QSqlDatabase m_db;
+    std::map<std::string, QSqlQuery> m_prepared;
 };

@@ -39,6 +39,7 @@ public:
     }
 
     QUrl url() const { return m_server.url(); }
+    qint64 processId() const { return m_server.processId(); }
     QString caFile() const { return m_data + QStringLiteral("/tls/ca.crt"); }
 
     // The five digits of the last message sent to recipient.

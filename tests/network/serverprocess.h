@@ -58,6 +58,7 @@ public:
     }
 
     QUrl url() const { return m_url; }
+    qint64 processId() const { return m_serve.processId(); }
 
 private:
     QProcess m_serve;

@@ -6,11 +6,9 @@
 // account, signing out hides and signing in brings back, and a long random run
 // with cut-off exchanges and a server restart ends with every computer and the
 // server holding the state of a simple model.
-#include "accountsyncstore.h"
-#include "dbmanager.h"
-#include "networkmanager.h"
 #include "publisherfixture.h"
 #include "serverconfig.h"
+#include "synccomputer.h"
 #include "testsupport.h"
 #include "usermessage.h"
 
@@ -18,7 +16,6 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -26,96 +23,6 @@ namespace {
 const QString phone = QLatin1String(PublisherServer::phoneUser);
 const QString email = QLatin1String(PublisherServer::emailUser);
 const QString password = QLatin1String(PublisherServer::password);
-
-// One installation of the reader: its data folder, its network side (with its
-// own connection), and the window's connection through which the reader edits.
-struct Computer
-{
-    QString name;
-    std::unique_ptr<NetworkManager> network;
-    std::unique_ptr<DbManager> db;
-    std::unique_ptr<AccountSyncStore> store;
-
-    static std::unique_ptr<Computer> make(const QString& name)
-    {
-        const QString program = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("tst_accountsync-") + name);
-        TestSupport::freshAppDataLocation();
-        DbManager().initDb();
-        auto computer = std::make_unique<Computer>();
-        computer->name = name;
-        computer->network = std::make_unique<NetworkManager>();
-        computer->db = std::make_unique<DbManager>();
-        computer->store = std::make_unique<AccountSyncStore>(computer->db->connection());
-        QCoreApplication::setApplicationName(program);
-        return computer;
-    }
-
-    quint64 userId()
-    {
-        bool ok = false;
-        const Profile profile = db->getProfile(ok);
-        return ok && !profile.sessionId().isEmpty() ? profile.id() : 0;
-    }
-
-    bool signIn(const QString& login)
-    {
-        QSignalSpy finished(network.get(), &NetworkManager::userLoginFinished);
-        network->requestUserLogin(login, password);
-        return (!finished.isEmpty() || finished.wait(20000)) && finished.first().first().toBool();
-    }
-
-    // A whole sync; false with the reason when it failed.
-    bool sync(QString* reason = nullptr)
-    {
-        QSignalSpy finished(network.get(), &NetworkManager::syncFinished);
-        QSignalSpy failed(network.get(), &NetworkManager::syncFailed);
-        network->requestSync();
-        if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000))
-            qWarning("%s: the sync did not end within 30 s", qPrintable(name));
-        if (!failed.isEmpty() && reason)
-            *reason = failed.first().first().toString();
-        return !finished.isEmpty();
-    }
-
-    // A sync cut off after waitMs: the exchange on its way is aborted, as a
-    // dropped connection would.
-    void cutOffSync(int waitMs)
-    {
-        QSignalSpy failed(network.get(), &NetworkManager::syncFailed);
-        QSignalSpy finished(network.get(), &NetworkManager::syncFinished);
-        network->requestSync();
-        if (waitMs > 0)
-            QTest::qWait(waitMs);
-        network->networkAbort(0);
-        if (!QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000))
-            qWarning("%s: the sync did not end within 30 s", qPrintable(name));
-    }
-
-    // Everything shown here, one line an item, sorted.
-    QString state()
-    {
-        QStringList lines;
-        QSqlQuery query(db->connection());
-        query.exec(QStringLiteral("SELECT book_id, hadith_id FROM book_mark"));
-        while (query.next())
-            lines << QStringLiteral("bookmark:%1:%2").arg(query.value(0).toUInt()).arg(query.value(1).toUInt());
-        query.exec(QStringLiteral("SELECT book_id, hadith_id, text FROM notes"));
-        while (query.next())
-            lines << QStringLiteral("note:%1:%2=%3")
-                         .arg(query.value(0).toUInt())
-                         .arg(query.value(1).toUInt())
-                         .arg(query.value(2).toString());
-        query.exec(QStringLiteral("SELECT book_id, baab_id, hadith_id FROM places"));
-        while (query.next())
-            lines << QStringLiteral("place:%1=%2:%3")
-                         .arg(query.value(0).toUInt())
-                         .arg(query.value(1).toUInt())
-                         .arg(query.value(2).toUInt());
-        lines.sort();
-        return lines.join(QLatin1Char('\n'));
-    }
-};
 
 } // namespace
 
@@ -142,8 +49,8 @@ private slots:
         ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
         m_home = Computer::make(QStringLiteral("home"));
         m_office = Computer::make(QStringLiteral("office"));
-        QVERIFY(m_home->signIn(phone));
-        QVERIFY(m_office->signIn(phone));
+        QVERIFY(m_home->signIn(phone, password));
+        QVERIFY(m_office->signIn(phone, password));
         QVERIFY(m_home->userId() != 0);
         QCOMPARE(m_office->userId(), m_home->userId());
     }
@@ -220,7 +127,7 @@ private slots:
         auto old = Computer::make(QStringLiteral("old"));
         old->db->insertHadith_Bookmark(77, 4); // as older versions stored it
         QVERIFY(old->store->setNote(0, 4, 78, QStringLiteral("ҳисобсиз изоҳ")));
-        QVERIFY(old->signIn(phone));
+        QVERIFY(old->signIn(phone, password));
         QVERIFY(old->sync());
         QVERIFY(m_home->sync());
         QVERIFY(m_home->state().contains(QStringLiteral("bookmark:4:77")));
@@ -239,7 +146,7 @@ private slots:
         m_home->db->signOutAccount();
         QCOMPARE(m_home->state(), QString());
         QCOMPARE(m_home->userId(), 0u);
-        QVERIFY(m_home->signIn(phone));
+        QVERIFY(m_home->signIn(phone, password));
         QVERIFY(m_home->sync());
         QStringList expected = before.split(QLatin1Char('\n')) << QStringLiteral("bookmark:3:106");
         expected.sort();
@@ -284,7 +191,7 @@ private slots:
         std::vector<std::unique_ptr<Computer>> computers;
         for (const char* name : { "a", "b", "c" }) {
             computers.push_back(Computer::make(QLatin1String(name)));
-            QVERIFY(computers.back()->signIn(email));
+            QVERIFY(computers.back()->signIn(email, password));
         }
         const quint64 user = computers.front()->userId();
         QMap<QString, QString> model; // line prefix -> full line (absent: nothing)
@@ -337,7 +244,7 @@ private slots:
             QCOMPARE(computer->store->pendingCount(user), 0);
         }
         auto fresh = Computer::make(QStringLiteral("fresh"));
-        QVERIFY(fresh->signIn(email));
+        QVERIFY(fresh->signIn(email, password));
         QVERIFY(fresh->sync());
         QCOMPARE(fresh->state(), modelState);
     }

@@ -111,7 +111,9 @@ TEST_F(BadInput, everyEndpointAnswersClearlyAndChangesNothing)
                 << where << " " << result->body;
         }
         if (std::string(endpoint.method) == "POST") {
-            const auto huge = post(endpoint.path, "username=" + std::string(70 * 1024, 'a'));
+            // The sync exchange reads up to 1 MiB of changes; every other form far less.
+            const bool sync = std::string(endpoint.path) == "/newapi/sync/exchange";
+            const auto huge = post(endpoint.path, "username=" + std::string((sync ? 1100 : 70) * 1024, 'a'));
             ASSERT_TRUE(huge);
             EXPECT_EQ(huge->status, 413) << endpoint.path;
         }
