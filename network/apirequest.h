@@ -86,8 +86,6 @@ struct ApiRequest
     // A request the user does not wait for (the server's sign-out): its failures
     // are logged, never shown as error classes.
     bool quiet = false;
-    // Sent over a connection opened for it (see NetworkManager::Connection).
-    bool ownConnection = false;
     // Called instead of the interpretation when the answer did not come (no
     // connection, a timeout, an HTTP error the request does not read itself):
     // the error and the HTTP status, 0 without one.

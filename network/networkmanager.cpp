@@ -67,8 +67,7 @@ QNetworkReply* NetworkManager::send(ApiRequest request)
         networkAbort(request.activeSlot);
     QNetworkReply* reply = request.method == ApiRequest::Method::Get
         ? get(address, request.fields)
-        : post(address, request.fields, request.plusEscaped, true,
-            request.ownConnection ? Connection::OwnForThisRequest : Connection::Shared);
+        : post(address, request.fields, request.plusEscaped);
     if (request.activeSlot != 0)
         m_activeRequests.insert(request.activeSlot, reply);
     m_pending.insert(reply, request);

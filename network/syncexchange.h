@@ -30,7 +30,10 @@ class RequestBudget
 {
 public:
     // base: the bytes of the other fields.
-    explicit RequestBudget(int base) : m_used(base) { }
+    explicit RequestBudget(int base)
+        : m_used(base)
+    {
+    }
     // Whether the change still fits; if so it is counted.
     bool take(const PendingChange& change);
 

@@ -59,7 +59,6 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
     lDebug(networkManagerLog) << "sync exchange:" << changes.size() << "changes, cursor" << cursor
                               << sessionTag(sessionId);
     request.quiet = true;
-    request.ownConnection = true;
     request.needsJson = false;
     request.answeredStatuses = { 400, 401 };
     request.transportFailed = [this](int, int httpStatus) {

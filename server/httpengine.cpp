@@ -1,5 +1,9 @@
 #include "httpengine.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "serverlog.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -527,7 +531,18 @@ namespace {
         void readBody()
         {
             m_bodyStart = SteadyClock::now();
+            acknowledgeAtOnce();
             continueBody();
+        }
+
+        // A client that sends its body after the head (Qt does) holds it until the head
+        // is acknowledged; a delayed acknowledgement would cost every such request 40 ms.
+        void acknowledgeAtOnce()
+        {
+#ifdef TCP_QUICKACK
+            const int on = 1;
+            ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
         }
 
         // The body has bodyTimeout, and one second more for every minBodyRate bytes of it.

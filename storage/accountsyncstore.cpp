@@ -2,8 +2,8 @@
 
 #include "dbmutexes.h"
 #include "logmacros.h"
-#include "storagelogging.h"
 #include "sqlmap.h"
+#include "storagelogging.h"
 
 #include <QMutexLocker>
 #include <QSet>

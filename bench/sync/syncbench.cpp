@@ -57,7 +57,8 @@ double timedSync(Computer& computer, bool& ok)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_LOGGING_RULES", "*=false");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*=false");
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
     QCoreApplication::setApplicationName(QStringLiteral("RavsalSyncBench"));

@@ -10,10 +10,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -116,4 +116,3 @@ struct Computer
         return lines.join(QLatin1Char('\n'));
     }
 };
-
