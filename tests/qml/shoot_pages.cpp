@@ -138,6 +138,19 @@ int main(int argc, char** argv)
     if (!waitFor([&] { return downloaded; }, 60000) || !manager.setBookDownloaded(1) || !manager.updateBookModel(1))
         std::fprintf(stderr, "the demo book could not be downloaded and opened\n");
 
+    // A bookmark and two notes of the reader's own under the first hadiths shown,
+    // synced to the account, for the reading, list and drawer pictures.
+    waitFor([&] { return manager.hadithModel().rowCount() > 1; }, 10000);
+    const int idRole = manager.hadithModel().roleNames().key("hadithId", -1);
+    const uint firstHadith = manager.hadithModel().data(manager.hadithModel().index(0, 0), idRole).toUInt();
+    const uint secondHadith = manager.hadithModel().data(manager.hadithModel().index(1, 0), idRole).toUInt();
+    manager.updateBookmark(firstHadith, true);
+    manager.updateNote(firstHadith,
+        QStringLiteral("Илм ўрганиш ҳақидаги энг севимли ҳадисим. Жума куни дарсда яна бир бор муҳокама қилиш."));
+    manager.updateNote(secondHadith, QStringLiteral("Ustozdan so‘rash: ikkinchi rivoyatning sanadi."));
+    manager.syncAccount();
+    waitFor([&] { return manager.syncStatus().value(QStringLiteral("state")).toString() == QLatin1String("done"); });
+
     // Every page by day and by night, in both alphabets; the night pictures
     // carry "night" in their names.
     const std::pair<int, const char*> runs[]
@@ -240,8 +253,25 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("drawerMenu"), "open");
         waitFor([&] { return find("drawerMenu")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("drawer-") + s);
+        // The sync's line when the server could not be reached.
+        QMetaObject::invokeMethod(&manager, "onSyncFailed", Q_ARG(QString, userMessage.internetError()));
+        shoot(QStringLiteral("drawer-sync-failed-") + s);
+        QMetaObject::invokeMethod(&manager, "onSyncFinished");
         QMetaObject::invokeMethod(find("drawerMenu"), "close");
         waitFor([&] { return !find("drawerMenu")->property("visible").toBool(); }, 3000);
+
+        // The reader's notes: under the hadiths, while one is written, and in the list with the bookmarks.
+        manager.updateHadithListByHadithId(firstHadith);
+        QMetaObject::invokeMethod(find("hadithList"), "positionViewAtBeginning");
+        shoot(QStringLiteral("notes-under-hadiths-") + s);
+        QMetaObject::invokeMethod(find("noteDialog"), "edit", Q_ARG(QVariant, secondHadith),
+            Q_ARG(QVariant, QStringLiteral("1-китоб, 1-боб, 2-ҳадис")));
+        waitFor([&] { return find("noteDialog")->property("opened").toBool(); }, 3000);
+        shoot(QStringLiteral("note-dialog-") + s);
+        QMetaObject::invokeMethod(find("noteDialog"), "close");
+        find("tabSwipe")->setProperty("currentIndex", 1);
+        shoot(QStringLiteral("bookmarks-with-notes-") + s);
+        find("tabSwipe")->setProperty("currentIndex", 0);
 
         // What the window tells of a damaged book and of a link it does not open.
         emit manager.bookDamaged(1);
