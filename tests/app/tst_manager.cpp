@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -476,6 +477,41 @@ private slots:
         QVERIFY(!m_manager->existBookMuqaddima());
         UiLanguage::setCurrent(UiLanguage::Latin);
         QVERIFY(m_manager->getAppendixContent(4).contains(QStringLiteral("Lug'at")));
+    }
+
+    // A note is kept, shown on its hadith and listed; the book's bookmarks and
+    // notes go to a Markdown file, and a file that cannot be written says so.
+    void notesAreListedAndExported()
+    {
+        install(7);
+        QVERIFY(m_manager->updateBookModel(7));
+        m_manager->updateBookmark(101, true);
+        QVERIFY(m_manager->updateNote(102, QStringLiteral("  Менинг <b>изоҳим</b>\nикки қатор  ")));
+        QCOMPARE(m_manager->getNote(102), QStringLiteral("Менинг <b>изоҳим</b>\nикки қатор"));
+        BookmarkListModel& list = m_manager->bookmarkModel();
+        QCOMPARE(list.rowCount(), 2);
+        const QHash<int, QByteArray> roles = list.roleNames();
+        QCOMPARE(list.data(list.index(0, 0), roles.key("isBookmarked")).toBool(), true);
+        QCOMPARE(list.data(list.index(1, 0), roles.key("note")).toString(),
+            QStringLiteral("Менинг <b>изоҳим</b>\nикки қатор"));
+
+        QTemporaryDir dir;
+        QSignalSpy exported(m_manager.get(), &Manager::notesExported);
+        const QString path = dir.filePath(QStringLiteral("notes.md"));
+        QVERIFY(m_manager->exportNotes(QUrl::fromLocalFile(path)));
+        QCOMPARE(exported.count(), 1);
+        QCOMPARE(exported.first().at(0).toBool(), true);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("> Менинг \\<b\\>изоҳим\\</b\\>\n> икки қатор")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Хатчўп қўйилган")));
+        QVERIFY(!m_manager->exportNotes(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/notes.md")))));
+        QCOMPARE(exported.last().at(0).toBool(), false);
+        QVERIFY(!m_manager->exportNotes(QUrl(QStringLiteral("https://example.uz/notes.md"))));
+        // Removing the note takes the row away when nothing else keeps it.
+        QVERIFY(m_manager->updateNote(102, QString()));
+        QCOMPARE(list.rowCount(), 1);
     }
 
     // Bookmarks made before signing in join the account; signing out hides them
