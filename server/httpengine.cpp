@@ -1,6 +1,7 @@
 #include "httpengine.h"
 
 #include "serverlog.h"
+#include "tlsstream.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -10,7 +11,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -38,7 +38,6 @@ namespace {
     using error_code = boost::system::error_code;
     using SteadyClock = std::chrono::steady_clock;
 
-    using TlsStream = beast::ssl_stream<beast::tcp_stream>;
     using PlainStream = beast::tcp_stream;
 
     // A download goes out in blocks of this size: few writes per file, little memory per download.
@@ -380,7 +379,7 @@ namespace {
         {
             net::post(m_stream.get_executor(), [self = this->shared_from_this()] {
                 if (self->m_idle)
-                    beast::get_lowest_layer(self->m_stream).cancel();
+                    self->m_stream.cancel();
             });
         }
 
@@ -388,23 +387,20 @@ namespace {
         static Stream makeStream(Engine::State& state, tcp::socket socket)
         {
             if constexpr (tls)
-                return Stream(std::move(socket), *state.tls);
+                return Stream(std::move(socket), state.tls->native_handle());
             else
                 return Stream(std::move(socket));
         }
 
-        beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
-
         void handshake()
         {
             if constexpr (tls) {
-                lowest().expires_at(m_headDeadline);
-                m_stream.async_handshake(
-                    net::ssl::stream_base::server, [self = this->shared_from_this()](const error_code& ec) {
-                        if (ec)
-                            return self->closeNow();
-                        self->waitForRequest(true);
-                    });
+                m_stream.expires_at(m_headDeadline);
+                m_stream.async_handshake([self = this->shared_from_this()](const error_code& ec) {
+                    if (ec)
+                        return self->closeNow();
+                    self->waitForRequest(true);
+                });
             } else {
                 waitForRequest(true);
             }
@@ -425,9 +421,9 @@ namespace {
             // An idle connection keeps no buffer.
             m_buffer.shrink_to_fit();
             if (first)
-                lowest().expires_at(m_headDeadline);
+                m_stream.expires_at(m_headDeadline);
             else
-                lowest().expires_after(m_state.limits.idleTimeout);
+                m_stream.expires_after(m_state.limits.idleTimeout);
             m_stream.async_read_some(
                 m_buffer.prepare(512), [self = this->shared_from_this(), first](const error_code& ec, size_t n) {
                     self->m_idle = false;
@@ -445,7 +441,7 @@ namespace {
             m_parser.emplace(m_state.limits, m_state.router);
             m_request.reset();
             m_route = nullptr;
-            lowest().expires_at(m_headDeadline);
+            m_stream.expires_at(m_headDeadline);
             bhttp::async_read_header(m_stream, m_buffer, *m_parser,
                 [self = this->shared_from_this()](const error_code& ec, size_t) { self->onHead(ec); });
         }
@@ -512,7 +508,7 @@ namespace {
         void sendContinue()
         {
             m_continue.emplace(bhttp::status::continue_, 11);
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             bhttp::async_write(m_stream, *m_continue, [self = this->shared_from_this()](const error_code& ec, size_t) {
                 self->m_continue.reset();
                 if (ec)
@@ -534,7 +530,7 @@ namespace {
             const uint64_t length = std::max<uint64_t>(parser.content_length().value_or(0), parser.bodyBytes);
             const auto allowance = std::chrono::milliseconds(uint64_t(m_state.limits.bodyTimeout.count())
                 + length * 1000 / std::max<size_t>(1, m_state.limits.minBodyRate));
-            lowest().expires_at(m_bodyStart + allowance);
+            m_stream.expires_at(m_bodyStart + allowance);
             bhttp::async_read_some(m_stream, m_buffer, parser,
                 [self = this->shared_from_this()](const error_code& ec, size_t) { self->onBody(ec); });
         }
@@ -562,6 +558,8 @@ namespace {
             if (!m_route)
                 return refuse(404, Then::KeepAlive);
             m_request = std::make_shared<Request>(std::move(parser.request));
+            // No deadline while the handler runs: the answer's write sets the next one.
+            m_stream.expires_never();
             auto self = this->shared_from_this();
             const Route* route = m_route;
             std::shared_ptr<const Request> request = m_request;
@@ -669,7 +667,7 @@ namespace {
                 message->body() = std::move(response.body);
             }
             m_message = std::move(message);
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             bhttp::async_write(m_stream, *m_message, [self = this->shared_from_this()](const error_code& ec, size_t) {
                 self->m_message.reset();
                 if (ec)
@@ -696,7 +694,7 @@ namespace {
                 serverlog::error("http", "a file being sent could not be read");
                 return closeNow();
             }
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             net::async_write(m_stream, net::buffer(m_block.data(), size_t(got)),
                 [self = this->shared_from_this()](const error_code& ec, size_t n) {
                     if (ec)
@@ -762,7 +760,7 @@ namespace {
         void linger()
         {
             error_code ignored;
-            lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
             m_lingerUntil = SteadyClock::now() + lingerTime;
             m_lingered = 0;
             m_block.resize(16 * 1024);
@@ -773,24 +771,28 @@ namespace {
         {
             if (m_lingered >= lingerBytes || SteadyClock::now() >= m_lingerUntil)
                 return closeNow();
-            lowest().expires_at(m_lingerUntil);
-            lowest().async_read_some(
-                net::buffer(m_block), [self = this->shared_from_this()](const error_code& ec, size_t n) {
-                    if (ec)
-                        return self->closeNow();
-                    self->m_lingered += n;
-                    self->dropInput();
-                });
+            m_stream.expires_at(m_lingerUntil);
+            auto dropped = [self = this->shared_from_this()](const error_code& ec, size_t n) {
+                if (ec)
+                    return self->closeNow();
+                self->m_lingered += n;
+                self->dropInput();
+            };
+            // Over TLS the records are dropped unread: the socket itself is read.
+            if constexpr (tls)
+                m_stream.socket().async_read_some(net::buffer(m_block), std::move(dropped));
+            else
+                m_stream.async_read_some(net::buffer(m_block), std::move(dropped));
         }
 
         void shutdown()
         {
             if constexpr (tls) {
-                lowest().expires_after(shutdownTime);
+                m_stream.expires_after(shutdownTime);
                 m_stream.async_shutdown([self = this->shared_from_this()](const error_code&) { self->closeNow(); });
             } else {
                 error_code ignored;
-                lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+                m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
                 closeNow();
             }
         }
@@ -798,8 +800,12 @@ namespace {
         void closeNow()
         {
             endRequest();
-            error_code ignored;
-            lowest().socket().close(ignored);
+            if constexpr (tls) {
+                m_stream.close();
+            } else {
+                error_code ignored;
+                m_stream.socket().close(ignored);
+            }
         }
 
         Engine::State& m_state;
