@@ -4,6 +4,7 @@
 #include <boost/beast/core/error.hpp>
 
 #include <cerrno>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -14,6 +15,16 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+    // A call that found the socket empty has allocated a 17 KiB record buffer that would be held for
+    // the whole wait (a handshake waiting for the client's next flight). OpenSSL frees it only if it
+    // holds no bytes; before 3.0.14 that check missed a record begun but not whole.
+    void releaseEmptyBuffers(SSL* ssl)
+    {
+        static const bool safe = OpenSSL_version_num() >= 0x300000e0UL;
+        if (safe && SSL_pending(ssl) == 0)
+            SSL_free_buffers(ssl);
+    }
+
     // What a failed OpenSSL call means. Called right after the call, errno untouched.
     TlsStream::Step outcome(SSL* ssl, int result)
     {
@@ -23,6 +34,7 @@ namespace {
         switch (SSL_get_error(ssl, result)) {
         case SSL_ERROR_WANT_READ:
             step.next = TlsStream::Next::WaitRead;
+            releaseEmptyBuffers(ssl);
             break;
         case SSL_ERROR_WANT_WRITE:
             step.next = TlsStream::Next::WaitWrite;
@@ -95,22 +107,32 @@ TlsStream::TlsStream(net::ip::tcp::socket socket, ssl_ctx_st* context)
     SSL_set_accept_state(impl.ssl);
 }
 
-TlsStream::Step TlsStream::Impl::handshake()
+TlsStream::Step TlsStream::Impl::handshake(bool& socketReady)
 {
     if (!ssl)
         return { Next::Failed, 0, net::error::no_memory };
+    // The client speaks first: a connection that says nothing costs no record buffer.
+    if (!socketReady && SSL_has_pending(ssl) == 0) {
+        socketReady = true;
+        return { Next::WaitRead, 0, {} };
+    }
     ERR_clear_error();
     errno = 0;
     const int result = SSL_do_handshake(ssl);
     return result == 1 ? Step {} : outcome(ssl, result);
 }
 
-TlsStream::Step TlsStream::Impl::read(void* data, size_t size)
+TlsStream::Step TlsStream::Impl::read(void* data, size_t size, bool& socketReady)
 {
     if (!ssl)
         return { Next::Failed, 0, net::error::no_memory };
     if (size == 0)
         return {};
+    // Buffered bytes (plaintext, or a record read whole) may never make the socket readable again.
+    if (!socketReady && SSL_has_pending(ssl) == 0) {
+        socketReady = true;
+        return { Next::WaitRead, 0, {} };
+    }
     ERR_clear_error();
     errno = 0;
     size_t got = 0;

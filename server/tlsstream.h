@@ -63,8 +63,9 @@ public:
     {
         explicit Impl(boost::asio::ip::tcp::socket s);
         ~Impl();
-        Step handshake();
-        Step read(void* data, std::size_t size);
+        // socketReady: the socket has been found readable since the operation began.
+        Step handshake(bool& socketReady);
+        Step read(void* data, std::size_t size, bool& socketReady);
         Step write(const void* data, std::size_t size);
         Step shutdown();
         // Why an operation finds the socket closed or cancelled.
@@ -79,7 +80,8 @@ public:
 
     template <class Token> auto async_handshake(Token&& token)
     {
-        return compose<false, void(error_code)>([](Impl& impl) { return impl.handshake(); }, token);
+        return compose<false, void(error_code)>(
+            [socketReady = false](Impl& impl) mutable { return impl.handshake(socketReady); }, token);
     }
 
     // Sends close_notify and waits for the peer's.
@@ -88,7 +90,9 @@ public:
         return compose<false, void(error_code)>([](Impl& impl) { return impl.shutdown(); }, token);
     }
 
-    // Into the first non-empty buffer of the sequence.
+    // Into the first non-empty buffer of the sequence. With nothing buffered in OpenSSL the socket
+    // is waited for first: a read OpenSSL starts allocates its 17 KiB record buffer and holds it
+    // until data comes, which for an idle connection may be never.
     template <class MutableBuffers, class Token> auto async_read_some(const MutableBuffers& buffers, Token&& token)
     {
         boost::asio::mutable_buffer first;
@@ -99,7 +103,9 @@ public:
                 break;
         }
         return compose<true, void(error_code, std::size_t)>(
-            [first](Impl& impl) { return impl.read(first.data(), first.size()); }, token);
+            [first, socketReady = false](
+                Impl& impl) mutable { return impl.read(first.data(), first.size(), socketReady); },
+            token);
     }
 
     // A sequence of small buffers (an answer's head and body) goes out as one record: they are
