@@ -63,9 +63,11 @@ namespace {
             break;
         }
         default:
-            step.error = net::error::fault;
             break;
         }
+        // A failure always carries an error: a read that ends with none and no bytes would be read again.
+        if (step.next == TlsStream::Next::Failed && !step.error)
+            step.error = net::ssl::error::unexpected_result;
         // The queue is the thread's, shared by every connection served on it.
         ERR_clear_error();
         return step;

@@ -35,6 +35,10 @@ public:
 
     // Takes the accepted socket; the handshake is the server's.
     TlsStream(boost::asio::ip::tcp::socket socket, ssl_ctx_st* context);
+    TlsStream(TlsStream&&) = default;
+    TlsStream& operator=(TlsStream&&) = default;
+    TlsStream(const TlsStream&) = delete;
+    TlsStream& operator=(const TlsStream&) = delete;
 
     executor_type get_executor() { return m_impl->socket.get_executor(); }
     boost::asio::ip::tcp::socket& socket() { return m_impl->socket; }
