@@ -19,6 +19,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <limits>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
@@ -294,6 +295,8 @@ struct Engine::State
     std::atomic<bool> draining { false };
     std::atomic<bool> stopped { false };
     std::atomic<int64_t> lastRefusalLog { 0 };
+    std::atomic<int> handshakes { 0 }; // TLS handshakes in progress
+    std::atomic<int> handshakeCrowd { 0 }; // the most at once since memory was last given back
 
     std::mutex registryMutex;
     std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> registry;
@@ -307,6 +310,26 @@ struct Engine::State
 
     void accept();
     void onAccept(const error_code& ec, tcp::socket socket);
+
+    void handshakeStarted()
+    {
+        const int now = ++handshakes;
+        int crowd = handshakeCrowd;
+        while (now > crowd && !handshakeCrowd.compare_exchange_weak(crowd, now)) { }
+    }
+    // A crowd of handshakes (each holds OpenSSL's 16 KiB message buffer until it ends) leaves the
+    // heap full of free holes between the connections that stayed: once it is over, the free pages
+    // go back to the system, on a worker thread.
+    void handshakeEnded()
+    {
+        if (--handshakes > 0 || handshakeCrowd.exchange(0) < crowdWorthTrimming)
+            return;
+#ifdef __GLIBC__
+        if (workers)
+            workers->tryPost([] { ::malloc_trim(0); });
+#endif
+    }
+    static constexpr int crowdWorthTrimming = 256;
     void refused(const std::string& peer, const char* why);
 
     // Whether one more request of this forwarded client may run; release() gives it back.
@@ -396,7 +419,9 @@ namespace {
         {
             if constexpr (tls) {
                 m_stream.expires_at(m_headDeadline);
+                m_state.handshakeStarted();
                 m_stream.async_handshake([self = this->shared_from_this()](const error_code& ec) {
+                    self->m_state.handshakeEnded();
                     if (ec)
                         return self->closeNow();
                     self->waitForRequest(true);
