@@ -43,7 +43,8 @@ public:
     executor_type get_executor() { return m_impl->socket.get_executor(); }
     boost::asio::ip::tcp::socket& socket() { return m_impl->socket; }
 
-    // When the deadline passes, the socket closes: what is pending ends with beast::error::timeout.
+    // When the deadline passes the socket closes, whether an operation is pending or not (a
+    // tcp_stream's binds only operations): what is pending ends with beast::error::timeout.
     void expires_at(std::chrono::steady_clock::time_point deadline);
     void expires_after(std::chrono::steady_clock::duration wait)
     {

@@ -182,8 +182,8 @@ TEST_F(TlsStreamTest, theEndOfAStreamSaysWhetherThePeerClosedProperly)
         const Outcome hello = wait(first);
         EXPECT_FALSE(hello.error) << c.what;
         EXPECT_EQ(std::string(into.data(), hello.bytes), "hello") << c.what;
-        // Read by the client, an answer takes the server's session tickets with it: closing
-        // with bytes unread would send a reset.
+        // Read by the client, an answer takes with it what the server sent after the handshake (the
+        // sessions it offers for resumption): closing with bytes unread would send a reset.
         auto answer
             = onServer(*server, [](TlsStream& s, auto done) { s.async_write_some(net::buffer("ok", 2), done); });
         EXPECT_EQ(wait(answer).bytes, 2u) << c.what;
