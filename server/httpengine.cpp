@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include "serverlog.h"
+#include "tlsstream.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -14,7 +15,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +23,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <limits>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
@@ -42,7 +43,6 @@ namespace {
     using error_code = boost::system::error_code;
     using SteadyClock = std::chrono::steady_clock;
 
-    using TlsStream = beast::ssl_stream<beast::tcp_stream>;
     using PlainStream = beast::tcp_stream;
 
     // A download goes out in blocks of this size: few writes per file, little memory per download.
@@ -300,6 +300,8 @@ struct Engine::State
     std::atomic<bool> draining { false };
     std::atomic<bool> stopped { false };
     std::atomic<int64_t> lastRefusalLog { 0 };
+    std::atomic<int> handshakes { 0 }; // TLS handshakes in progress
+    std::atomic<int> handshakeCrowd { 0 }; // the most at once since memory was last given back
 
     std::mutex registryMutex;
     std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> registry;
@@ -313,6 +315,26 @@ struct Engine::State
 
     void accept();
     void onAccept(const error_code& ec, tcp::socket socket);
+
+    void handshakeStarted()
+    {
+        const int now = ++handshakes;
+        int crowd = handshakeCrowd;
+        while (now > crowd && !handshakeCrowd.compare_exchange_weak(crowd, now)) { }
+    }
+    // A crowd of handshakes (each holds OpenSSL's 16 KiB message buffer until it ends) leaves the
+    // heap full of free holes between the connections that stayed: once it is over, the free pages
+    // go back to the system, on a worker thread.
+    void handshakeEnded()
+    {
+        if (--handshakes > 0 || handshakeCrowd.exchange(0) < crowdWorthTrimming)
+            return;
+#ifdef __GLIBC__
+        if (workers)
+            workers->tryPost([] { ::malloc_trim(0); });
+#endif
+    }
+    static constexpr int crowdWorthTrimming = 256;
     void refused(const std::string& peer, const char* why);
 
     // Whether one more request of this forwarded client may run; release() gives it back.
@@ -385,7 +407,7 @@ namespace {
         {
             net::post(m_stream.get_executor(), [self = this->shared_from_this()] {
                 if (self->m_idle)
-                    beast::get_lowest_layer(self->m_stream).cancel();
+                    self->m_stream.cancel();
             });
         }
 
@@ -393,23 +415,22 @@ namespace {
         static Stream makeStream(Engine::State& state, tcp::socket socket)
         {
             if constexpr (tls)
-                return Stream(std::move(socket), *state.tls);
+                return Stream(std::move(socket), state.tls->native_handle());
             else
                 return Stream(std::move(socket));
         }
 
-        beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
-
         void handshake()
         {
             if constexpr (tls) {
-                lowest().expires_at(m_headDeadline);
-                m_stream.async_handshake(
-                    net::ssl::stream_base::server, [self = this->shared_from_this()](const error_code& ec) {
-                        if (ec)
-                            return self->closeNow();
-                        self->waitForRequest(true);
-                    });
+                m_stream.expires_at(m_headDeadline);
+                m_state.handshakeStarted();
+                m_stream.async_handshake([self = this->shared_from_this()](const error_code& ec) {
+                    self->m_state.handshakeEnded();
+                    if (ec)
+                        return self->closeNow();
+                    self->waitForRequest(true);
+                });
             } else {
                 waitForRequest(true);
             }
@@ -430,9 +451,9 @@ namespace {
             // An idle connection keeps no buffer.
             m_buffer.shrink_to_fit();
             if (first)
-                lowest().expires_at(m_headDeadline);
+                m_stream.expires_at(m_headDeadline);
             else
-                lowest().expires_after(m_state.limits.idleTimeout);
+                m_stream.expires_after(m_state.limits.idleTimeout);
             m_stream.async_read_some(
                 m_buffer.prepare(512), [self = this->shared_from_this(), first](const error_code& ec, size_t n) {
                     self->m_idle = false;
@@ -450,7 +471,7 @@ namespace {
             m_parser.emplace(m_state.limits, m_state.router);
             m_request.reset();
             m_route = nullptr;
-            lowest().expires_at(m_headDeadline);
+            m_stream.expires_at(m_headDeadline);
             bhttp::async_read_header(m_stream, m_buffer, *m_parser,
                 [self = this->shared_from_this()](const error_code& ec, size_t) { self->onHead(ec); });
         }
@@ -519,7 +540,7 @@ namespace {
         void sendContinue()
         {
             m_continue.emplace(bhttp::status::continue_, 11);
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             bhttp::async_write(m_stream, *m_continue, [self = this->shared_from_this()](const error_code& ec, size_t) {
                 self->m_continue.reset();
                 if (ec)
@@ -541,7 +562,7 @@ namespace {
         {
 #ifdef TCP_QUICKACK
             const int on = 1;
-            ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+            ::setsockopt(m_stream.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #endif
         }
 
@@ -552,7 +573,7 @@ namespace {
             const uint64_t length = std::max<uint64_t>(parser.content_length().value_or(0), parser.bodyBytes);
             const auto allowance = std::chrono::milliseconds(uint64_t(m_state.limits.bodyTimeout.count())
                 + length * 1000 / std::max<size_t>(1, m_state.limits.minBodyRate));
-            lowest().expires_at(m_bodyStart + allowance);
+            m_stream.expires_at(m_bodyStart + allowance);
             bhttp::async_read_some(m_stream, m_buffer, parser,
                 [self = this->shared_from_this()](const error_code& ec, size_t) { self->onBody(ec); });
         }
@@ -580,6 +601,8 @@ namespace {
             if (!m_route)
                 return refuse(404, Then::KeepAlive);
             m_request = std::make_shared<Request>(std::move(parser.request));
+            // No deadline while the handler runs: the answer's write sets the next one.
+            m_stream.expires_never();
             auto self = this->shared_from_this();
             const Route* route = m_route;
             std::shared_ptr<const Request> request = m_request;
@@ -687,7 +710,7 @@ namespace {
                 message->body() = std::move(response.body);
             }
             m_message = std::move(message);
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             bhttp::async_write(m_stream, *m_message, [self = this->shared_from_this()](const error_code& ec, size_t) {
                 self->m_message.reset();
                 if (ec)
@@ -714,7 +737,7 @@ namespace {
                 serverlog::error("http", "a file being sent could not be read");
                 return closeNow();
             }
-            lowest().expires_after(m_state.limits.writeTimeout);
+            m_stream.expires_after(m_state.limits.writeTimeout);
             net::async_write(m_stream, net::buffer(m_block.data(), size_t(got)),
                 [self = this->shared_from_this()](const error_code& ec, size_t n) {
                     if (ec)
@@ -780,7 +803,7 @@ namespace {
         void linger()
         {
             error_code ignored;
-            lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
             m_lingerUntil = SteadyClock::now() + lingerTime;
             m_lingered = 0;
             m_block.resize(16 * 1024);
@@ -791,24 +814,28 @@ namespace {
         {
             if (m_lingered >= lingerBytes || SteadyClock::now() >= m_lingerUntil)
                 return closeNow();
-            lowest().expires_at(m_lingerUntil);
-            lowest().async_read_some(
-                net::buffer(m_block), [self = this->shared_from_this()](const error_code& ec, size_t n) {
-                    if (ec)
-                        return self->closeNow();
-                    self->m_lingered += n;
-                    self->dropInput();
-                });
+            m_stream.expires_at(m_lingerUntil);
+            auto dropped = [self = this->shared_from_this()](const error_code& ec, size_t n) {
+                if (ec)
+                    return self->closeNow();
+                self->m_lingered += n;
+                self->dropInput();
+            };
+            // Over TLS the records are dropped unread: the socket itself is read.
+            if constexpr (tls)
+                m_stream.socket().async_read_some(net::buffer(m_block), std::move(dropped));
+            else
+                m_stream.async_read_some(net::buffer(m_block), std::move(dropped));
         }
 
         void shutdown()
         {
             if constexpr (tls) {
-                lowest().expires_after(shutdownTime);
+                m_stream.expires_after(shutdownTime);
                 m_stream.async_shutdown([self = this->shared_from_this()](const error_code&) { self->closeNow(); });
             } else {
                 error_code ignored;
-                lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+                m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
                 closeNow();
             }
         }
@@ -816,8 +843,12 @@ namespace {
         void closeNow()
         {
             endRequest();
-            error_code ignored;
-            lowest().socket().close(ignored);
+            if constexpr (tls) {
+                m_stream.close();
+            } else {
+                error_code ignored;
+                m_stream.socket().close(ignored);
+            }
         }
 
         Engine::State& m_state;

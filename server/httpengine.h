@@ -1,8 +1,8 @@
-// The HTTP engine under the routes: Boost.Beast on Boost.Asio, TLS through asio::ssl. A few I/O
-// threads accept, read and write every connection asynchronously; route handlers, which may
-// block on the storage or on password hashing, run on a bounded pool of worker threads. Every
-// connection is held to deadlines and size limits, so that slow or hostile clients cost memory
-// and a socket, never a thread.
+// The HTTP engine under the routes: Boost.Beast on Boost.Asio, TLS through a stream of our own
+// over OpenSSL (tlsstream.h). A few I/O threads accept, read and write every connection
+// asynchronously; route handlers, which may block on the storage or on password hashing, run on a
+// bounded pool of worker threads. Every connection is held to deadlines and size limits, so that
+// slow or hostile clients cost memory and a socket, never a thread.
 #pragma once
 
 #include "httpmessage.h"

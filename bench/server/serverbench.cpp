@@ -278,11 +278,13 @@ struct Latencies
 {
     std::vector<double> ms;
     int failures = 0;
+    int busy = 0; // of the failures, answers 503 (the server's worker queue was full)
     double seconds = 0;
     void print(const char* what) const
     {
-        std::printf("%-44s %7zu requests, %7.0f req/s, p50 %6.2f ms, p99 %6.2f ms, failures %d\n", what, ms.size(),
+        std::printf("%-44s %7zu requests, %7.0f req/s, p50 %6.2f ms, p99 %6.2f ms, failures %d", what, ms.size(),
             double(ms.size()) / seconds, percentile(ms, 0.5), percentile(ms, 0.99), failures);
+        std::printf(busy ? " (%d answered 503)\n" : "\n", busy);
     }
 };
 
@@ -310,6 +312,7 @@ Latencies bookList(net::ssl::context& tls, int port, int clients, int total, dou
             result.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
             if (status != 200) {
                 ++result.failures;
+                result.busy += status == 503;
                 return client->close();
             }
             if (client->closing()) {

@@ -111,11 +111,12 @@ TEST_F(BadInput, everyEndpointAnswersClearlyAndChangesNothing)
                 << where << " " << result->body;
         }
         if (std::string(endpoint.method) == "POST") {
-            // The sync exchange reads up to 1 MiB of changes; every other form far less.
+            // The sync exchange reads up to 1 MiB of changes (past the general limit, so this one
+            // reaches its session check); every other form is refused far sooner.
             const bool sync = std::string(endpoint.path) == "/newapi/sync/exchange";
-            const auto huge = post(endpoint.path, "username=" + std::string((sync ? 1100 : 70) * 1024, 'a'));
+            const auto huge = post(endpoint.path, "username=" + std::string(70 * 1024, 'a'));
             ASSERT_TRUE(huge);
-            EXPECT_EQ(huge->status, 413) << endpoint.path;
+            EXPECT_EQ(huge->status, sync ? 401 : 413) << endpoint.path;
         }
     }
     EXPECT_EQ(snapshot(), before);

@@ -44,11 +44,14 @@ public:
     {
     }
 
-    bool open(const std::string& from, int port)
+    // receiveBuffer: the socket's receive buffer, set before the window is agreed (0: the default).
+    bool open(const std::string& from, int port, int receiveBuffer = 0)
     {
         error_code ec;
         auto& socket = m_stream.next_layer();
         socket.open(tcp::v4(), ec);
+        if (!ec && receiveBuffer > 0)
+            socket.set_option(net::socket_base::receive_buffer_size(receiveBuffer), ec);
         if (!ec)
             socket.bind(tcp::endpoint(net::ip::make_address(from), 0), ec);
         if (!ec)
@@ -94,6 +97,25 @@ public:
             net::read(m_stream, m_input, net::transfer_exactly(length - have), ec);
         m_input.consume(m_input.size());
         return ec ? 0 : status;
+    }
+
+    // One answer with a Content-Length, head and body, read `piece` bytes at a time with a pause
+    // between reads: a slow client. What came before the server closed, if it did.
+    std::string readAnswerSlowly(size_t piece, std::chrono::milliseconds pause)
+    {
+        std::string received;
+        std::vector<char> block(piece);
+        error_code ec;
+        size_t whole = std::string::npos;
+        while (received.size() < whole && !ec) {
+            received.append(block.data(), m_stream.read_some(net::buffer(block), ec));
+            const auto headEnd = received.find("\r\n\r\n");
+            const auto field = received.find("Content-Length: ");
+            if (headEnd != std::string::npos && field < headEnd)
+                whole = headEnd + 4 + std::stoul(received.substr(field + 16));
+            std::this_thread::sleep_for(pause);
+        }
+        return received;
     }
 
     int fd() { return m_stream.next_layer().native_handle(); }
@@ -355,6 +377,33 @@ TEST_F(Connections, aDownloadAnswersOneByteRangeOfTheFile)
     EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(size));
     EXPECT_EQ(head->get_header_value("Accept-Ranges"), "bytes");
     EXPECT_TRUE(head->body.empty());
+    EXPECT_EQ(served.stop(), 0);
+}
+
+TEST_F(Connections, aLargeDownloadReachesASlowReaderByteExact)
+{
+    const std::string package = testing_support::fakeBook(3 * 1024 * 1024 + 123, 11);
+    std::string error;
+    ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
+    Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
+        m_root + "/package.7z" });
+    release.read();
+    ASSERT_EQ(release.wait(), 0);
+    ServedFolder served(m_dir, false, {}, m_root + "/server.log");
+    // A small window read 16 KiB at a time: the server's writes wait on a full socket again and again.
+    auto connection = std::make_unique<TlsConnection>(m_io, m_tls);
+    ASSERT_TRUE(connection->open(address(0), served.port(), 16 * 1024));
+    ASSERT_TRUE(connection->send("GET /update/versions=100001 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const std::string received = connection->readAnswerSlowly(16 * 1024, std::chrono::milliseconds(1));
+    const auto headEnd = received.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos);
+    EXPECT_EQ(received.rfind("HTTP/1.1 200 ", 0), 0u) << received.substr(0, headEnd);
+    const std::string body = received.substr(headEnd + 4, package.size() + 1);
+    EXPECT_EQ(body.size(), package.size());
+    EXPECT_TRUE(body == package) << "the download differs from the file";
+    // The connection is kept alive and answers again.
+    ASSERT_TRUE(connection->send("GET /newapi/ravsal HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(connection->readAnswer(), 200);
     EXPECT_EQ(served.stop(), 0);
 }
 
