@@ -6,6 +6,7 @@
 // account, signing out hides and signing in brings back, and a long random run
 // with cut-off exchanges and a server restart ends with every computer and the
 // server holding the state of a simple model.
+#include "clusterpublisher.h"
 #include "publisherfixture.h"
 #include "serverconfig.h"
 #include "synccomputer.h"
@@ -30,23 +31,38 @@ class TestAccountSync : public QObject
 {
     Q_OBJECT
 
+    // One server on SQLite; with RAVSAL_TEST_DATABASE (postgres.sh), two on PostgreSQL behind nginx.
+    const bool m_clustered = ClusterPublisher::wanted();
     PublisherServer m_server;
+    ClusterPublisher m_cluster;
+
+    QUrl serverUrl() const { return m_clustered ? m_cluster.url() : m_server.url(); }
+    QString serverCa() const { return m_clustered ? m_cluster.caFile() : m_server.caFile(); }
+    void stopServer() { m_clustered ? m_cluster.stop() : m_server.stop(); }
     std::unique_ptr<Computer> m_home;
     std::unique_ptr<Computer> m_office;
 
     void serveAgain()
     {
         QString error;
-        QVERIFY2(m_server.restart(error), qPrintable(error));
-        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        QVERIFY2(m_clustered ? m_cluster.restart(error) : m_server.restart(error), qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(serverUrl(), serverCa()));
     }
 
 private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(error), qPrintable(error));
-        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+        if (m_clustered) {
+            qInfo("two instances on PostgreSQL behind nginx");
+            // Folders of their own: CTest may run the SQLite run of this test meanwhile.
+            QCoreApplication::setApplicationName(QStringLiteral("tst_accountsync-cluster"));
+        }
+        QVERIFY2(m_clustered ? m_cluster.start(
+                     PublisherServer::phoneUser, PublisherServer::emailUser, PublisherServer::password, error)
+                             : m_server.start(error),
+            qPrintable(error));
+        ServerConfig::setCurrent(ServerConfig(serverUrl(), serverCa()));
         m_home = Computer::make(QStringLiteral("home"));
         m_office = Computer::make(QStringLiteral("office"));
         QVERIFY(m_home->signIn(phone, password));
@@ -159,7 +175,7 @@ private slots:
     {
         const quint64 user = m_office->userId();
         QVERIFY(m_office->sync());
-        m_server.stop();
+        stopServer();
         QVERIFY(m_office->store->setNote(user, 5, 1, QStringLiteral("сервер йўқ эди")));
         QString reason;
         QVERIFY(!m_office->sync(&reason));

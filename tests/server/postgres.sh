@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a private PostgreSQL 15 in a temporary folder, runs the server's test suites
 # against it (each test on a database of its own), then two ravsal-server instances on
-# one database behind nginx. Usage: postgres.sh TEST-BINARY-FOLDER
+# one database behind nginx, once for the server's cluster test and once for readers
+# syncing one account (tests/network/tst_accountsync). Usage: postgres.sh TEST-BINARY-FOLDER
 set -euo pipefail
 tests=$1
 bin=/usr/lib/postgresql/15/bin
@@ -49,4 +50,8 @@ status=0
 for suite in account catalogue social badinput sync security cluster; do
     "$tests/server_${suite}_tests" || { echo "FAIL: server_${suite}_tests on PostgreSQL"; status=1; }
 done
+# Readers syncing one account through two instances behind nginx on this database.
+sync_readers="$tests/../network/tst_accountsync"
+[ -x "$sync_readers" ] || { echo "FAIL: $sync_readers is not built"; exit 1; }
+QT_QPA_PLATFORM=offscreen "$sync_readers" || { echo "FAIL: tst_accountsync on PostgreSQL behind nginx"; status=1; }
 exit $status
