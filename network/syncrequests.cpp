@@ -51,8 +51,11 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
     request.address = QUrl(url(QStringLiteral("sync/exchange")));
     request.fields.addQueryItem(QStringLiteral("sessionID"), sessionId);
     request.fields.addQueryItem(QStringLiteral("cursor"), QString::number(cursor));
+    // QUrlQuery takes "%25" in a value for an encoded "%": every "%" of a note is
+    // escaped first so that the note arrives as written ("+" is escaped by plusEscaped).
     if (!changes.isEmpty())
-        request.fields.addQueryItem(QStringLiteral("changes"), QString::fromUtf8(SyncExchange::changesJson(changes)));
+        request.fields.addQueryItem(QStringLiteral("changes"),
+            QString::fromUtf8(SyncExchange::changesJson(changes)).replace(QLatin1Char('%'), QLatin1String("%25")));
     request.plusEscaped = true;
     request.logContext = "onSyncExchangeFinished";
     request.finishedLog = QStringLiteral("sync exchange finished: %1");

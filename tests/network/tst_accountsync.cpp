@@ -82,6 +82,13 @@ private slots:
         const quint64 user = m_home->userId();
         QVERIFY(m_home->store->setBookmark(user, 3, 101, true));
         QVERIFY(m_home->store->setNote(user, 3, 101, QStringLiteral("Уйда ёзилган изоҳ")));
+        // The form's own signs inside a note travel as text.
+        const QString signs = QStringLiteral("a & b = c + d %25 \"e\" #f\n<b>ж</b> \\ 😀");
+        QVERIFY(m_home->store->setNote(user, 3, 102, signs));
+        QVERIFY(m_home->sync());
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->store->note(3, 102), signs);
+        QVERIFY(m_home->store->setNote(user, 3, 102, QString()));
         QVERIFY(m_home->sync());
         QVERIFY(m_office->sync());
         QCOMPARE(m_office->state(), QStringLiteral("bookmark:3:101\nnote:3:101=Уйда ёзилган изоҳ"));
