@@ -747,10 +747,7 @@ StoreStatus PostgresStorage::syncItemsAfter(
     more = r.count() > limit;
     for (int row = 0; row < r.count() && row < limit; ++row) {
         accountsync::Item item;
-        const std::string kind = r.text(row, 0);
-        item.kind = kind == "note" ? accountsync::Kind::Note
-            : kind == "place"      ? accountsync::Kind::Place
-                                   : accountsync::Kind::Bookmark;
+        accountsync::kindFromName(r.text(row, 0), item.kind); // written by this server: always known
         item.bookId = r.integer(row, 1);
         item.hadithId = r.integer(row, 2);
         item.value = r.text(row, 3);

@@ -735,18 +735,6 @@ StoreStatus SqliteStorage::listMessages(std::vector<OutboxRecord>& out)
     return result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "listMessages");
 }
 
-namespace {
-
-accountsync::Kind kindFromName(const std::string& name)
-{
-    for (const auto kind : { accountsync::Kind::Bookmark, accountsync::Kind::Note, accountsync::Kind::Place })
-        if (name == accountsync::kindName(kind))
-            return kind;
-    return accountsync::Kind::Bookmark;
-}
-
-} // namespace
-
 StoreStatus SqliteStorage::applySyncChanges(
     int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
 {
@@ -839,7 +827,7 @@ StoreStatus SqliteStorage::syncItemsAfter(
             break;
         }
         accountsync::Item item;
-        item.kind = kindFromName(s.text(0));
+        accountsync::kindFromName(s.text(0), item.kind); // written by this server: always known
         item.bookId = s.integer(1);
         item.hadithId = s.integer(2);
         item.value = s.text(3);

@@ -21,6 +21,17 @@ const char* kindName(Kind kind)
     return "bookmark";
 }
 
+bool kindFromName(const std::string& name, Kind& kind)
+{
+    for (const Kind k : { Kind::Bookmark, Kind::Note, Kind::Place }) {
+        if (name == kindName(k)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string itemKey(Kind kind, int64_t bookId, int64_t hadithId)
 {
     std::string key = std::string(kindName(kind)) + ":" + std::to_string(bookId);
@@ -40,17 +51,6 @@ namespace {
         while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             --end;
         return end;
-    }
-
-    bool kindOf(const std::string& name, Kind& kind)
-    {
-        for (const Kind k : { Kind::Bookmark, Kind::Note, Kind::Place }) {
-            if (name == kindName(k)) {
-                kind = k;
-                return true;
-            }
-        }
-        return false;
     }
 
     bool validId(const std::string& id)
@@ -102,7 +102,7 @@ namespace {
             error = "a change has no valid id";
             return false;
         }
-        if (!text("kind", kind) || !kindOf(kind, change.kind)) {
+        if (!text("kind", kind) || !kindFromName(kind, change.kind)) {
             error = "change " + change.id + " has an unknown kind";
             return false;
         }

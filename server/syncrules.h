@@ -45,6 +45,8 @@ constexpr size_t maxChangeIdBytes = 64;
 // The item key as stored: "bookmark:3:1042", "note:3:1042", "place:3".
 std::string itemKey(Kind kind, int64_t bookId, int64_t hadithId);
 const char* kindName(Kind kind);
+// The kind a name stands for; false (and kind unchanged) for an unknown name.
+bool kindFromName(const std::string& name, Kind& kind);
 
 // Reads the "changes" field of an exchange: a JSON array of objects
 // {"id","kind","book","hadith","value","removed","base"}. False with a reason
