@@ -858,7 +858,13 @@ void Manager::requestUserLogout()
 
 void Manager::updateBookListModel()
 {
-    m_bookModel.setItems(m_dbManager.getBookList());
+    // Rows stored by older versions were not cleaned when stored: cleaned once here, not at every read.
+    QList<Book*> books = m_dbManager.getBookList();
+    for (Book* book : qAsConst(books)) {
+        book->setDescription(withoutExternalResources(book->description()));
+        book->setContent(withoutExternalResources(book->content()));
+    }
+    m_bookModel.setItems(books);
 }
 
 BookQml* Manager::bookForDetailPage(uint bookId)

@@ -1,6 +1,5 @@
 #include "booklistmodel.h"
 #include "paths.h"
-#include "safehtml.h"
 
 #include <QFile>
 
@@ -28,13 +27,13 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
     case ImagePathRole:
         return coverUrl(book->id());
     case DescriptionRole:
-        return shown(withoutExternalResources(book->description()));
+        return shown(book->description());
     case PriceRole:
         return book->price();
     case IsReadyRole:
         return int(book->isReady());
     case ContentRole:
-        return shown(withoutExternalResources(book->content()));
+        return shown(book->content());
     case HasUpdateRole:
         return book->currentDbVersion() < book->lastDbVersion();
     case IsDownloadedRole:

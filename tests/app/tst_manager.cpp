@@ -479,6 +479,33 @@ private slots:
         QVERIFY(m_manager->getAppendixContent(4).contains(QStringLiteral("Lug'at")));
     }
 
+    // A book row stored by an older version, before texts were cleaned on the
+    // way in, reaches the shelf without anything that loads.
+    void olderStoredBookTextsAreCleanedWhenTheShelfLoads()
+    {
+        Book book;
+        book.setId(31);
+        book.setName(QStringLiteral("Эски"));
+        book.setDescription(QStringLiteral("<p>Тавсиф</p><img src=\"https://tracker.example/x.png\">"));
+        book.setContent(QStringLiteral("<script>x()</script><b>Мундарижа</b>"));
+        QVERIFY(DbManager().saveBook(book));
+        m_manager->updateBookListModel();
+        BookListModel& shelf = m_manager->bookModel();
+        const QHash<int, QByteArray> roles = shelf.roleNames();
+        int row = -1;
+        for (int i = 0; i < shelf.rowCount(); ++i) {
+            if (shelf.data(shelf.index(i, 0), roles.key("bookId")).toUInt() == 31)
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        const QString description = shelf.data(shelf.index(row, 0), roles.key("description")).toString();
+        const QString content = shelf.data(shelf.index(row, 0), roles.key("content")).toString();
+        QVERIFY2(description.contains(QStringLiteral("Тавсиф")) && !description.contains(QStringLiteral("img")),
+            qPrintable(description));
+        QVERIFY2(content.contains(QStringLiteral("Мундарижа")) && !content.contains(QStringLiteral("script")),
+            qPrintable(content));
+    }
+
     // A note is kept, shown on its hadith and listed; the book's bookmarks and
     // notes go to a Markdown file, and a file that cannot be written says so.
     void notesAreListedAndExported()
