@@ -202,6 +202,33 @@ private slots:
             QVERIFY(m_home->state().contains(QStringLiteral("bookmark:5:%1").arg(10 + wait)));
     }
 
+    // Both computers send at the same moment, ten times over: the server numbers one
+    // account's batches one after the other, and nothing of either is lost.
+    void exchangesOfOneAccountAtOnceLoseNothing()
+    {
+        const quint64 user = m_home->userId();
+        for (int round = 0; round < 10; ++round) {
+            for (quint32 i = 0; i < 30; ++i) {
+                QVERIFY(m_home->store->setBookmark(user, 6, 1000 + quint32(round) * 100 + i, true));
+                QVERIFY(m_office->store->setNote(
+                    user, 6, 5000 + quint32(round) * 100 + i, QStringLiteral("ишда %1").arg(i)));
+            }
+            QSignalSpy homeDone(m_home->network.get(), &NetworkManager::syncFinished);
+            QSignalSpy officeDone(m_office->network.get(), &NetworkManager::syncFinished);
+            m_home->network->requestSync();
+            m_office->network->requestSync();
+            QTRY_VERIFY_WITH_TIMEOUT(homeDone.count() == 1 && officeDone.count() == 1, 30000);
+        }
+        QVERIFY(m_home->sync());
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_home->state(), m_office->state());
+        const QString state = m_home->state();
+        QCOMPARE(state.count(QStringLiteral("bookmark:6:")), 300);
+        QCOMPARE(state.count(QStringLiteral("note:6:")), 300);
+        QCOMPARE(m_home->store->pendingCount(user), 0);
+        QCOMPARE(m_office->store->pendingCount(user), 0);
+    }
+
     // 1,000 operations on three computers of one account, each on items of its
     // own, with syncs, exchanges cut off at random and the server restarted
     // halfway: in the end every computer, and a fourth that signs in fresh,
