@@ -343,10 +343,9 @@ QList<PendingChange> AccountSyncStore::changesToSend(
                         const QString key = itemKey(change.kind, change.bookId, change.hadithId);
                         if (items.contains(key))
                             continue;
-                        if (fits && !changes.isEmpty() && !fits(change))
+                        // The first change goes whatever its size: a request is never empty for it.
+                        if (fits && !fits(change) && !changes.isEmpty())
                             break;
-                        if (fits && changes.isEmpty())
-                            fits(change);
                         items.insert(key);
                         changes.append(change);
                     }

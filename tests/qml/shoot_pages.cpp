@@ -265,7 +265,7 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("hadithList"), "positionViewAtBeginning");
         shoot(QStringLiteral("notes-under-hadiths-") + s);
         QMetaObject::invokeMethod(find("noteDialog"), "edit", Q_ARG(QVariant, secondHadith),
-            Q_ARG(QVariant, QStringLiteral("1-китоб, 1-боб, 2-ҳадис")));
+            Q_ARG(QVariant, manager.translit(QStringLiteral("1-китоб, 1-боб, 2-ҳадис"))));
         waitFor([&] { return find("noteDialog")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("note-dialog-") + s);
         QMetaObject::invokeMethod(find("noteDialog"), "close");
