@@ -8,6 +8,7 @@
 #include "dbmanager.h"
 #include "imagedownloader.h"
 #include "profile.h"
+#include "syncitem.h"
 
 #include <QFile>
 #include <QHash>
@@ -183,7 +184,7 @@ private:
     void retrySocialLoginCheck();
 
     // One exchange of a sync; the next page follows from its answer.
-    void sendSyncExchange(quint64 userId, const QString& sessionId);
+    void sendSyncExchange(quint64 userId, const QString& sessionId, const QList<PendingChange>& changes);
     void finishSync(bool ok, const QString& reason = {});
 
     bool m_syncRunning = false;

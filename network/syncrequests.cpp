@@ -13,6 +13,12 @@ namespace {
 // Pages of one sync, so that a server that never says "done" cannot hold it.
 constexpr int maxRounds = 400;
 
+// A request's room for changes: sessionID, cursor and the field names, generously.
+SyncExchange::RequestBudget requestBudget()
+{
+    return SyncExchange::RequestBudget(512);
+}
+
 } // namespace
 
 void NetworkManager::requestSync()
@@ -34,17 +40,16 @@ void NetworkManager::requestSync()
         finishSync(false, UserMessage().clientError());
         return;
     }
-    sendSyncExchange(profile.id(), profile.sessionId());
+    AccountSyncStore store(m_dbManager.connection());
+    SyncExchange::RequestBudget budget = requestBudget();
+    sendSyncExchange(profile.id(), profile.sessionId(),
+        store.changesToSend(profile.id(), SyncExchange::maxChanges,
+            [&budget](const PendingChange& change) { return budget.take(change); }));
 }
 
-void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
+void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, const QList<PendingChange>& changes)
 {
-    AccountSyncStore store(m_dbManager.connection());
-    // sessionID, cursor and the field names, generously.
-    SyncExchange::RequestBudget budget(512);
-    const QList<PendingChange> changes = store.changesToSend(
-        userId, SyncExchange::maxChanges, [&budget](const PendingChange& change) { return budget.take(change); });
-    const qint64 cursor = store.cursor(userId);
+    const qint64 cursor = AccountSyncStore(m_dbManager.connection()).cursor(userId);
     ++m_syncRounds;
 
     ApiRequest request;
@@ -90,15 +95,20 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId)
             finishSync(false, UserMessage().sessionExpired());
             return std::nullopt;
         }
-        AccountSyncStore kept(m_dbManager.connection());
+        // The next exchange's changes are taken with the answer: one flush to disk a page.
+        SyncExchange::RequestBudget budget = requestBudget();
+        AccountSyncStore::NextExchange next;
+        next.limit = SyncExchange::maxChanges;
+        next.fits = [&budget](const PendingChange& change) { return budget.take(change); };
         bool changed = false;
-        if (!kept.applyAnswer(userId, page, changed)) {
+        if (!AccountSyncStore(m_dbManager.connection())
+                 .applyAnswer(userId, page, changed, m_syncRounds < maxRounds ? &next : nullptr)) {
             finishSync(false, UserMessage().clientError());
             return std::nullopt;
         }
         m_syncChangedLocal = m_syncChangedLocal || changed;
-        if ((page.more || kept.waitingCount(userId) > 0) && m_syncRounds < maxRounds)
-            sendSyncExchange(userId, sessionId);
+        if (next.due)
+            sendSyncExchange(userId, sessionId, next.changes);
         else
             finishSync(true);
         return std::nullopt;

@@ -1,15 +1,17 @@
 #include "accountsyncstore.h"
 
+#include "changeid.h"
 #include "dbmutexes.h"
 #include "logmacros.h"
 #include "sqlmap.h"
 #include "storagelogging.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 namespace {
@@ -28,9 +30,10 @@ void bindUser(QSqlQuery& query, quint64 userId)
     query.bindValue(QStringLiteral(":user_id"), userId);
 }
 
-QString newChangeId()
+// A list bound as one JSON text: statements over many rows read it with json_each.
+QString jsonList(const QStringList& values)
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 QString itemKey(SyncKind kind, quint32 bookId, quint32 hadithId)
@@ -263,7 +266,7 @@ bool AccountSyncStore::enqueue(
     // then builds on it (see applyAnswer).
     const qint64 base = knownSeq(kind, bookId, hadithId);
     return exec("insertPending", [&](QSqlQuery& q) {
-        q.bindValue(QStringLiteral(":change_id"), newChangeId());
+        q.bindValue(QStringLiteral(":change_id"), ChangeId::next());
         bindUser(q, userId);
         bindItem(q, kind, bookId, hadithId);
         q.bindValue(QStringLiteral(":value"), value.isNull() ? QStringLiteral("") : value);
@@ -317,49 +320,52 @@ QList<PendingChange> AccountSyncStore::changesToSend(
     quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits)
 {
     QList<PendingChange> changes;
-    inTransaction(
-        [&] {
-            QSet<QString> items;
-            const bool read = exec(
-                "selectSendable",
-                [&](QSqlQuery& q) {
-                    bindUser(q, userId);
-                    q.bindValue(QStringLiteral(":limit"), limit);
-                },
-                [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        PendingChange change;
-                        change.id = q.value(0).toString();
-                        const std::optional<SyncKind> kind = syncKindFromName(q.value(1).toString());
-                        if (!kind)
-                            continue;
-                        change.kind = *kind;
-                        change.bookId = q.value(2).toUInt();
-                        change.hadithId = q.value(3).toUInt();
-                        change.value = q.value(4).toString();
-                        change.removed = q.value(5).toInt() != 0;
-                        change.baseSeq = q.value(6).toLongLong();
-                        // One change per item in one exchange: the server orders them by arrival.
-                        const QString key = itemKey(change.kind, change.bookId, change.hadithId);
-                        if (items.contains(key))
-                            continue;
-                        // The first change goes whatever its size: a request is never empty for it.
-                        if (fits && !fits(change) && !changes.isEmpty())
-                            break;
-                        items.insert(key);
-                        changes.append(change);
-                    }
-                });
-            if (!read)
-                return false;
-            for (const PendingChange& change : qAsConst(changes)) {
-                if (!exec("markSent", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":change_id"), change.id); }))
-                    return false;
-            }
-            return true;
-        },
-        "changesToSend");
+    if (!inTransaction([&] { return takeChanges(userId, limit, fits, changes); }, "changesToSend"))
+        changes.clear();
     return changes;
+}
+
+bool AccountSyncStore::takeChanges(
+    quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits, QList<PendingChange>& changes)
+{
+    QSet<QString> items;
+    const bool read = exec(
+        "selectSendable",
+        [&](QSqlQuery& q) {
+            bindUser(q, userId);
+            q.bindValue(QStringLiteral(":limit"), limit);
+        },
+        [&](QSqlQuery& q) {
+            while (q.next()) {
+                PendingChange change;
+                change.id = q.value(0).toString();
+                const std::optional<SyncKind> kind = syncKindFromName(q.value(1).toString());
+                if (!kind)
+                    continue;
+                change.kind = *kind;
+                change.bookId = q.value(2).toUInt();
+                change.hadithId = q.value(3).toUInt();
+                change.value = q.value(4).toString();
+                change.removed = q.value(5).toInt() != 0;
+                change.baseSeq = q.value(6).toLongLong();
+                // One change per item in one exchange: the server orders them by arrival.
+                const QString key = itemKey(change.kind, change.bookId, change.hadithId);
+                if (items.contains(key))
+                    continue;
+                // The first change goes whatever its size: a request is never empty for it.
+                if (fits && !fits(change) && !changes.isEmpty())
+                    break;
+                items.insert(key);
+                changes.append(change);
+            }
+        });
+    if (!read)
+        return false;
+    QStringList sent;
+    for (const PendingChange& change : qAsConst(changes))
+        sent << change.id;
+    return sent.isEmpty()
+        || exec("markSent", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":ids"), jsonList(sent)); });
 }
 
 qint64 AccountSyncStore::cursor(quint64 userId)
@@ -455,79 +461,124 @@ bool AccountSyncStore::showItem(const SyncItem& item, bool& changed)
     return false;
 }
 
-bool AccountSyncStore::applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged)
+bool AccountSyncStore::applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged, NextExchange* next)
 {
     localChanged = false;
+    if (next) {
+        next->due = false;
+        next->changes.clear();
+    }
     // Nothing new: a write (and the disk's flush) only to renew the time, at most every few minutes.
     const QDateTime last = lastSynced(userId);
-    if (answer.applied.isEmpty() && answer.items.isEmpty() && answer.cursor == cursor(userId) && last.isValid()
-        && last.msecsTo(QDateTime::currentDateTime()) < 5 * 60 * 1000)
+    const bool nothingNew = answer.applied.isEmpty() && answer.items.isEmpty() && answer.cursor == cursor(userId)
+        && last.isValid() && last.msecsTo(QDateTime::currentDateTime()) < 5 * 60 * 1000;
+    if (nothingNew && !answer.more && (!next || waitingCount(userId) == 0))
         return true;
-    return inTransaction(
+    const bool ok = inTransaction(
         [&] {
-            // What this computer's acknowledged changes made of their items.
-            QHash<QString, SyncItem> acknowledged;
-            for (const QString& id : answer.applied) {
-                std::optional<SyncItem> sent;
-                const bool read = exec(
-                    "selectPendingById",
-                    [&](QSqlQuery& q) {
-                        bindUser(q, userId);
-                        q.bindValue(QStringLiteral(":change_id"), id);
-                    },
-                    [&](QSqlQuery& q) {
-                        if (!q.next())
-                            return;
-                        const std::optional<SyncKind> kind = syncKindFromName(q.value(0).toString());
-                        if (kind)
-                            sent = SyncItem { *kind, q.value(1).toUInt(), q.value(2).toUInt(), q.value(3).toString(),
-                                q.value(4).toInt() != 0, q.value(5).toLongLong() };
-                    });
-                if (!read)
-                    return false;
-                if (!sent)
-                    continue; // acknowledged before, or never ours
-                acknowledged.insert(itemKey(sent->kind, sent->bookId, sent->hadithId), *sent);
-                if (!exec("deletePending", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":change_id"), id); }))
-                    return false;
-            }
-            for (const SyncItem& item : answer.items) {
-                if (!exec("upsertKnown", [&](QSqlQuery& q) {
-                        bindItem(q, item.kind, item.bookId, item.hadithId);
-                        q.bindValue(QStringLiteral(":seq"), item.seq);
-                    }))
-                    return false;
-                const QString key = itemKey(item.kind, item.bookId, item.hadithId);
-                const auto mine = acknowledged.constFind(key);
-                // A change made here after the acknowledged one builds on it when the
-                // server's item is still what that change made of it.
-                if (mine != acknowledged.cend() && mine->removed == item.removed
-                    && (item.removed || mine->value == item.value)) {
-                    if (!exec("rebaseFollowing", [&](QSqlQuery& q) {
-                            q.bindValue(QStringLiteral(":base_seq"), item.seq);
-                            bindUser(q, userId);
-                            bindItem(q, item.kind, item.bookId, item.hadithId);
-                        }))
-                        return false;
-                }
-                // A change of this computer still on its way decides what is shown.
-                if (hasPending(userId, item.kind, item.bookId, item.hadithId))
-                    continue;
-                bool changed = false;
-                if (!showItem(item, changed))
-                    return false;
-                localChanged = localChanged || changed;
-            }
-            // Behind an acknowledged change whose item came on no page: it keeps
-            // the older base, so the server keeps both texts rather than losing one.
-            return exec("releaseFollowing", [&](QSqlQuery& q) { bindUser(q, userId); })
-                && exec("updateState", [&](QSqlQuery& q) {
-                       bindUser(q, userId);
-                       q.bindValue(QStringLiteral(":cursor"), answer.cursor);
-                       q.bindValue(QStringLiteral(":synced_at"), QDateTime::currentMSecsSinceEpoch());
-                   });
+            if (!nothingNew && !applyPage(userId, answer, localChanged))
+                return false;
+            if (!next)
+                return true;
+            next->due = answer.more || waitingCount(userId) > 0;
+            return !next->due || takeChanges(userId, next->limit, next->fits, next->changes);
         },
         "applyAnswer");
+    if (!ok) {
+        localChanged = false;
+        if (next) {
+            next->due = false;
+            next->changes.clear();
+        }
+    }
+    return ok;
+}
+
+bool AccountSyncStore::acknowledge(quint64 userId, const QStringList& ids, QHash<QString, SyncItem>& acknowledged)
+{
+    if (ids.isEmpty())
+        return true;
+    const auto bindIds = [&](QSqlQuery& q) {
+        bindUser(q, userId);
+        q.bindValue(QStringLiteral(":ids"), jsonList(ids));
+    };
+    // Ids acknowledged before, or never this computer's, match nothing.
+    return exec("selectPendingByIds", bindIds, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const std::optional<SyncKind> kind = syncKindFromName(q.value(0).toString());
+            if (!kind)
+                continue;
+            const SyncItem sent { *kind, q.value(1).toUInt(), q.value(2).toUInt(), q.value(3).toString(),
+                q.value(4).toInt() != 0, q.value(5).toLongLong() };
+            acknowledged.insert(itemKey(sent.kind, sent.bookId, sent.hadithId), sent);
+        }
+    }) && exec("deletePendingByIds", bindIds);
+}
+
+bool AccountSyncStore::followingItems(quint64 userId, QSet<QString>& keys)
+{
+    return exec(
+        "selectFollowing", [&](QSqlQuery& q) { bindUser(q, userId); },
+        [&](QSqlQuery& q) {
+            while (q.next()) {
+                const std::optional<SyncKind> kind = syncKindFromName(q.value(0).toString());
+                if (kind)
+                    keys.insert(itemKey(*kind, q.value(1).toUInt(), q.value(2).toUInt()));
+            }
+        });
+}
+
+bool AccountSyncStore::applyPage(quint64 userId, const SyncAnswer& answer, bool& localChanged)
+{
+    // What this computer's acknowledged changes made of their items, and the
+    // items that have a change waiting behind one of them.
+    QHash<QString, SyncItem> acknowledged;
+    QSet<QString> following;
+    if (!acknowledge(userId, answer.applied, acknowledged) || !followingItems(userId, following))
+        return false;
+    if (!answer.items.isEmpty()) {
+        // Written out by hand: numbers stay integers (a JSON number of Qt is a double).
+        QStringList known;
+        for (const SyncItem& item : answer.items)
+            known << QStringLiteral("[\"%1\",%2,%3,%4]")
+                         .arg(syncKindName(item.kind))
+                         .arg(item.bookId)
+                         .arg(item.hadithId)
+                         .arg(item.seq);
+        const QString items = QLatin1Char('[') + known.join(QLatin1Char(',')) + QLatin1Char(']');
+        if (!exec("upsertKnownItems", [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":items"), items); }))
+            return false;
+    }
+    for (const SyncItem& item : answer.items) {
+        const QString key = itemKey(item.kind, item.bookId, item.hadithId);
+        const auto mine = acknowledged.constFind(key);
+        // A change made here after the acknowledged one builds on it when the
+        // server's item is still what that change made of it.
+        if (mine != acknowledged.cend() && following.contains(key) && mine->removed == item.removed
+            && (item.removed || mine->value == item.value)) {
+            if (!exec("rebaseFollowing", [&](QSqlQuery& q) {
+                    q.bindValue(QStringLiteral(":base_seq"), item.seq);
+                    bindUser(q, userId);
+                    bindItem(q, item.kind, item.bookId, item.hadithId);
+                }))
+                return false;
+        }
+        // A change of this computer still on its way decides what is shown.
+        if (hasPending(userId, item.kind, item.bookId, item.hadithId))
+            continue;
+        bool changed = false;
+        if (!showItem(item, changed))
+            return false;
+        localChanged = localChanged || changed;
+    }
+    // Behind an acknowledged change whose item came on no page: it keeps
+    // the older base, so the server keeps both texts rather than losing one.
+    return exec("releaseFollowing", [&](QSqlQuery& q) { bindUser(q, userId); })
+        && exec("updateState", [&](QSqlQuery& q) {
+               bindUser(q, userId);
+               q.bindValue(QStringLiteral(":cursor"), answer.cursor);
+               q.bindValue(QStringLiteral(":synced_at"), QDateTime::currentMSecsSinceEpoch());
+           });
 }
 
 bool AccountSyncStore::forgetShownData()

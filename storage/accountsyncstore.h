@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -52,10 +53,21 @@ public:
     QList<PendingChange> changesToSend(
         quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits = {});
     qint64 cursor(quint64 userId);
+    // The next exchange, taken with an answer: due says whether there is one
+    // (the server has more, or changes wait), changes what it sends.
+    struct NextExchange
+    {
+        int limit = 0;
+        std::function<bool(const PendingChange&)> fits;
+        bool due = false;
+        QList<PendingChange> changes;
+    };
     // Applies one page of an answer in one transaction: acknowledged changes
     // leave the queue, the items reach the shown tables (localChanged says
-    // whether any did), the cursor moves. Nothing is applied when it fails.
-    bool applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged);
+    // whether any did), the cursor moves. With next, the next exchange's changes
+    // are taken (as changesToSend takes them) in the same transaction, so that a
+    // page costs one flush to disk. Nothing is applied or taken when it fails.
+    bool applyAnswer(quint64 userId, const SyncAnswer& answer, bool& localChanged, NextExchange* next = nullptr);
     // Changes not yet acknowledged by the server.
     int pendingCount(quint64 userId);
     // Changes not yet sent at all.
@@ -80,6 +92,12 @@ private:
     bool enqueue(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId, const QString& value, bool removed);
     qint64 knownSeq(SyncKind kind, quint32 bookId, quint32 hadithId);
     bool hasPending(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId);
+    // The bodies of changesToSend and applyAnswer, inside a transaction.
+    bool takeChanges(quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits,
+        QList<PendingChange>& changes);
+    bool applyPage(quint64 userId, const SyncAnswer& answer, bool& localChanged);
+    bool acknowledge(quint64 userId, const QStringList& ids, QHash<QString, SyncItem>& acknowledged);
+    bool followingItems(quint64 userId, QSet<QString>& keys);
     // Makes the shown tables hold the item; changed says whether they did not already.
     bool showItem(const SyncItem& item, bool& changed);
     bool bookmarkExists(quint32 bookId, quint32 hadithId, bool& exists);

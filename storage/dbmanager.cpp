@@ -66,6 +66,13 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     if (opened.failed == EncryptedOpen::Step::Key)
         lCritical(dbManagerLog) << QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)") << ";"
                                 << opened.error << ";" << opened.statement;
+    if (opened.ok()) {
+        // The journal is emptied at each commit rather than deleted: removing a file
+        // costs every write (a sync page among them) as much as the write itself.
+        QSqlQuery journal(connection);
+        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE")))
+            lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
+    }
     lDebug(dbManagerLog) << "database:" << path;
     lDebug(dbManagerLog) << "open DB [END]";
     return true;

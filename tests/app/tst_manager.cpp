@@ -571,7 +571,7 @@ private slots:
         QCOMPARE(db.getBookmarkList(7), QString());
         QCOMPARE(AccountSyncStore(db.connection()).pendingCount(1), 1);
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 13);
+        QCOMPARE(db.getDbVersion(ok), 14);
     }
 
     void bookDetailForAnUnknownBook()

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(log.criticalTexts().isEmpty());
         DbManager db;
         bool ok = false;
-        QCOMPARE(db.getDbVersion(ok), 13);
+        QCOMPARE(db.getDbVersion(ok), 14);
         QVERIFY(ok);
     }
 

@@ -3,8 +3,13 @@
 // what an answer does to the shown tables, the first sync of an account and
 // signing out.
 #include "accountsyncstore.h"
+#include "changeid.h"
 #include "dbmanager.h"
+#include "sqlmap.h"
 #include "testsupport.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
 
 #include <QtTest>
 
@@ -37,6 +42,28 @@ QStringList ids(const QList<PendingChange>& changes)
     for (const PendingChange& c : changes)
         list << c.id;
     return list;
+}
+
+// What SQLite plans for one of the sync statements, its steps joined by "; ".
+QString planOf(const QSqlDatabase& connection, const QString& statementId)
+{
+    const QString sql = getSqlQuery(QStringLiteral("sync"), statementId);
+    QSqlQuery query(connection);
+    if (sql.isEmpty() || !query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        return QStringLiteral("not prepared: ") + query.lastError().text();
+    static const QRegularExpression placeholder(QStringLiteral(":(\\w+)"));
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(0);
+        query.bindValue(name,
+            name == QLatin1String(":ids") || name == QLatin1String(":items") ? QVariant(QStringLiteral("[]"))
+                                                                             : QVariant(1));
+    }
+    if (!query.exec())
+        return QStringLiteral("not run: ") + query.lastError().text();
+    QStringList steps;
+    while (query.next())
+        steps << query.value(3).toString();
+    return steps.join(QLatin1String("; "));
 }
 
 } // namespace
@@ -189,6 +216,134 @@ private slots:
         // Another account starts with nothing of this one's.
         QVERIFY(m_store->beginAccount(user + 1));
         QCOMPARE(m_store->pendingCount(user + 1), 0);
+    }
+
+    // An answer taken with the next exchange: one transaction. The next changes
+    // are marked as sent (they go again with the same ids if that exchange is
+    // lost); an exchange is due while changes wait or the server has more.
+    void theNextExchangeIsTakenWithTheAnswer()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setBookmark(user, 3, 1, true));
+        QVERIFY(m_store->setBookmark(user, 3, 2, true));
+        QVERIFY(m_store->setNote(user, 3, 3, QStringLiteral("n")));
+        const QList<PendingChange> first = m_store->changesToSend(user, 2);
+        QCOMPARE(first.size(), 2);
+
+        SyncAnswer answer;
+        answer.applied = ids(first);
+        answer.items = { item(SyncKind::Bookmark, 3, 1, {}, 1), item(SyncKind::Bookmark, 3, 2, {}, 2) };
+        answer.cursor = 2;
+        AccountSyncStore::NextExchange next;
+        next.limit = 500;
+        bool changed = true;
+        QVERIFY(m_store->applyAnswer(user, answer, changed, &next));
+        QVERIFY(next.due);
+        QCOMPARE(describe(next.changes), QStringLiteral("note:3:3=+n@0"));
+        QCOMPARE(m_store->waitingCount(user), 0);
+        QCOMPARE(ids(m_store->changesToSend(user, 500)), ids(next.changes));
+
+        answer.applied = ids(next.changes);
+        answer.items = { item(SyncKind::Note, 3, 3, QStringLiteral("n"), 3) };
+        answer.cursor = 3;
+        QVERIFY(m_store->applyAnswer(user, answer, changed, &next));
+        QVERIFY(!next.due);
+        QVERIFY(next.changes.isEmpty());
+        QCOMPARE(m_store->pendingCount(user), 0);
+
+        // Nothing waits, but the server has more: the next exchange only asks.
+        answer.applied.clear();
+        answer.items = { item(SyncKind::Bookmark, 4, 1, {}, 4) };
+        answer.cursor = 4;
+        answer.more = true;
+        QVERIFY(m_store->applyAnswer(user, answer, changed, &next));
+        QVERIFY(next.due);
+        QVERIFY(next.changes.isEmpty());
+    }
+
+    // A page that cannot be applied takes nothing either: the waiting change
+    // stays unsent, the acknowledged one stays queued, the cursor stays.
+    void aFailedPageTakesNothing()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->setBookmark(user, 3, 1, true));
+        const QList<PendingChange> first = m_store->changesToSend(user, 500);
+        QVERIFY(m_store->setBookmark(user, 3, 2, true));
+
+        SyncAnswer answer;
+        answer.applied = ids(first);
+        // A place that is no place fails the page (readAnswer refuses it before this).
+        answer.items = { item(SyncKind::Bookmark, 3, 1, {}, 1), item(SyncKind::Place, 3, 0, QStringLiteral("x"), 2) };
+        answer.cursor = 2;
+        AccountSyncStore::NextExchange next;
+        next.limit = 500;
+        bool changed = true;
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("applyAnswer failed")));
+        QVERIFY(!m_store->applyAnswer(user, answer, changed, &next));
+        QVERIFY(!changed);
+        QVERIFY(!next.due);
+        QVERIFY(next.changes.isEmpty());
+        QCOMPARE(m_store->cursor(user), 0);
+        QCOMPARE(m_store->pendingCount(user), 2);
+        QCOMPARE(m_store->waitingCount(user), 1);
+    }
+
+    // Every lookup of a page goes by an index: on the account's whole queue a
+    // page of 500 took 50 ms instead of 5, and 10,000 queued changes took seconds.
+    void pageStatementsGoByIndex_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("planned");
+        const QString item
+            = QStringLiteral("sqlite_autoindex_sync_pending_2 (user_id=? AND kind=? AND book_id=? AND hadith_id=?)");
+        const QString byId = QStringLiteral("sqlite_autoindex_sync_pending_1 (change_id=?)");
+        QTest::addRow("bookmark of an item") << "selectBookmarkExists"
+                                             << "INDEX book_mark_item (book_id=? AND hadith_id=?)";
+        QTest::addRow("bookmark removed") << "deleteBookmarkOfItem"
+                                          << "INDEX book_mark_item (book_id=? AND hadith_id=?)";
+        QTest::addRow("note of an item") << "selectNote"
+                                         << "(book_id=? AND hadith_id=?)";
+        QTest::addRow("changes of an item") << "selectPendingOfItem" << item;
+        QTest::addRow("rebase") << "rebaseFollowing" << item;
+        QTest::addRow("acknowledged read") << "selectPendingByIds" << byId;
+        QTest::addRow("acknowledged removed") << "deletePendingByIds" << byId;
+        QTest::addRow("marked as sent") << "markSent" << byId;
+        QTest::addRow("next changes, in order") << "selectSendable"
+                                                << "INDEX sync_pending_order (user_id=?)";
+        QTest::addRow("waiting changes") << "countWaiting"
+                                         << "sync_pending_order (user_id=? AND sent=?)";
+        QTest::addRow("changes behind others") << "selectFollowing"
+                                               << "INDEX sync_pending_following (user_id=?)";
+        QTest::addRow("released") << "releaseFollowing"
+                                  << "INDEX sync_pending_following (user_id=?)";
+        QTest::addRow("known number") << "selectKnown"
+                                      << "(kind=? AND book_id=? AND hadith_id=?)";
+    }
+    void pageStatementsGoByIndex()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, planned);
+        const QString plan = planOf(m_db->connection(), statement);
+        QVERIFY2(plan.contains(planned), qPrintable(plan));
+        QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan)); // no sorting of the whole queue
+    }
+
+    // Ids sort in the order the changes were made, also past 4096 in one
+    // millisecond, and have the form of a version 7 UUID.
+    void changeIdsSortInTheOrderTheyWereMade()
+    {
+        QCOMPARE(ChangeId::make(0x0123456789ABll, 5, ~0ull), QStringLiteral("01234567-89ab-7005-bfff-ffffffffffff"));
+        QCOMPARE(ChangeId::make(1, 0x1FFF, 0), QStringLiteral("00000000-0001-7fff-8000-000000000000"));
+        QStringList made;
+        for (int i = 0; i < 10000; ++i)
+            made << ChangeId::next();
+        QStringList sorted = made;
+        sorted.sort();
+        QCOMPARE(sorted, made);
+        QCOMPARE(QSet<QString>(made.cbegin(), made.cend()).size(), made.size());
+        static const QRegularExpression form(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QVERIFY(form.match(made.last()).hasMatch());
     }
 
     void notesAreBoundedBetweenCharacters_data()

@@ -87,7 +87,7 @@ private slots:
         QVERIFY(setters[key](value));
         QCOMPARE(getters[key](), value);
         // Replacing keeps a single row per key.
-        QCOMPARE(settingsRows(db), QStringLiteral("%1=%2;version=13").arg(key).arg(value));
+        QCOMPARE(settingsRows(db), QStringLiteral("%1=%2;version=14").arg(key).arg(value));
         // Another connection sees the stored value.
         DbManager other;
         QCOMPARE(settingsRows(other), settingsRows(db));

@@ -133,14 +133,14 @@ private slots:
     {
         DbManager db;
         const QJsonArray versions = db.loadMigrations().array();
-        QCOMPARE(versions.size(), 14);
+        QCOMPARE(versions.size(), 15);
         QStringList counts;
         for (int i = 0; i < versions.size(); ++i) {
             const QJsonObject version = versions.at(i).toObject();
             QCOMPARE(version.value(QStringLiteral("id")).toString(), QString::number(i));
             counts << QString::number(version.value(QStringLiteral("queries")).toArray().size());
         }
-        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1,1,5"));
+        QCOMPARE(counts.join(QLatin1Char(',')), QStringLiteral("1,1,1,2,1,3,1,1,2,2,1,1,1,5,3"));
         // Multi-line statements arrive on one line.
         const QString recreate = versions.at(3)
                                      .toObject()
@@ -154,18 +154,18 @@ private slots:
         QVERIFY(recreate.startsWith(QLatin1String("CREATE TABLE profile (")));
     }
 
-    void freshDatabaseEndsAtVersion13()
+    void freshDatabaseEndsAtVersion14()
     {
         LogCapture log;
         DbManager db;
         db.initDb();
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
         const QStringList lines = migrationLines(log);
         QCOMPARE(lines.first(), QStringLiteral("Migration [BEGIN]"));
         QCOMPARE(lines.at(1), QStringLiteral("Migration (0): createTableSettings"));
         QCOMPARE(lines.last(), QStringLiteral("Migration [END]"));
-        QCOMPARE(lines.size(), 2 + 23);
+        QCOMPARE(lines.size(), 2 + 26);
         QVERIFY(log.criticalTexts().isEmpty());
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [BEGIN]")));
         QVERIFY(log.texts().contains(QStringLiteral("Init DB [END]")));
@@ -185,6 +185,9 @@ private slots:
                                        QStringLiteral("Migration (13): createTableSyncPending"),
                                        QStringLiteral("Migration (13): createTableSyncKnown"),
                                        QStringLiteral("Migration (13): createTableSyncState"),
+                                       QStringLiteral("Migration (14): createIndexBookmarkItem"),
+                                       QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
+                                       QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
                                        QStringLiteral("Migration [END]") };
         QTest::addRow("from 11") << 11
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
@@ -194,6 +197,9 @@ private slots:
                                         QStringLiteral("Migration (13): createTableSyncPending"),
                                         QStringLiteral("Migration (13): createTableSyncKnown"),
                                         QStringLiteral("Migration (13): createTableSyncState"),
+                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
                                         QStringLiteral("Migration [END]") };
         QTest::addRow("from 12") << 12
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
@@ -202,8 +208,17 @@ private slots:
                                         QStringLiteral("Migration (13): createTableSyncPending"),
                                         QStringLiteral("Migration (13): createTableSyncKnown"),
                                         QStringLiteral("Migration (13): createTableSyncState"),
+                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
                                         QStringLiteral("Migration [END]") };
         QTest::addRow("from 13") << 13
+                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
+                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
+                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
+                                        QStringLiteral("Migration [END]") };
+        QTest::addRow("from 14") << 14
                                  << QStringList { QStringLiteral("Migration [BEGIN]"),
                                         QStringLiteral("Migration [END]") };
     }
@@ -219,7 +234,7 @@ private slots:
         QCOMPARE(migrationLines(log), expected);
         QVERIFY(log.criticalTexts().isEmpty());
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
     }
 
     void settingsTableWithoutVersionRowStartsAtOne()
@@ -254,11 +269,14 @@ private slots:
         const QString text = QStringLiteral("UPDATE settings SET value = 'x7' WHERE key = 'version'");
         const QString negative = QStringLiteral("UPDATE settings SET value = '-4' WHERE key = 'version'");
         const QString empty = QStringLiteral("UPDATE settings SET value = '' WHERE key = 'version'");
-        QTest::addRow("row missing at 13") << 13 << remove << QStringLiteral("Migration [END]");
-        QTest::addRow("NULL at 13") << 13 << setNull << QStringLiteral("Migration [END]");
-        QTest::addRow("text at 13") << 13 << text << QStringLiteral("Migration [END]");
-        QTest::addRow("negative at 13") << 13 << negative << QStringLiteral("Migration [END]");
-        QTest::addRow("empty at 13") << 13 << empty << QStringLiteral("Migration [END]");
+        // Indexes leave no trace the schema check reads: version 14 is made again, harmlessly.
+        const QString indexes = QStringLiteral("Migration (14): createIndexBookmarkItem");
+        QTest::addRow("row missing at 14") << 14 << remove << indexes;
+        QTest::addRow("NULL at 14") << 14 << setNull << indexes;
+        QTest::addRow("text at 14") << 14 << text << indexes;
+        QTest::addRow("negative at 14") << 14 << negative << indexes;
+        QTest::addRow("empty at 14") << 14 << empty << indexes;
+        QTest::addRow("row missing at 13") << 13 << remove << indexes;
         QTest::addRow("row missing at 12") << 12 << remove << QStringLiteral("Migration (13): createTableNotes");
         QTest::addRow("row missing at 11") << 11 << remove << QStringLiteral("Migration (12): createTableAccountBooks");
         QTest::addRow("row missing at 3") << 3 << remove << QStringLiteral("Migration (4): createTableBooks");
@@ -283,7 +301,7 @@ private slots:
         QVERIFY2(log.criticalTexts().isEmpty(), qPrintable(log.criticalTexts().join(QLatin1Char('\n'))));
         QCOMPARE(profileNames(db), QStringLiteral("Aziz"));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
     }
 
     // A version whose statements do not all succeed leaves no trace: its
@@ -311,7 +329,7 @@ private slots:
         execAll({ QStringLiteral("DROP TRIGGER refuse") });
         DbManager db;
         db.migrate();
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
         QCOMPARE(schemaOf(db), finalSchema);
         QVERIFY(!QFile::exists(copyPath()));
     }
@@ -331,7 +349,7 @@ private slots:
             prepareAtVersion(version);
         DbManager db;
         db.initDb();
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
         QVERIFY(!QFile::exists(copyPath()));
     }
 
@@ -350,7 +368,7 @@ private slots:
         QCOMPARE(log.criticalTexts().size(), 1);
         QVERIFY(log.criticalTexts().first().contains(QLatin1String("duplicate column name")));
         QCOMPARE(schemaOf(db), finalSchema);
-        QCOMPARE(versionRows(db), QStringLiteral("version=13"));
+        QCOMPARE(versionRows(db), QStringLiteral("version=14"));
     }
 
     void rawQueryResultForms()
