@@ -179,7 +179,8 @@ Drawer {
                     name: drawer.syncStatus.state === "failed" ? "sync-alert"
                         : drawer.syncStatus.state === "done" ? "cloud-check-outline" : "sync"
                     size: 24
-                    color: drawer.syncStatus.state === "failed" ? Theme.warningColor : Theme.accentTextColor
+                    // Yellow on the day palette's light drawer could hardly be seen.
+                    color: drawer.syncStatus.state === "failed" ? Theme.errorTextColor : Theme.accentTextColor
                     Layout.preferredWidth: 28
                 }
                 Label {

@@ -90,7 +90,7 @@ Popup {
             width: parent.width
             text: dialog.tooLong ? qsTr("Изоҳ жуда узун: қисқартиринг.")
                                  : qsTr("Ctrl+Enter — сақлаш. Изоҳ бошқа компьютерларингизда ҳам кўринади.")
-            color: dialog.tooLong ? Theme.warningColor : Theme.hintColor
+            color: dialog.tooLong ? Theme.errorTextColor : Theme.hintColor
             font.pointSize: Theme.littleSize
             wrapMode: Text.WordWrap
         }
