@@ -17,7 +17,8 @@ Rectangle {
     property string releaseVersion: ""
     property string releaseNotes: ""
     color: Theme.fonColorLight
-    implicitHeight: visible ? column.implicitHeight + 16 : 0
+    // A layout leaves a hidden item out: the height need not follow visible (that was a binding loop).
+    implicitHeight: column.implicitHeight + 16
 
     ColumnLayout {
         id: column
