@@ -10,6 +10,7 @@
 #include "random.h"
 #include "text.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -214,14 +215,21 @@ int serveCommand(const Options& options, const std::string&, std::ostream& out, 
         err << error << '\n';
         return 1;
     }
-    std::thread stopper([&server, stopSignals] {
+    // The stopper is joined before the server goes: a signal arriving as run() returns
+    // must not reach a server already destroyed.
+    std::atomic<bool> finished { false };
+    std::thread stopper([&server, &finished, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        if (!finished)
+            server.stop();
     });
-    stopper.detach();
     out << "listening on https://" << host << ":" << bound << "/" << std::endl;
     const bool ok = server.run();
+    finished = true;
+    // Wakes the stopper if no signal did (the signal stays blocked, so it only ends the wait).
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
     return ok ? 0 : 1;
 }
 
