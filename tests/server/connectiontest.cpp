@@ -173,6 +173,17 @@ protected:
 
     static std::string address(int n) { return "127.0.0." + std::to_string(2 + n); }
 
+    // Publishes `package` as release 100002, as the publisher's tool does.
+    void publishRelease(const std::string& package)
+    {
+        std::string error;
+        ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
+        Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
+            m_root + "/package.7z" });
+        release.read();
+        ASSERT_EQ(release.wait(), 0);
+    }
+
     std::string m_root, m_dir;
     net::io_context m_io;
     net::ssl::context m_tls { net::ssl::context::tls_client };
@@ -332,12 +343,7 @@ TEST_F(Connections, aDownloadAnswersOneByteRangeOfTheFile)
     std::string package(100000, '\0');
     for (size_t i = 0; i < package.size(); ++i)
         package[i] = char('a' + i % 26);
-    std::string error;
-    ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
-    Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
-        m_root + "/package.7z" });
-    release.read();
-    ASSERT_EQ(release.wait(), 0);
+    ASSERT_NO_FATAL_FAILURE(publishRelease(package));
     ServedFolder served(m_dir, false, {}, m_root + "/server.log");
     const size_t size = package.size();
     const struct
@@ -383,12 +389,7 @@ TEST_F(Connections, aDownloadAnswersOneByteRangeOfTheFile)
 TEST_F(Connections, aLargeDownloadReachesASlowReaderByteExact)
 {
     const std::string package = testing_support::fakeBook(3 * 1024 * 1024 + 123, 11);
-    std::string error;
-    ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
-    Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
-        m_root + "/package.7z" });
-    release.read();
-    ASSERT_EQ(release.wait(), 0);
+    ASSERT_NO_FATAL_FAILURE(publishRelease(package));
     ServedFolder served(m_dir, false, {}, m_root + "/server.log");
     // A small window read 16 KiB at a time: the server's writes wait on a full socket again and again.
     auto connection = std::make_unique<TlsConnection>(m_io, m_tls);

@@ -175,52 +175,27 @@ private slots:
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("expected");
-        QTest::addRow("from 9") << 9
-                                << QStringList { QStringLiteral("Migration [BEGIN]"),
-                                       QStringLiteral("Migration (10): alterTableBooks"),
-                                       QStringLiteral("Migration (11): createTableNews"),
-                                       QStringLiteral("Migration (12): createTableAccountBooks"),
-                                       QStringLiteral("Migration (13): createTableNotes"),
-                                       QStringLiteral("Migration (13): createTablePlaces"),
-                                       QStringLiteral("Migration (13): createTableSyncPending"),
-                                       QStringLiteral("Migration (13): createTableSyncKnown"),
-                                       QStringLiteral("Migration (13): createTableSyncState"),
-                                       QStringLiteral("Migration (14): createIndexBookmarkItem"),
-                                       QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
-                                       QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
-                                       QStringLiteral("Migration [END]") };
-        QTest::addRow("from 11") << 11
-                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
-                                        QStringLiteral("Migration (12): createTableAccountBooks"),
-                                        QStringLiteral("Migration (13): createTableNotes"),
-                                        QStringLiteral("Migration (13): createTablePlaces"),
-                                        QStringLiteral("Migration (13): createTableSyncPending"),
-                                        QStringLiteral("Migration (13): createTableSyncKnown"),
-                                        QStringLiteral("Migration (13): createTableSyncState"),
-                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
-                                        QStringLiteral("Migration [END]") };
-        QTest::addRow("from 12") << 12
-                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
-                                        QStringLiteral("Migration (13): createTableNotes"),
-                                        QStringLiteral("Migration (13): createTablePlaces"),
-                                        QStringLiteral("Migration (13): createTableSyncPending"),
-                                        QStringLiteral("Migration (13): createTableSyncKnown"),
-                                        QStringLiteral("Migration (13): createTableSyncState"),
-                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
-                                        QStringLiteral("Migration [END]") };
-        QTest::addRow("from 13") << 13
-                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
-                                        QStringLiteral("Migration (14): createIndexBookmarkItem"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
-                                        QStringLiteral("Migration (14): createIndexSyncPendingFollowing"),
-                                        QStringLiteral("Migration [END]") };
-        QTest::addRow("from 14") << 14
-                                 << QStringList { QStringLiteral("Migration [BEGIN]"),
-                                        QStringLiteral("Migration [END]") };
+        // The log lines of the later versions, written out once; each row expects those after its start.
+        const QStringList later { QStringLiteral("Migration (10): alterTableBooks"),
+            QStringLiteral("Migration (11): createTableNews"),
+            QStringLiteral("Migration (12): createTableAccountBooks"),
+            QStringLiteral("Migration (13): createTableNotes"), QStringLiteral("Migration (13): createTablePlaces"),
+            QStringLiteral("Migration (13): createTableSyncPending"),
+            QStringLiteral("Migration (13): createTableSyncKnown"),
+            QStringLiteral("Migration (13): createTableSyncState"),
+            QStringLiteral("Migration (14): createIndexBookmarkItem"),
+            QStringLiteral("Migration (14): createIndexSyncPendingOrder"),
+            QStringLiteral("Migration (14): createIndexSyncPendingFollowing") };
+        const auto after = [&later](int version) {
+            QStringList lines { QStringLiteral("Migration [BEGIN]") };
+            for (const QString& line : later) {
+                if (line.mid(11, 2).toInt() > version)
+                    lines << line;
+            }
+            return lines << QStringLiteral("Migration [END]");
+        };
+        for (const int version : { 9, 11, 12, 13, 14 })
+            QTest::addRow("from %d", version) << version << after(version);
     }
 
     void startsAfterTheStoredVersion()
