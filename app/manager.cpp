@@ -35,6 +35,8 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace {
 const char bookNotLoaded[]
     = "Error in getting boookmarks. Book is not loaded yet"; // kept as written: logs and tests match this text
@@ -384,20 +386,24 @@ void Manager::updateBookMarkList()
         lCritical(managerLog) << bookNotLoaded;
         return;
     }
+    QSet<quint32> bookmarked;
+    for (const QString& id : m_dbManager.getBookmarkList(m_currentBookId).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        bookmarked.insert(id.toUInt());
+    showBookmarkList(bookmarked, m_syncStore->notesOfBook(m_currentBookId));
+}
+
+void Manager::showBookmarkList(const QSet<quint32>& bookmarked, const QHash<quint32, QString>& notes)
+{
     m_bookmarkModel.clear();
     // Bookmarked hadiths and those with a note, in the book's order.
-    const QString marked = m_dbManager.getBookmarkList(m_currentBookId);
-    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
-    QSet<quint32> bookmarked;
+    QSet<quint32> listed = bookmarked;
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+        listed.insert(it.key());
+    QList<quint32> sorted = listed.values();
+    std::sort(sorted.begin(), sorted.end());
     QStringList ids;
-    for (const QString& id : marked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bookmarked.insert(id.toUInt());
-        ids << id;
-    }
-    for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
-        if (!bookmarked.contains(it.key()))
-            ids << QString::number(it.key());
-    }
+    for (const quint32 id : qAsConst(sorted))
+        ids << QString::number(id);
     QList<Bookmark*> list = m_dbBookManager.getBookmarkList(ids.join(QLatin1Char(',')));
     for (Bookmark* bookmark : qAsConst(list)) {
         bookmark->setIsBookmarked(bookmarked.contains(bookmark->hadithId()));

@@ -22,7 +22,9 @@
 #include "uzlat2cyr.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -329,6 +331,8 @@ private:
     quint64 signedInUserId();
     // The open book's rows and bookmark list after their marks changed.
     void refreshMarks();
+    // Lists the bookmarked hadiths and those with a note, as read from the store.
+    void showBookmarkList(const QSet<quint32>& bookmarked, const QHash<quint32, QString>& notes);
     // The notes of the open book put on a list of its hadiths.
     QList<Hadith*> withNotes(QList<Hadith*> hadiths);
 

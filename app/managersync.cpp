@@ -160,8 +160,9 @@ void Manager::refreshMarks()
     QSet<quint32> bookmarked;
     for (const QString& id : m_dbManager.getBookmarkList(m_currentBookId).split(QLatin1Char(','), Qt::SkipEmptyParts))
         bookmarked.insert(id.toUInt());
-    m_hadithModel.updateMarks(bookmarked, m_syncStore->notesOfBook(m_currentBookId));
-    updateBookMarkList();
+    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
+    m_hadithModel.updateMarks(bookmarked, notes);
+    showBookmarkList(bookmarked, notes);
     emit marksChanged();
 }
 
@@ -211,8 +212,8 @@ bool Manager::exportNotes(const QUrl& file)
         emit notesExported(false, file.toDisplayString());
         return false;
     }
+    // The bookmark list is what the page shows, notes included.
     QList<NoteEntry> entries;
-    const QHash<quint32, QString> notes = m_syncStore->notesOfBook(m_currentBookId);
     for (const Bookmark* bookmark : m_bookmarkModel.items()) {
         NoteEntry entry;
         entry.address = tr("%1-китоб, %2-боб, %3-ҳадис")
@@ -221,7 +222,7 @@ bool Manager::exportNotes(const QUrl& file)
                             .arg(bookmark->hadithOrderNumber());
         entry.kitaabName = shown(plainText(bookmark->kitaabName()));
         entry.hadith = shown(plainText(bookmark->hadith()));
-        entry.note = notes.value(bookmark->hadithId());
+        entry.note = bookmark->note();
         entry.bookmarked = bookmark->isBookmarked();
         entries.append(entry);
     }
