@@ -58,7 +58,7 @@ ApplicationWindow {
     // its download at once.
     function offerDownloadAgain(bookId, text) {
         // The name comes from the server: shown as text, not read as markup.
-        var name = manager.bookName(bookId).replace(/&/g, "&amp;").replace(/</g, "&lt;")
+        var name = Theme.escapeHtml(manager.bookName(bookId))
         var message = (name.length > 0 ? "«" + name + "». " : "") + text
         if (!manager.isUserRegistered()) {
             messageBox.error(message)
@@ -249,7 +249,7 @@ ApplicationWindow {
             messageBox.error(qsTr("Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди."))
         else if (manager.setAsideAppDatabase().length > 0)
             messageBox.warning(qsTr("Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.")
-                               + "<br><small>" + manager.setAsideAppDatabase().replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</small>")
+                               + "<br><small>" + Theme.escapeHtml(manager.setAsideAppDatabase()) + "</small>")
         Theme.setHadithSize(manager.getDefaultTextSize())
         if (Theme.getIsBookOpenable()) {
             loadBook(Theme.lastBookDb)
