@@ -261,6 +261,30 @@ private slots:
         QVERIFY(next.changes.isEmpty());
     }
 
+    // Acknowledged ids go to SQL as one JSON list: ids that are not this
+    // account's, or are written to break out of the list, match nothing.
+    void foreignOrOddAcknowledgementsChangeNothing()
+    {
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_store->beginAccount(user + 1));
+        QVERIFY(m_store->setBookmark(user, 3, 1, true));
+        QVERIFY(m_store->setBookmark(user + 1, 3, 2, true));
+        const QList<PendingChange> mine = m_store->changesToSend(user, 500);
+        const QList<PendingChange> theirs = m_store->changesToSend(user + 1, 500);
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(theirs.size(), 1);
+
+        SyncAnswer answer;
+        answer.applied = ids(theirs) << QStringLiteral("\"]") << QStringLiteral("x\", \"") + mine.first().id
+                                     << QStringLiteral("') OR 1=1 --") << QStringLiteral("\\") << QStringLiteral("[]");
+        answer.cursor = 0;
+        bool changed = false;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        QCOMPARE(m_store->pendingCount(user), 1);
+        QCOMPARE(m_store->pendingCount(user + 1), 1);
+        QCOMPARE(ids(m_store->changesToSend(user, 500)), ids(mine));
+    }
+
     // A page that cannot be applied takes nothing either: the waiting change
     // stays unsent, the acknowledged one stays queued, the cursor stays.
     void aFailedPageTakesNothing()
