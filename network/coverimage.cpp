@@ -21,21 +21,39 @@ bool isAllowedAddress(const QUrl& cover, const QUrl& server)
         && cover.port(defaultPort) == server.port(defaultPort);
 }
 
-bool checkHeader(QIODevice& device, QString& why)
+namespace {
+    // A stored cover's header lies in its first bytes (a JPEG's frame header after
+    // its other segments); the sweep at start reads no more of each file.
+    constexpr qint64 sweptHeaderBytes = 64 * 1024;
+
+    bool readable(CoverHeader::Format format)
+    {
+        // PNG is built into Qt; JPEG and WebP come as plug-ins that may be missing.
+        return QImageReader::supportedImageFormats().contains(CoverHeader::readerFormat(format));
+    }
+
+    QString pixels(quint32 width, quint32 height)
+    {
+        return QStringLiteral("%1×%2 pixels").arg(width).arg(height);
+    }
+}
+
+bool checkHeader(const QByteArray& bytes, CoverHeader::Header& header, QString& why)
 {
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) {
-        why = QStringLiteral("not a picture");
+    header = CoverHeader::read(bytes);
+    if (!header.ok()) {
+        why = header.problem;
         return false;
     }
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        why = QStringLiteral("no size in its header");
+    if (!readable(header.format)) {
+        why = QStringLiteral("no reader for %1 here").arg(QLatin1String(CoverHeader::readerFormat(header.format)));
         return false;
     }
-    if (size.width() > maxSide || size.height() > maxSide || qint64(size.width()) * qint64(size.height()) > maxPixels) {
-        why = QStringLiteral("%1×%2 pixels").arg(size.width()).arg(size.height());
+    // Qt 5's readers have no allocation limit of their own: this check (and
+    // maxBytes) is what bounds the memory a decode takes.
+    if (header.width > quint32(maxSide) || header.height > quint32(maxSide)
+        || quint64(header.width) * header.height > quint64(maxPixels)) {
+        why = pixels(header.width, header.height);
         return false;
     }
     return true;
@@ -47,28 +65,47 @@ bool prepare(const QByteArray& answer, QByteArray& png, QString& why)
         why = QStringLiteral("%1 bytes").arg(answer.size());
         return false;
     }
-    QBuffer header;
-    header.setData(answer);
-    header.open(QIODevice::ReadOnly);
-    if (!checkHeader(header, why))
+    CoverHeader::Header header;
+    if (!checkHeader(answer, header, why))
         return false;
 
     QBuffer source;
     source.setData(answer);
     source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (size.width() > storedSize.width() || size.height() > storedSize.height())
-        reader.setScaledSize(size.scaled(storedSize, Qt::KeepAspectRatio));
+    // The format the bytes were checked as, and no other: a reader that guessed
+    // could take them for a format whose header says something else.
+    QImageReader reader(&source, CoverHeader::readerFormat(header.format));
+    reader.setAutoDetectImageFormat(false);
+    const QSize declared(int(header.width), int(header.height));
+    if (reader.size() != declared) {
+        why = QStringLiteral("its reader sees %1×%2, its header says %3")
+                  .arg(reader.size().width())
+                  .arg(reader.size().height())
+                  .arg(pixels(header.width, header.height));
+        return false;
+    }
+    QSize expected = declared;
+    if (declared.width() > storedSize.width() || declared.height() > storedSize.height()) {
+        expected = declared.scaled(storedSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        reader.setScaledSize(expected);
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         why = reader.errorString();
         return false;
     }
+    if (image.size() != expected) {
+        why = QStringLiteral("decoded at %1×%2, expected %3×%4")
+                  .arg(image.width())
+                  .arg(image.height())
+                  .arg(expected.width())
+                  .arg(expected.height());
+        return false;
+    }
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
     if (!image.save(&out, "PNG")) {
+        png.clear();
         why = QStringLiteral("could not be encoded");
         return false;
     }
@@ -83,8 +120,10 @@ int sweepFolder(const QString& folder)
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo& info : files) {
         QString why;
+        CoverHeader::Header header;
         QFile file(info.filePath());
-        bool keep = info.size() <= maxBytes && file.open(QIODevice::ReadOnly) && checkHeader(file, why);
+        const bool keep = info.size() <= maxBytes && file.open(QIODevice::ReadOnly)
+            && checkHeader(file.read(sweptHeaderBytes), header, why);
         file.close();
         if (!keep && QFile::remove(info.filePath()))
             ++removed;

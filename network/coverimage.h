@@ -1,15 +1,15 @@
 // Covers come from the network and are decoded on the reader's machine, so
-// each is bounded before it is decoded: in bytes, in pixels and in where it
-// may come from. A cover that passes is stored scaled to the size the shelf
+// each is bounded before it is decoded: in bytes, in format, in pixels and in
+// where it may come from. A cover that passes is stored scaled to the size the shelf
 // shows, so nothing bigger is ever decoded again.
 #pragma once
+
+#include "coverheader.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QUrl>
-
-class QIODevice;
 
 namespace CoverImage {
 
@@ -25,16 +25,17 @@ const QSize storedSize(600, 800);
 // and port, over https (plain http only for a server on this machine's loopback).
 bool isAllowedAddress(const QUrl& cover, const QUrl& server);
 
-// Reads only the header: false with the reason when the picture is not one
-// Qt reads, or declares a size beyond the limits.
-bool checkHeader(QIODevice& device, QString& why);
+// Reads only the header (CoverHeader): false with the reason when the bytes are
+// no PNG, JPEG or WebP this Qt reads, or declare a size beyond the limits.
+bool checkHeader(const QByteArray& bytes, CoverHeader::Header& header, QString& why);
 
-// The stored form of a downloaded cover: checked, decoded at most at
-// storedSize, and encoded as PNG. False with the reason when it is refused.
+// The stored form of a downloaded cover: checked by its header, decoded by the
+// reader of that format alone at most at storedSize, its decoded size checked
+// against the header's, and encoded as PNG. False with the reason when it is refused.
 bool prepare(const QByteArray& answer, QByteArray& png, QString& why);
 
 // Removes stored covers in `folder` that break the limits (in bytes or by
-// their header); returns how many were removed.
+// their header, as prepare checks them); returns how many were removed.
 int sweepFolder(const QString& folder);
 
 } // namespace CoverImage

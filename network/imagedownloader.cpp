@@ -3,6 +3,7 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "paths.h"
+#include "refusedcovers.h"
 #include "serverconfig.h"
 
 #include <QFile>
@@ -39,6 +40,12 @@ void ImageDownloader::requestFileDownload(const QUrl& url, uint bookId)
                                      << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
         return;
     }
+    // Refused once (a bomb, no picture): fetched again only from another address.
+    if (RefusedCovers::contains(bookImagePath(), bookId, url)) {
+        lDebug(imageDownloaderLog) << "cover refused before, not fetched again:" << bookId
+                                   << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        return;
+    }
     for (const Item* item : qAsConst(m_queue)) {
         if (item->path == path || item->url == url)
             return;
@@ -57,15 +64,17 @@ void ImageDownloader::checkAndDownload()
     if (m_busy)
         return;
     m_busy = 1;
+    m_tooLarge = false;
     QNetworkRequest request(m_queue.first()->url);
     request.setSslConfiguration(ServerConfig::current().sslConfiguration());
     // A redirect could lead anywhere: it is not followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_accessManager.get(request);
     // Bounded in bytes while it arrives, not only once it is complete.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (received > CoverImage::maxBytes || total > CoverImage::maxBytes) {
             lWarningIn(imageDownloaderLog, "checkAndDownload") << "cover larger than allowed:" << qMax(received, total);
+            m_tooLarge = true;
             reply->abort();
         }
     });
@@ -80,6 +89,8 @@ void ImageDownloader::onDownloadFinished()
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     m_busy = 0;
     Item* item = m_queue.isEmpty() ? nullptr : m_queue.takeFirst();
+    if (item && m_tooLarge)
+        refuse(*item, QStringLiteral("more than %1 bytes").arg(CoverImage::maxBytes));
     if (reply && item && reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->read(CoverImage::maxBytes + 1);
         // Checked by its header before it is decoded, then stored scaled down.
@@ -87,9 +98,10 @@ void ImageDownloader::onDownloadFinished()
         QByteArray png;
         QString why;
         if (!CoverImage::prepare(body, png, why)) {
-            lWarning(imageDownloaderLog) << "Cover refused, not stored:" << item->url << why;
+            refuse(*item, why);
         } else if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) {
             lDebug(imageDownloaderLog) << "Book image downloaded from: " << item->url << " to: " << item->path;
+            RefusedCovers::forget(bookImagePath(), item->bookId);
             emit downloadImageFinished(item->bookId);
         } else {
             lCritical(imageDownloaderLog) << "Failed to open news image for saving data:" << item->path;
@@ -99,4 +111,13 @@ void ImageDownloader::onDownloadFinished()
     if (reply)
         reply->deleteLater();
     QMetaObject::invokeMethod(this, "checkAndDownload", Qt::QueuedConnection);
+}
+
+void ImageDownloader::refuse(const Item& item, const QString& why)
+{
+    // Only what the answer held is remembered: a failed connection or a
+    // server error is tried again at the next start.
+    lWarning(imageDownloaderLog) << "Cover refused, not stored:" << item.url << why;
+    if (!RefusedCovers::remember(bookImagePath(), item.bookId, item.url))
+        lWarning(imageDownloaderLog) << "The refused cover could not be remembered:" << item.bookId;
 }
