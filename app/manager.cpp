@@ -428,17 +428,25 @@ void Manager::searchedHadithModelUpdate(const QString& searchWord)
         emit updateSearchedRows(0);
         return;
     }
-    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, 1);
+    bool pageDamaged = false;
+    bool countDamaged = false;
+    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, 1, &pageDamaged);
     lDebug(managerLog) << "search count : " << hits.size();
     m_searchedHadithModel.appendItems(hits);
-    emit updateSearchedRows(m_dbBookManager.getSearchedHadithRows(searchWord));
+    const int rows = m_dbBookManager.getSearchedHadithRows(searchWord, &countDamaged);
+    // A search that met a damaged page has not looked everywhere: it is not
+    // told as one that found nothing.
+    emit updateSearchedRows(pageDamaged || countDamaged ? searchDamaged : rows);
 }
 
 void Manager::searchedHadithModelUpdateAppend(const QString& searchWord, int page)
 {
-    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, page);
+    bool damaged = false;
+    const QList<SearchedHadith*> hits = m_dbBookManager.getSearchedHadithList(searchWord, page, &damaged);
     lDebug(managerLog) << "search count : " << hits.size();
     m_searchedHadithModel.appendItems(hits);
+    if (damaged)
+        emit updateSearchedRows(searchDamaged);
 }
 
 void Manager::searchedHadithModelClear()

@@ -112,6 +112,8 @@ public:
     void setSyncIntervals(int afterChange, int periodic, int activationGap);
 
     // ---- Search
+    // The count updateSearchedRows gives for a search that met a damaged page.
+    static constexpr int searchDamaged = -1;
     Q_INVOKABLE void searchedHadithModelUpdate(const QString& searchWord);
     Q_INVOKABLE void searchedHadithModelUpdateAppend(const QString& searchWord, int page);
     Q_INVOKABLE void searchedHadithModelClear();
@@ -284,6 +286,8 @@ signals:
     // The newer release's version ("1.0.2") and what it says about itself.
     void updaterReleaseFound(const QString& version);
     void updaterReleaseNotes(const QString& notes);
+    // Hits of the open book's search; searchDamaged when it met a damaged page
+    // (bookDamaged told the window, once per opened book).
     void updateSearchedRows(int rows);
     void mediaDownloadRequestFinished(bool success);
     // A download ended: the book it was for, stored as downloaded when it succeeded.

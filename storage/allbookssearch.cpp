@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -63,8 +64,11 @@ QList<BookHit> AllBooksSearch::nextPage(const Cancelled& cancelled)
         if (cancelled && cancelled())
             return {};
         QSqlDatabase* connection = connectionFor(m_bookIndex);
-        const QList<SearchedHadith> hits
-            = connection ? HadithSearch::page(*connection, m_typed, m_bookPage) : QList<SearchedHadith>();
+        QSqlError error;
+        QList<SearchedHadith> hits
+            = connection ? HadithSearch::page(*connection, m_typed, m_bookPage, &error) : QList<SearchedHadith>();
+        if (skipIfDamaged(m_bookIndex, error))
+            hits.clear();
         const SearchableBook& book = m_books.at(m_bookIndex).book;
         for (const SearchedHadith& hit : hits)
             m_buffered << BookHit { book.id, book.name, hit };
@@ -112,9 +116,26 @@ int AllBooksSearch::countInBook(int index)
     if (!connection)
         return 0;
     OpenBook& open = m_books[index];
-    if (open.count < 0)
-        open.count = HadithSearch::count(*connection, m_typed);
+    if (open.count < 0) {
+        QSqlError error;
+        const int count = HadithSearch::count(*connection, m_typed, &error);
+        if (skipIfDamaged(index, error))
+            return 0;
+        open.count = count;
+    }
     return open.count;
+}
+
+bool AllBooksSearch::skipIfDamaged(int index, const QSqlError& error)
+{
+    if (!DbBookManager::isDamage(error))
+        return false;
+    // Skipped as a book that cannot be opened is, not counted as one without hits.
+    OpenBook& open = m_books[index];
+    lWarning(dbBookManagerLog) << "Search across books skips a damaged book:" << open.book.id << open.book.path;
+    closeConnection(open.connection);
+    open.failed = true;
+    return true;
 }
 
 QList<quint32> AllBooksSearch::skippedBooks() const

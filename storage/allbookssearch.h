@@ -14,6 +14,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlError;
+
 // A downloaded book as the search opens it.
 struct SearchableBook
 {
@@ -55,9 +57,11 @@ public:
     bool atEnd() const;
     // Hits of every book together, or -1 when cancelled.
     int total(const Cancelled& cancelled = {});
-    // Hits of one listed book (by its place in the list); 0 for a book that cannot be opened.
+    // Hits of one listed book (by its place in the list); 0 for a book that
+    // cannot be opened or whose search meets a damaged page.
     int countInBook(int index);
-    // Ids of the books that could not be opened (each logged once).
+    // Ids of the books that could not be opened or searched, damaged ones
+    // included (each logged once).
     QList<quint32> skippedBooks() const;
 
 private:
@@ -71,6 +75,8 @@ private:
     };
     static QString fileStamp(const QString& path);
     QSqlDatabase* connectionFor(int index);
+    // A search of the book met a damaged page: it is skipped from then on.
+    bool skipIfDamaged(int index, const QSqlError& error);
     static void closeConnection(QSqlDatabase& connection);
 
     QList<OpenBook> m_books;

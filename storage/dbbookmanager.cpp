@@ -184,12 +184,20 @@ void DbBookManager::checkError(bool ok, const QString& functionSignature, const 
     if (ok)
         return;
     lCritical(dbManagerLog) << functionSignature << ";" << query.lastError() << ";" << query.lastQuery();
-    if (isDamage(query.lastError()) && !m_damageReported) {
+    reportIfDamage(query.lastError());
+}
+
+bool DbBookManager::reportIfDamage(const QSqlError& error)
+{
+    if (!isDamage(error))
+        return false;
+    if (!m_damageReported) {
         m_damageReported = true;
         m_openState = OpenState::Damaged;
         lCritical(dbBookManagerLog) << "Book is damaged:" << m_db.databaseName();
         emit damaged();
     }
+    return true;
 }
 
 bool DbBookManager::isDamage(const QSqlError& error)
@@ -370,18 +378,27 @@ QString DbBookManager::ftsQuery(const QString& word)
     return HadithSearch::ftsQuery(word);
 }
 
-int DbBookManager::getSearchedHadithRows(const QString& word)
+int DbBookManager::getSearchedHadithRows(const QString& word, bool* damaged)
 {
     QMutexLocker lock(m_lock);
-    return HadithSearch::count(m_db, word);
+    QSqlError error;
+    const int rows = HadithSearch::count(m_db, word, &error);
+    const bool damage = reportIfDamage(error);
+    if (damaged)
+        *damaged = damage;
+    return rows;
 }
 
-QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page)
+QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page, bool* damaged)
 {
     QMutexLocker lock(m_lock);
+    QSqlError error;
     QList<SearchedHadith*> list;
-    for (const SearchedHadith& hit : HadithSearch::page(m_db, word, page))
+    for (const SearchedHadith& hit : HadithSearch::page(m_db, word, page, &error))
         list.append(new SearchedHadith(hit));
+    const bool damage = reportIfDamage(error);
+    if (damaged)
+        *damaged = damage;
     return list;
 }
 

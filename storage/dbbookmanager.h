@@ -70,9 +70,12 @@ public:
     QList<Hadith*> getHadithListByBaab(uint baabId);
     QList<Hadith*> getHadithListByHadith(uint hadithId);
 
-    // The search of the open book, through HadithSearch.
-    int getSearchedHadithRows(const QString& word);
-    QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page);
+    // The search of the open book, through HadithSearch. A search that meets a
+    // damaged page reports it as a read does (damaged(), once per opened book),
+    // and `damaged`, when given, says so for this search: its count or page
+    // (what was read before the damage) is then not the whole answer.
+    int getSearchedHadithRows(const QString& word, bool* damaged = nullptr);
+    QList<SearchedHadith*> getSearchedHadithList(const QString& word, int page, bool* damaged = nullptr);
     static QString ftsQuery(const QString& word);
 
     // The first hadith (in stored order) at a valid address, by the numbers the
@@ -116,6 +119,8 @@ private:
     bool run(const char* document, const char* id, const char* signature, const Binder& bind, const Reader& read,
         const QString& idList = {});
     void checkError(bool ok, const QString& functionSignature, const QSqlQuery& query);
+    // Whether the error is damage; the first one of an opened book marks it and emits damaged().
+    bool reportIfDamage(const QSqlError& error);
     Baab readHeader(QSqlQuery& query, const QString& numberColumn) const;
     uint readFirstId(const char* document, const char* id, const char* signature, const Binder& bind = {});
     QList<Hadith*> readHadiths(QSqlQuery& query, bool justifyArabic) const;

@@ -16,10 +16,12 @@ const QString hadithDoc = QStringLiteral("hadith");
 // As many words as the snippet of hadith/hadithFind holds.
 constexpr int snippetWords = 10;
 
-bool succeeded(bool ok, const char* where, const QSqlQuery& query)
+bool succeeded(bool ok, const char* where, const QSqlQuery& query, QSqlError* error)
 {
     if (!ok || query.lastError().isValid()) {
         lCritical(dbBookManagerLog) << where << ";" << query.lastError() << ";" << query.lastQuery();
+        if (error)
+            *error = query.lastError();
         return false;
     }
     return true;
@@ -98,7 +100,7 @@ QString leadingWords(const QString& text, int count)
 }
 }
 
-int HadithSearch::count(QSqlDatabase& book, const QString& typed)
+int HadithSearch::count(QSqlDatabase& book, const QString& typed, QSqlError* error)
 {
     const Match terms = match(typed);
     if (terms.isEmpty() || !book.isOpen())
@@ -108,10 +110,10 @@ int HadithSearch::count(QSqlDatabase& book, const QString& typed)
         statement(terms, "hadithFindRows", "hadithFindArabicRows", "hadithFindMixedRows"),
         [&](QSqlQuery& q) { bindMatch(q, terms); });
     const int total = ok && query.next() ? query.value(QStringLiteral("total")).toInt() : 0;
-    return succeeded(ok, "int HadithSearch::count(QSqlDatabase&, const QString&)", query) ? total : 0;
+    return succeeded(ok, "int HadithSearch::count(QSqlDatabase&, const QString&)", query, error) ? total : 0;
 }
 
-QList<SearchedHadith> HadithSearch::page(QSqlDatabase& book, const QString& typed, int page)
+QList<SearchedHadith> HadithSearch::page(QSqlDatabase& book, const QString& typed, int page, QSqlError* error)
 {
     QList<SearchedHadith> hits;
     const Match terms = match(typed);
@@ -139,6 +141,6 @@ QList<SearchedHadith> HadithSearch::page(QSqlDatabase& book, const QString& type
         hits.append(hit);
     }
     // A row that fails to come back ends the page early: say so.
-    succeeded(ok, "QList<SearchedHadith> HadithSearch::page(QSqlDatabase&, const QString&, int)", query);
+    succeeded(ok, "QList<SearchedHadith> HadithSearch::page(QSqlDatabase&, const QString&, int)", query, error);
     return hits;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSqlDatabase;
+class QSqlError;
 
 class HadithSearch
 {
@@ -39,9 +40,11 @@ public:
     static QString ftsQuery(const QString& typed);
 
     // How many hadiths match; 0 when nothing matches, nothing was typed or the
-    // query failed (which is logged). Takes no lock: the caller serialises the
-    // work on its connection.
-    static int count(QSqlDatabase& book, const QString& typed);
-    // Page `page` (from 1) of the matching hadiths, best first, at most pageSize.
-    static QList<SearchedHadith> page(QSqlDatabase& book, const QString& typed, int page);
+    // query failed (which is logged, and then set in `error` when one is given,
+    // so a damaged book is told from one without hits). Takes no lock: the
+    // caller serialises the work on its connection.
+    static int count(QSqlDatabase& book, const QString& typed, QSqlError* error = nullptr);
+    // Page `page` (from 1) of the matching hadiths, best first, at most pageSize;
+    // a failure as for count.
+    static QList<SearchedHadith> page(QSqlDatabase& book, const QString& typed, int page, QSqlError* error = nullptr);
 };

@@ -678,6 +678,10 @@
         <source>Барча китоблардан изланмоқда...</source>
         <translation>Барча китоблардан изланмоқда...</translation>
     </message>
+    <message>
+        <source>Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг.</source>
+        <translation>Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг.</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutHelp</name>

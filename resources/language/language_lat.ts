@@ -678,6 +678,10 @@
         <source>Барча китоблардан изланмоқда...</source>
         <translation>Barcha kitoblardan izlanmoqda...</translation>
     </message>
+    <message>
+        <source>Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг.</source>
+        <translation>Kitob faylining bir qismi shikastlangan, undan izlab bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutHelp</name>

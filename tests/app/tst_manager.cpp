@@ -1,4 +1,5 @@
 // Manager's reading, settings and language calls, as QML makes them.
+#include "../storage/bookfixture.h"
 #include "accountsyncstore.h"
 #include "baabqml.h"
 #include "bookmarkqml.h"
@@ -345,6 +346,31 @@ private slots:
         m_manager->searchedHadithModelUpdate(QStringLiteral("йўқсўз"));
         QCOMPARE(rows.last().first().toInt(), 0);
         QCOMPARE(m_manager->searchedHadithModel().rowCount(), 0);
+    }
+
+    // A search that meets noise in the open book's index pages: the window is
+    // told the book is damaged (once, as a read tells it) and gets no count of
+    // zero hits, at this search or the next.
+    void searchOfABookWithADamagedIndexSaysItIsDamaged()
+    {
+        install(7);
+        QVERIFY(BookFixture::damageSearchIndex(booksPath() + QStringLiteral("7.db"), key));
+        QSignalSpy damaged(m_manager.get(), &Manager::bookDamaged);
+        QSignalSpy rows(m_manager.get(), &Manager::updateSearchedRows);
+        QVERIFY(m_manager->updateBookModel(7));
+        QVERIFY(!m_manager->isBookPreparing());
+        QVERIFY(m_manager->hadithModel().rowCount() > 0);
+        QCOMPARE(damaged.count(), 0);
+
+        m_manager->searchedHadithModelUpdate(QStringLiteral("намоз"));
+        QCOMPARE(damaged.count(), 1);
+        QCOMPARE(damaged.first().first().toUInt(), 7u);
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(rows.first().first().toInt(), Manager::searchDamaged);
+        QCOMPARE(m_manager->searchedHadithModel().rowCount(), 0);
+        m_manager->searchedHadithModelUpdate(QStringLiteral("ҳадис"));
+        QCOMPARE(damaged.count(), 1);
+        QCOMPARE(rows.last().first().toInt(), Manager::searchDamaged);
     }
 
     // Every downloaded book is searched; choosing a hit of another book opens that book there.

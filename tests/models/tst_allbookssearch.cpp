@@ -178,6 +178,35 @@ private slots:
         QVERIFY(QFile::exists(wrongKey.path)); // left alone
     }
 
+    // A book whose index pages are damaged is skipped and named, as one that
+    // cannot be opened is, whether it is counted or paged first; it is not
+    // taken for a book without hits.
+    void aBookWithADamagedIndexIsSkippedAndNamed_data()
+    {
+        QTest::addColumn<bool>("countedFirst");
+        QTest::addRow("counted first") << true;
+        QTest::addRow("paged first") << false;
+    }
+    void aBookWithADamagedIndexIsSkippedAndNamed()
+    {
+        QFETCH(bool, countedFirst);
+        LogCapture log;
+        const SearchableBook first = installed(1, bookWith(7, 1, 1000), QStringLiteral("Биринчи"));
+        const SearchableBook damaged = installed(2, bookWith(5, 1, 2000), QStringLiteral("Бузуқ"));
+        QVERIFY(BookFixture::damageSearchIndex(damaged.path));
+        const SearchableBook third = installed(3, bookWith(4, 1, 3000), QStringLiteral("Учинчи"));
+        AllBooksSearch search;
+        search.setBooks({ first, damaged, third });
+        search.start(QStringLiteral("садақа"));
+        if (countedFirst)
+            QCOMPARE(search.total(), 11);
+        QCOMPARE(pageSizes(search), (QList<int> { 10, 1 }));
+        QCOMPARE(search.total(), 11);
+        QCOMPARE(search.skippedBooks(), QList<quint32> { 2 });
+        const QString skipped = log.texts().filter(QStringLiteral("skips a damaged book")).join(QLatin1Char('\n'));
+        QVERIFY2(skipped.contains(QStringLiteral(" 2 ")), qPrintable(skipped));
+    }
+
     // A search replaced by the next one, or cleared, delivers nothing of its own:
     // neither pages queued behind the new search nor the total it was counting.
     void replacedSearchDeliversNothingStale()

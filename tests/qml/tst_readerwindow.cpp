@@ -1,5 +1,6 @@
 // The reader end to end through the real main window: the QML pages from the
 // resources over a fixture book, driven with mouse clicks and typing.
+#include "../storage/bookfixture.h"
 #include "fonts.h"
 #include "manager.h"
 #include "paths.h"
@@ -672,6 +673,39 @@ private slots:
         QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
         QCOMPARE(bookTab(), QStringLiteral(" << ИЙМОН КИТОБИ"));
         QCOMPARE(address(0), QStringLiteral("1-китоб, 2-боб, 4-ҳадис"));
+    }
+
+    // A book whose index pages are damaged opens and reads; its search names the
+    // book as damaged and offers its download, instead of saying nothing was found.
+    void searchOfABookWithADamagedIndexOffersItsDownload()
+    {
+        DbManager db;
+        QString error;
+        QVERIFY2(ReaderContent::installBook(db, 11, QStringLiteral("Бузуқ индекс"), ReaderFixture::book(), error),
+            qPrintable(error));
+        QVERIFY(BookFixture::damageSearchIndex(booksPath() + QStringLiteral("11.db"), ReaderContent::bookKey()));
+        QVariant loaded;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, 11)));
+        QVERIFY(loaded.toBool());
+        QVERIFY(!m_manager->isBookPreparing());
+
+        typeSearch(QStringLiteral("садақа"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QObject* box = object("messageShow");
+        QTRY_VERIFY(box->property("opened").toBool());
+        const QString message = textOf(object("messageText"));
+        QVERIFY2(message.startsWith(QStringLiteral("«Бузуқ индекс».")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("шикастланган")), qPrintable(message));
+        QCOMPARE(textOf(object("searchResultLine")),
+            QStringLiteral("Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг."));
+        QMetaObject::invokeMethod(box, "close");
+        QTRY_VERIFY(!box->property("visible").toBool());
+
+        item("searchField")->setProperty("text", QString());
+        QVERIFY(
+            QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, bookId)));
+        QVERIFY(loaded.toBool());
+        QTRY_COMPARE(chapterCurrent(), item("baabListPage"));
     }
 
     // F1 shows every shortcut of the reader; Escape closes the sheet.

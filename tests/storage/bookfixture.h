@@ -1,12 +1,16 @@
 // A small book that shows the reading paths: two kitaabs (one without baabs),
 // a baab of 25 hadiths that all speak of "садақа", Arabic-only words, markup,
-// duplicate appendix titles and two introductions.
+// duplicate appendix titles and two introductions; and noise for its search index.
 #pragma once
 
 #include "booksource.h"
 #include "bookwriter.h"
+#include "dbbookmanager.h"
 #include "paths.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace BookFixture {
@@ -78,6 +82,37 @@ inline QString install(quint32 id, const BookSource& source = book(), const QByt
     if (!writeBookDatabase(path, hexKey, source, error))
         qWarning() << "fixture book not written:" << error;
     return path;
+}
+
+// Writes 8 KB of noise over the book's search index, one page of each FTS5
+// table's data, as a failing disk would. Opened once first, so its index is
+// built and current: the book then opens and reads, and only a search meets the damage.
+inline bool damageSearchIndex(const QString& path, const QByteArray& hexKey = key)
+{
+    QList<qint64> pages;
+    {
+        DbBookManager book;
+        QList<QSqlRecord> rows; // the first record names the columns
+        if (!book.openFile(path, hexKey)
+            || !book.execQuerySync(rows,
+                QStringLiteral("SELECT rootpage FROM sqlite_master "
+                               "WHERE name IN ('fts_hadith_data', 'fts_hadith_ar_data')")))
+            return false;
+        for (int i = 1; i < rows.size(); ++i)
+            pages << rows.at(i).value(0).toLongLong();
+    }
+    constexpr qint64 pageSize = 4096;
+    QFile file(path);
+    if (pages.size() != 2 || !file.open(QIODevice::ReadWrite))
+        return false;
+    QRandomGenerator noise(8);
+    for (const qint64 page : pages) {
+        QByteArray bytes(int(pageSize), '\0');
+        noise.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        if (page < 2 || !file.seek((page - 1) * pageSize) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
 }
 
 } // namespace BookFixture

@@ -708,6 +708,45 @@ private slots:
         QCOMPARE(damaged.count(), 1);
     }
 
+    // Noise over the search index: the book opens and reads, and its search,
+    // whichever index it asks, says the book is damaged (once, as a read
+    // does) instead of passing for a search that found nothing; the file stays as it was.
+    void searchMeetingADamagedIndexSaysTheBookIsDamaged_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addRow("Uzbek words") << QStringLiteral("садақа");
+        QTest::addRow("Arabic words") << QStringLiteral("الصلاة");
+        QTest::addRow("both") << QStringLiteral("садақа الصلاة");
+    }
+    void searchMeetingADamagedIndexSaysTheBookIsDamaged()
+    {
+        QFETCH(QString, typed);
+        bool damaged = true;
+        m_db->getSearchedHadithRows(typed, &damaged);
+        QVERIFY(!damaged); // a sound book
+        const QString path = BookFixture::install(6);
+        QVERIFY(BookFixture::damageSearchIndex(path));
+        const QByteArray before = fileHash(path);
+        DbBookManager book;
+        QSignalSpy reported(&book, &DbBookManager::damaged);
+        LogCapture log;
+        QVERIFY(book.setDbName(6, BookFixture::key));
+        QCOMPARE(book.getFirstBaabId(1), 10u);
+        QCOMPARE(reported.count(), 0);
+
+        const QList<SearchedHadith*> hits = book.getSearchedHadithList(typed, 1, &damaged);
+        QVERIFY(hits.isEmpty());
+        QVERIFY(damaged);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(book.openState(), DbBookManager::OpenState::Damaged);
+        damaged = false;
+        QCOMPARE(book.getSearchedHadithRows(typed, &damaged), 0);
+        QVERIFY(damaged);
+        QCOMPARE(reported.count(), 1);
+        QVERIFY(log.criticalTexts().join(QLatin1Char('\n')).contains(QLatin1String("Book is damaged")));
+        QCOMPARE(fileHash(path), before); // nothing written to it
+    }
+
     void wrongKeyReadsNothingAndChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("key");

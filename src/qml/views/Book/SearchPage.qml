@@ -10,6 +10,9 @@ Item {
     objectName: "searchPage"
     property alias list: list
     property int totalRows: 0
+    // The open book's search met a damaged page (manager gives a count below 0):
+    // saying that nothing was found would not be true.
+    readonly property bool bookDamaged: !allBooks && totalRows < 0
     // The hits of every downloaded book (allBooksSearchModel) instead of the open one.
     property bool allBooks: false
     readonly property bool hasMore: allBooks ? allBooksSearchModel.hasMore
@@ -54,9 +57,10 @@ Item {
         padding: 10
         text: page.allBooks && (allBooksSearchModel.busy || allBooksSearchModel.total < 0)
               ? qsTr("Барча китоблардан изланмоқда...")
+              : page.bookDamaged ? qsTr("Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг.")
               : list.count === 0 ? qsTr("Ushbu so'z bo'yicha ma'lumot topilmadi")
                                  : qsTr("Topilgan mavzular ") + (page.allBooks ? allBooksSearchModel.total : page.totalRows)
-        color: Theme.accentTextColor
+        color: page.bookDamaged ? Theme.errorTextColor : Theme.accentTextColor
         font.bold: true
         wrapMode: Text.WordWrap
     }
