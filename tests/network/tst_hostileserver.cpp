@@ -16,6 +16,17 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+// How far the peak memory may grow while covers are refused, in KiB.
+// AddressSanitizer's own bookkeeping of the answers' copies takes more room
+// than the plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 peakGrowthLimit = 300 * 1024;
+#else
+constexpr qint64 peakGrowthLimit = 96 * 1024;
+#endif
+}
+
 class TestHostileServer : public QObject
 {
     Q_OBJECT
@@ -59,15 +70,9 @@ private slots:
             QVERIFY2(!QFile::exists(bookCoverPath(id)), qPrintable(QString::number(id)));
         QCOMPARE(QImageReader(bookCoverPath(4)).size(), QSize(600, 800));
         QCOMPARE(server.requests().size(), 4);
-        // The bomb alone would take 400 MB once decoded. AddressSanitizer's own
-        // bookkeeping of the answers' copies takes more room than the plain build's.
-#if defined(__SANITIZE_ADDRESS__)
-        const qint64 limit = 300 * 1024;
-#else
-        const qint64 limit = 96 * 1024;
-#endif
+        // The bomb alone would take 400 MB once decoded.
         const qint64 grown = TestSupport::peakResidentKilobytes() - before;
-        QVERIFY2(grown < limit, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+        QVERIFY2(grown < peakGrowthLimit, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
     }
 
     // An ICO whose directory says 256×256 around a 40000×40000 PNG, and other
@@ -112,7 +117,7 @@ private slots:
         QCOMPARE(QImageReader(bookCoverPath(35)).size(), QSize(600, 800));
         QCOMPARE(QImageReader(bookCoverPath(35)).format(), QByteArray("png"));
         const qint64 grown = TestSupport::peakResidentKilobytes() - before;
-        QVERIFY2(grown < 96 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+        QVERIFY2(grown < peakGrowthLimit, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
 
         // The next start: the same book list fetches nothing, a new address for
         // the bomb's book is fetched and its cover stored.
