@@ -4,6 +4,7 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "servertext.h"
 #include "sessiontag.h"
 #include "syncexchange.h"
 #include "usermessage.h"
@@ -68,7 +69,8 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
                               << sessionTag(sessionId);
     request.quiet = true;
     request.needsJson = false;
-    request.answeredStatuses = { 400, 401 };
+    // 403: the account keeps as much as the server allows; 429: it sent too much too fast.
+    request.answeredStatuses = { 400, 401, 403, 429 };
     request.transportFailed = [this](int, int httpStatus) {
         // No answer at all is the connection; any refusal is the server's.
         finishSync(false, httpStatus == 0 ? UserMessage().internetError() : UserMessage().serverError());
@@ -77,6 +79,13 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
         if (answer.httpStatus == 401) {
             endExpiredSession(answer.logContext);
             finishSync(false, UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        if (answer.httpStatus == 403 || answer.httpStatus == 429) {
+            const QString said
+                = answer.document.isObject() ? answer.object().value(QLatin1String("error")).toString() : QString();
+            lWarningIn(networkManagerLog, answer.logContext) << "sync refused:" << answer.httpStatus << said;
+            finishSync(false, said.isEmpty() ? UserMessage().serverError() : shownServerText(said));
             return std::nullopt;
         }
         SyncAnswer page;

@@ -162,6 +162,16 @@ int serveCommand(const Options& options, const std::string&, std::ostream& out, 
             [&](int64_t v) { limits.maxConnections = int(v); } },
         { "--max-connections-per-address", 1, 10000000, [&] { return int64_t(limits.maxConnectionsPerAddress); },
             [&](int64_t v) { limits.maxConnectionsPerAddress = int(v); } },
+        { "--max-large-bodies", 1, 100000, [&] { return int64_t(limits.maxLargeBodies); },
+            [&](int64_t v) { limits.maxLargeBodies = int(v); } },
+        { "--sync-max-items", 1, INT64_MAX, [&] { return serverOptions.syncQuota.maxItems; },
+            [&](int64_t v) { serverOptions.syncQuota.maxItems = v; } },
+        { "--sync-max-bytes", 1, INT64_MAX, [&] { return serverOptions.syncQuota.maxBytes; },
+            [&](int64_t v) { serverOptions.syncQuota.maxBytes = v; } },
+        { "--sync-burst-bytes", 1024, INT64_MAX / 2, [&] { return serverOptions.syncRate.burstBytes; },
+            [&](int64_t v) { serverOptions.syncRate.burstBytes = v; } },
+        { "--sync-bytes-per-second", 1, INT64_MAX / 2, [&] { return serverOptions.syncRate.bytesPerSecond; },
+            [&](int64_t v) { serverOptions.syncRate.bytesPerSecond = v; } },
     };
     for (const auto& n : numbers) {
         int64_t value = n.get();
@@ -395,12 +405,20 @@ const std::vector<Command>& commands()
             "  --max-connections N  open connections in all (default 10000, fewer if the process may open\n"
             "                    fewer files)\n"
             "  --max-connections-per-address N  open connections of one client address; behind a\n"
-            "                    --trusted-proxy, requests in flight of one forwarded address (default 128)\n",
+            "                    --trusted-proxy, requests in flight of one forwarded address (default 128)\n"
+            "  --max-large-bodies N  bodies past --max-body-bytes (the sync exchange's) read at once, each\n"
+            "                    only for a live session; more are answered 503 (default 8)\n"
+            "Synced bookmarks, notes and places, per account:\n"
+            "  --sync-max-items N, --sync-max-bytes N  what one account keeps (default 100000 items and\n"
+            "                    50000000 bytes); an exchange past it is refused with 403\n"
+            "  --sync-burst-bytes N, --sync-bytes-per-second N  how fast one account may send changes\n"
+            "                    (default 8388608 at once, then 65536 a second); faster is answered 429\n",
             { "--data", "--listen", "--database", "--public-url", "--threads", "--io-threads", "--queue",
                 "--password-cost", "--trusted-proxy", "--sms-per-address-minute", "--sms-per-address-day",
                 "--sms-per-minute", "--sms-per-day", "--head-timeout", "--body-timeout", "--min-body-rate",
                 "--idle-timeout", "--max-header-bytes", "--max-headers", "--max-form-bytes", "--max-body-bytes",
-                "--max-connections", "--max-connections-per-address" },
+                "--max-connections", "--max-connections-per-address", "--max-large-bodies", "--sync-max-items",
+                "--sync-max-bytes", "--sync-burst-bytes", "--sync-bytes-per-second" },
             {}, { "--data", "--listen" }, serveCommand },
         { "add-book", "add a book or a new version of one",
             "Usage: ravsal-server add-book --data DIR --file BOOK.db --key HEX64 --title TITLE [--price N]\n"

@@ -52,7 +52,10 @@ namespace {
     // reads the answer instead of a reset.
     constexpr auto lingerTime = std::chrono::seconds(2);
     constexpr size_t lingerBytes = 1024 * 1024;
+    constexpr size_t lingerBlock = 4096; // small: a crowd of refused clients may linger at once
     constexpr auto shutdownTime = std::chrono::seconds(2);
+    // A large body's first field is read in pieces this small.
+    constexpr size_t firstFieldRead = 512;
 
     // Handlers waiting for a thread, at most `limit` of them.
     class WorkerPool
@@ -143,6 +146,19 @@ namespace {
         const Route* route = nullptr; // found once the head is whole
         size_t bodyLimit = 0;
         size_t readLimit = 0; // past it the parse fails with body_limit
+        size_t generalLimit = 0; // what any route of this kind reads; a longer body is a large one
+        // The first bytes of a large body, for its route's admission: once the first form field
+        // ("&") or admissionBytes are in, the connection stops reading until it is admitted.
+        bool firstFieldOnly = false;
+        bool firstFieldWhole = false;
+
+        // Whether the head announces a body past the general limit for a route that reads one
+        // (a chunked body's length is unknown: it counts as large).
+        bool largeBody()
+        {
+            return route && route->bodyLimit > generalLimit
+                && (chunked() || content_length().value_or(0) > generalLimit);
+        }
 
     private:
         void on_request_impl(
@@ -177,7 +193,8 @@ namespace {
                 = request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
             const size_t kindLimit = form ? m_limits.maxFormBytes : m_limits.maxBodyBytes;
             // A route that names its own limit (the sync exchange) may read past the general one.
-            bodyLimit = route && route->bodyLimit ? route->bodyLimit : std::min(kindLimit, m_limits.maxBodyBytes);
+            generalLimit = std::min(kindLimit, m_limits.maxBodyBytes);
+            bodyLimit = route && route->bodyLimit ? route->bodyLimit : generalLimit;
             readLimit = std::max(m_limits.maxBodyBytes, bodyLimit);
         }
         void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override { }
@@ -209,6 +226,9 @@ namespace {
                 return;
             }
             request.body.append(piece.data(), piece.size());
+            if (firstFieldOnly
+                && (piece.find('&') != beast::string_view::npos || request.body.size() >= m_limits.admissionBytes))
+                firstFieldWhole = true;
         }
 
         const Limits& m_limits;
@@ -335,6 +355,26 @@ struct Engine::State
 #endif
     }
     static constexpr int crowdWorthTrimming = 256;
+
+    // Bodies past the general limit in flight (read or handled): at most limits.maxLargeBodies.
+    std::atomic<int> largeBodies { 0 };
+    bool takeLargeBody()
+    {
+        if (++largeBodies <= limits.maxLargeBodies)
+            return true;
+        --largeBodies;
+        return false;
+    }
+    // When the last large body is done, what its parsing left free goes back to the system.
+    void largeBodyDone()
+    {
+        if (--largeBodies > 0)
+            return;
+#ifdef __GLIBC__
+        if (workers)
+            workers->tryPost([] { ::malloc_trim(0); });
+#endif
+    }
     void refused(const std::string& peer, const char* why);
 
     // Whether one more request of this forwarded client may run; release() gives it back.
@@ -425,12 +465,13 @@ namespace {
             if constexpr (tls) {
                 m_stream.expires_at(m_headDeadline);
                 m_state.handshakeStarted();
-                m_stream.async_handshake([self = this->shared_from_this()](const error_code& ec) {
-                    self->m_state.handshakeEnded();
-                    if (ec)
-                        return self->closeNow();
-                    self->waitForRequest(true);
-                });
+                m_stream.async_handshake(
+                    m_state.limits.handshakeSilence, [self = this->shared_from_this()](const error_code& ec) {
+                        self->m_state.handshakeEnded();
+                        if (ec)
+                            return self->closeNow();
+                        self->waitForRequest(true);
+                    });
             } else {
                 waitForRequest(true);
             }
@@ -512,6 +553,8 @@ namespace {
             if ((parser.version != 10 && parser.version != 11) || !knownMethod(request.method)
                 || !splitTarget(request.target, request.path, query))
                 return refuse(400, Then::Close);
+            if (const int framing = transferEncodingRefusal(request, parser.version))
+                return refuse(framing, Then::Close);
             const bool hasBody = !parser.is_done();
             const bool needsLength = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
             if (needsLength && !parser.content_length() && !parser.chunked())
@@ -553,7 +596,99 @@ namespace {
         {
             m_bodyStart = SteadyClock::now();
             acknowledgeAtOnce();
+            if (m_parser->largeBody())
+                return readFirstField();
             continueBody();
+        }
+
+        // A body past the general limit: its first field is read, a little at a time, and the
+        // route's admission (who is asking) decides before the rest is read.
+        void readFirstField()
+        {
+            m_parser->firstFieldOnly = true;
+            m_stream.expires_at(m_bodyStart + m_state.limits.bodyTimeout);
+            feedFirstField();
+        }
+
+        void feedFirstField()
+        {
+            RequestParser& parser = *m_parser;
+            while (m_buffer.size() > 0 && !parser.is_done() && !parser.firstFieldWhole) {
+                error_code ec;
+                const size_t used = parser.put(m_buffer.data(), ec);
+                m_buffer.consume(used);
+                if (ec == bhttp::error::need_more)
+                    break;
+                if (ec)
+                    return onBody(ec);
+            }
+            if (parser.is_done() || parser.firstFieldWhole)
+                return admitLargeBody();
+            m_stream.async_read_some(
+                m_buffer.prepare(firstFieldRead), [self = this->shared_from_this()](const error_code& ec, size_t n) {
+                    if (ec)
+                        return self->closeNow();
+                    self->m_buffer.commit(n);
+                    self->feedFirstField();
+                });
+        }
+
+        void admitLargeBody()
+        {
+            RequestParser& parser = *m_parser;
+            parser.firstFieldOnly = false;
+            if (!m_route->admitLargeBody)
+                return readLargeBody();
+            m_stream.expires_never();
+            auto self = this->shared_from_this();
+            auto head = std::make_shared<const Request>(parser.request);
+            const Route* route = m_route;
+            const bool posted = m_state.workers->tryPost([self, route, head] {
+                auto response = std::make_shared<Response>();
+                bool admitted = false;
+                try {
+                    admitted = route->admitLargeBody(*head, *response);
+                } catch (...) {
+                    serverlog::error("http", "an admission failed on " + serverlog::escaped(head->path));
+                    *response = Response();
+                    response->status = 500;
+                }
+                net::post(self->m_stream.get_executor(), [self, admitted, response] {
+                    if (!admitted)
+                        return self->refuse(std::move(*response), Then::Linger);
+                    self->readLargeBody();
+                });
+            });
+            if (!posted) {
+                limitLog(m_peer, "the worker queue is full");
+                refuseBusy();
+            }
+        }
+
+        // Admitted: the rest is read if a place for one more large body is free.
+        void readLargeBody()
+        {
+            if (!m_state.takeLargeBody()) {
+                limitLog(m_peer, "too many large bodies at once");
+                return refuseBusy();
+            }
+            m_holdsLargeBody = true;
+            RequestParser& parser = *m_parser;
+            // One block of the announced size rather than doublings of it.
+            parser.request.body.reserve(
+                size_t(std::min<uint64_t>(parser.content_length().value_or(0), parser.bodyLimit)));
+            if (parser.is_done())
+                return bodyRead();
+            m_bodyStart = SteadyClock::now();
+            continueBody();
+        }
+
+        void refuseBusy()
+        {
+            Response busy;
+            busy.status = 503;
+            busy.set_header("Retry-After", "1");
+            refuse(std::move(busy), Then::Linger);
         }
 
         // A client that sends its body after the head (Qt does) holds it until the head
@@ -631,13 +766,17 @@ namespace {
         // An answer the engine gives itself, after the head (or the body) has been read.
         void refuse(int status, Then then)
         {
+            Response response;
+            response.status = status;
+            refuse(std::move(response), then);
+        }
+        void refuse(Response response, Then then)
+        {
             if (!m_request)
                 m_request = std::make_shared<Request>(m_parser ? std::move(m_parser->request) : Request());
             if (then != Then::KeepAlive)
                 m_keepAlive = false;
             m_linger = then != Then::KeepAlive;
-            Response response;
-            response.status = status;
             answer(std::move(response));
         }
 
@@ -779,6 +918,10 @@ namespace {
 
         void endRequest()
         {
+            if (m_holdsLargeBody) {
+                m_holdsLargeBody = false;
+                m_state.largeBodyDone();
+            }
             if (!m_client.empty()) {
                 m_state.releaseClient(m_client);
                 m_client.clear();
@@ -804,9 +947,12 @@ namespace {
         {
             error_code ignored;
             m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            // What OpenSSL holds of the connection (a record half read) is of no more use.
+            if constexpr (tls)
+                m_stream.abandon();
             m_lingerUntil = SteadyClock::now() + lingerTime;
             m_lingered = 0;
-            m_block.resize(16 * 1024);
+            m_block.resize(lingerBlock);
             dropInput();
         }
 
@@ -874,6 +1020,7 @@ namespace {
         bool m_idle = false;
         bool m_counted = false;
         bool m_linger = false;
+        bool m_holdsLargeBody = false;
         SteadyClock::time_point m_lingerUntil;
         size_t m_lingered = 0;
     };
@@ -1003,6 +1150,12 @@ void Engine::run()
         return;
     if (!s.workers)
         s.workers = std::make_unique<WorkerPool>(std::max(1, s.limits.workerThreads), s.limits.workerQueue);
+#ifdef __GLIBC__
+    // Blocks as large as a large body (and what its handler makes of it) are mapped on their own and
+    // go back to the system when freed; a fixed threshold keeps glibc from raising it after the
+    // first such block is freed and keeping the next ones in the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     if (s.stopped)
         return;
     net::post(s.io, [&s] { s.accept(); });

@@ -36,6 +36,13 @@ struct Limits
     size_t maxTargetBytes = 8192; // request line's target: past it 414
     size_t maxBodyBytes = 64 * 1024; // no longer body is read at all: 413, and the connection closes
     size_t maxFormBytes = 8192; // a route's form body: past it 413 (the body is read and dropped)
+    // A route that reads bodies past the general limit (the sync exchange) sees this much of such a
+    // body in its admission (httpmessage.h) before the rest is read.
+    size_t admissionBytes = 1024;
+    // Bodies past the general limit being read or handled at once; another is answered 503 at once.
+    int maxLargeBodies = 8;
+    // A TLS handshake during which the client sends nothing this long is cut.
+    std::chrono::milliseconds handshakeSilence { 2000 };
     int maxConnections = 10000; // open connections; more are closed at once
     // Open connections of one client address; more are closed at once. Behind a trusted proxy the
     // client is the forwarded address and the cap counts its requests in flight (answered 503).

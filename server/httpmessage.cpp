@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace http {
 
@@ -115,7 +117,8 @@ bool Response::set_file(const std::string& path, const std::string& contentType)
     return true;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit)
+void Router::add(
+    const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit, Admission admitLargeBody)
 {
     auto route = std::make_unique<Route>();
     route->method = method;
@@ -123,6 +126,7 @@ void Router::add(const std::string& method, const std::string& pattern, Handler 
     route->expression = std::regex(pattern);
     route->handler = std::move(handler);
     route->bodyLimit = bodyLimit;
+    route->admitLargeBody = std::move(admitLargeBody);
     m_routes.push_back(std::move(route));
 }
 
@@ -150,6 +154,35 @@ bool knownMethod(const std::string& method)
             return true;
     }
     return false;
+}
+
+int transferEncodingRefusal(const Request& request, int httpVersion)
+{
+    const size_t fields = request.get_header_value_count("Transfer-Encoding");
+    if (fields == 0)
+        return 0;
+    std::vector<std::string> codings;
+    for (size_t i = 0; i < fields; ++i) {
+        const std::string value = request.get_header_value("Transfer-Encoding", i);
+        size_t begin = 0;
+        while (begin <= value.size()) {
+            const size_t comma = std::min(value.find(',', begin), value.size());
+            std::string coding = value.substr(begin, comma - begin);
+            coding.erase(0, std::min(coding.find_first_not_of(" \t"), coding.size()));
+            coding.erase(coding.find_last_not_of(" \t") + 1);
+            std::transform(
+                coding.begin(), coding.end(), coding.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (!coding.empty())
+                codings.push_back(coding);
+            begin = comma + 1;
+        }
+    }
+    // Without a final chunked (once) the body's length cannot be told reliably.
+    const bool chunkedLast = !codings.empty() && codings.back() == "chunked";
+    if (httpVersion < 11 || request.has_header("Content-Length") || !chunkedLast
+        || std::count(codings.begin(), codings.end(), std::string("chunked")) > 1)
+        return 400;
+    return codings.size() == 1 ? 0 : 501;
 }
 
 bool splitTarget(const std::string& target, std::string& path, std::string& query)

@@ -81,6 +81,12 @@ struct Response
 
 using Handler = std::function<void(const Request&, Response&)>;
 
+// Whether a body longer than the engine's general limit may be read at all. It sees the head and
+// the first form field of the body (request.body holds the body's first bytes, up to
+// Limits::admissionBytes, cut after the first "&"), on a worker thread, before any more of the
+// body is read. False: the answer it wrote goes out and the connection closes unread.
+using Admission = std::function<bool(const Request&, Response&)>;
+
 struct Route
 {
     std::string method; // GET also answers HEAD
@@ -88,6 +94,7 @@ struct Route
     std::regex expression;
     Handler handler;
     size_t bodyLimit = 0; // the largest body it reads; 0: the engine's limit for its kind (a form or not)
+    Admission admitLargeBody; // for a bodyLimit past the general limit; none: every such body is read
 };
 
 // The routes in the order they were added; the first whose method and whole path match answers.
@@ -96,7 +103,8 @@ struct Route
 class Router
 {
 public:
-    void add(const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit = 0);
+    void add(const std::string& method, const std::string& pattern, Handler handler, size_t bodyLimit = 0,
+        Admission admitLargeBody = {});
     // The route for a request, with request.matches filled; nullptr when none matches.
     const Route* find(Request& request) const;
     const std::vector<std::unique_ptr<Route>>& routes() const { return m_routes; }
@@ -107,6 +115,12 @@ private:
 
 // The methods a request may name; any other is answered 400.
 bool knownMethod(const std::string& method);
+
+// How a request's Transfer-Encoding frames its body: 0 when there is none or it is "chunked" alone
+// (in any letter case, once); 400 when chunked is not the last coding, is named twice or comes with a
+// Content-Length, or the request is HTTP/1.0 (a front end may read such a body differently); 501 for
+// any other coding (gzip, identity, ...), which the server does not decode.
+int transferEncodingRefusal(const Request& request, int httpVersion);
 
 // Splits a request target into its decoded path and its query string as the server always has:
 // false (answered 400) when it holds more than one query part.

@@ -662,8 +662,8 @@ StoreStatus PostgresStorage::listMessages(std::vector<OutboxRecord>& out)
     return StoreStatus::Ok;
 }
 
-StoreStatus PostgresStorage::applySyncChanges(
-    int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+StoreStatus PostgresStorage::applySyncChanges(int64_t userId, const std::vector<accountsync::Change>& changes,
+    const accountsync::Quota& quota, std::vector<std::string>& applied)
 {
     DB;
     std::string error;
@@ -686,6 +686,7 @@ StoreStatus PostgresStorage::applySyncChanges(
         return rollback(counter);
     int64_t seq = counter.count() > 0 ? counter.integer(0, 0) : 0;
     std::vector<std::string> done;
+    accountsync::Usage growth;
     for (const accountsync::Change& change : changes) {
         const Rows fresh = db.run("INSERT INTO sync_changes(user_id, change_id) VALUES($1, $2) "
                                   "ON CONFLICT DO NOTHING RETURNING 1",
@@ -712,6 +713,9 @@ StoreStatus PostgresStorage::applySyncChanges(
             stored = item;
         }
         const accountsync::Item item = accountsync::apply(stored, change, ++seq);
+        growth.items += stored ? 0 : 1;
+        growth.bytes
+            += accountsync::storedBytes(key, item.value) - (stored ? accountsync::storedBytes(key, stored->value) : 0);
         const Rows written = db.run("INSERT INTO sync_items(user_id, item_key, kind, book_id, hadith_id, value, "
                                     "removed, seq) VALUES($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT(user_id, "
                                     "item_key) DO UPDATE SET value = excluded.value, removed = excluded.removed, "
@@ -726,6 +730,18 @@ StoreStatus PostgresStorage::applySyncChanges(
         { text(userId), text(seq) });
     if (!counted.ok())
         return rollback(counted);
+    if (growth.items > 0 || growth.bytes > 0) {
+        const Rows usage = db.run("SELECT COUNT(*), COALESCE(SUM(octet_length(item_key) + octet_length(value)), 0) "
+                                  "FROM sync_items WHERE user_id = $1",
+            { text(userId) });
+        if (!usage.ok())
+            return rollback(usage);
+        if (accountsync::overQuota({ usage.integer(0, 0), usage.integer(0, 1) }, growth, quota)) {
+            std::string ignored;
+            db.execute("ROLLBACK", ignored);
+            return StoreStatus::Conflict;
+        }
+    }
     if (!db.execute("COMMIT", error)) {
         serverlog::error("storage", "applySyncChanges: " + error);
         return StoreStatus::Failed;

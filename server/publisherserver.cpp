@@ -13,8 +13,8 @@
 #include "serverlog.h"
 #include "socialroutes.h"
 #include "storage.h"
-#include "text.h"
 #include "syncroutes.h"
+#include "text.h"
 #include "updateroutes.h"
 
 #include <algorithm>
@@ -121,7 +121,7 @@ bool PublisherServer::open(std::string& error)
     }
     PaymentProvider& payments = m_options.payments ? *m_options.payments : p.payments;
     p.context.reset(new ServerContext { *p.storage, *p.accounts, clock, payments, dir, providers, p.demoProvider.get(),
-        m_options.publicUrl, "127.0.0.1", m_options.trustedProxies });
+        m_options.publicUrl, "127.0.0.1", m_options.trustedProxies, m_options.syncQuota, m_options.syncRate });
 
     addApiRoutes(p.router, *p.context);
     addPageRoutes(p.router, *p.context);

@@ -6,6 +6,8 @@
 #include "datadir.h"
 #include "httpengine.h"
 #include "passwords.h"
+#include "syncrate.h"
+#include "syncrules.h"
 
 #include <memory>
 #include <string>
@@ -29,6 +31,8 @@ struct ServerOptions
     PaymentProvider* payments = nullptr; // nullptr: the demo provider, which pays at once
     std::string publicUrl; // "https://host:port" used in addresses; empty: the listening address
     std::vector<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
+    accountsync::Quota syncQuota; // what one account may keep of synced items
+    SyncRate::Settings syncRate; // how fast one account may send changes
 };
 
 class PublisherServer

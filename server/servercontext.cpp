@@ -111,9 +111,10 @@ void post(Router& router, const char* pattern, Fields fields, Failure failure, H
     router.add("POST", pattern, guarded(fields, failure, std::move(handler)));
 }
 
-void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler)
+void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler,
+    Admission admit)
 {
-    router.add("POST", pattern, guarded(fields, failure, std::move(handler)), bodyLimit);
+    router.add("POST", pattern, guarded(fields, failure, std::move(handler)), bodyLimit, std::move(admit));
 }
 
 void get(Router& router, const char* pattern, Fields fields, Handler handler)

@@ -6,6 +6,8 @@
 #include "httpmessage.h"
 #include "social.h"
 #include "storage.h"
+#include "syncrate.h"
+#include "syncrules.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +35,9 @@ struct ServerContext
     std::string listenAddress; // "host:port" the server listens on
     // Peers whose X-Forwarded-For names the client (a load balancer in front).
     std::vector<std::string> trustedProxies;
+    // What one account may keep of synced bookmarks, notes and places, and how fast it may send them.
+    accountsync::Quota syncQuota;
+    SyncRate::Settings syncRate;
 };
 
 namespace http {
@@ -74,8 +79,10 @@ using Answer = std::function<void(Response&)>;
 // path or fields are not UTF-8, and answers a StorageFailed with the 500 of its Failure shape.
 void get(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
 void post(Router& router, const char* pattern, Fields fields, Failure failure, Handler handler);
-// The same for a route whose body may be larger than a form's: at most bodyLimit bytes.
-void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler);
+// The same for a route whose body may be larger than a form's: at most bodyLimit bytes, and a body
+// past the general limit only once `admit` has let it in (httpmessage.h, Admission).
+void post(Router& router, const char* pattern, Fields fields, Failure failure, size_t bodyLimit, Handler handler,
+    Admission admit);
 // The same for a handler that needs no 500 of its own shape.
 void get(Router& router, const char* pattern, Fields fields, Handler handler);
 void post(Router& router, const char* pattern, Fields fields, Handler handler);

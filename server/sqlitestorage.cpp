@@ -735,8 +735,8 @@ StoreStatus SqliteStorage::listMessages(std::vector<OutboxRecord>& out)
     return result == SQLITE_DONE ? StoreStatus::Ok : failed(db, "listMessages");
 }
 
-StoreStatus SqliteStorage::applySyncChanges(
-    int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+StoreStatus SqliteStorage::applySyncChanges(int64_t userId, const std::vector<accountsync::Change>& changes,
+    const accountsync::Quota& quota, std::vector<std::string>& applied)
 {
     WRITER;
     std::string error;
@@ -759,6 +759,7 @@ StoreStatus SqliteStorage::applySyncChanges(
             return rollback();
     }
     std::vector<std::string> done;
+    accountsync::Usage growth;
     for (const accountsync::Change& change : changes) {
         {
             auto s = db.statement("INSERT OR IGNORE INTO sync_changes(user_id, change_id) VALUES($1, $2)");
@@ -789,6 +790,9 @@ StoreStatus SqliteStorage::applySyncChanges(
             }
         }
         const accountsync::Item item = accountsync::apply(stored, change, ++seq);
+        growth.items += stored ? 0 : 1;
+        growth.bytes
+            += accountsync::storedBytes(key, item.value) - (stored ? accountsync::storedBytes(key, stored->value) : 0);
         auto s
             = db.statement("INSERT INTO sync_items(user_id, item_key, kind, book_id, hadith_id, value, removed, seq) "
                            "VALUES($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT(user_id, item_key) DO UPDATE SET "
@@ -804,6 +808,18 @@ StoreStatus SqliteStorage::applySyncChanges(
         s.bind(userId).bind(seq);
         if (s.step() != SQLITE_DONE)
             return rollback();
+    }
+    if (growth.items > 0 || growth.bytes > 0) {
+        auto s = db.statement("SELECT COUNT(*), COALESCE(SUM(length(CAST(item_key AS BLOB)) + "
+                              "length(CAST(value AS BLOB))), 0) FROM sync_items WHERE user_id = $1");
+        s.bind(userId);
+        if (s.step() != SQLITE_ROW)
+            return rollback();
+        if (accountsync::overQuota({ s.integer(0), s.integer(1) }, growth, quota)) {
+            std::string ignored;
+            db.execute("ROLLBACK", ignored);
+            return StoreStatus::Conflict;
+        }
     }
     if (!db.execute("COMMIT", error))
         return rollback();

@@ -61,8 +61,9 @@ public:
     StoreStatus takeSocialState(const std::string& state, int64_t now, SocialStateRecord& out) override;
     StoreStatus insertMessage(OutboxRecord& message) override;
     StoreStatus listMessages(std::vector<OutboxRecord>& out) override;
-    StoreStatus applySyncChanges(
-        int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied) override;
+    using Storage::applySyncChanges;
+    StoreStatus applySyncChanges(int64_t userId, const std::vector<accountsync::Change>& changes,
+        const accountsync::Quota& quota, std::vector<std::string>& applied) override;
     StoreStatus syncItemsAfter(
         int64_t userId, int64_t afterSeq, int limit, std::vector<accountsync::Item>& items, bool& more) override;
     StoreStatus getSetting(const std::string& name, std::string& value) override;

@@ -200,9 +200,16 @@ public:
     // Synced bookmarks, notes and places of an account (see syncrules.h). Applies the changes in
     // one step, each under the next sequence number of the account; a change whose id was applied
     // before is skipped. `applied` lists the ids now known to the server, in the order given.
-    virtual StoreStatus applySyncChanges(
-        int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+    // Conflict, with nothing applied, when the account would keep more than its quota allows
+    // (accountsync::overQuota).
+    virtual StoreStatus applySyncChanges(int64_t userId, const std::vector<accountsync::Change>& changes,
+        const accountsync::Quota& quota, std::vector<std::string>& applied)
         = 0;
+    StoreStatus applySyncChanges(
+        int64_t userId, const std::vector<accountsync::Change>& changes, std::vector<std::string>& applied)
+    {
+        return applySyncChanges(userId, changes, accountsync::Quota(), applied);
+    }
     // The account's items with a sequence number above afterSeq, in order, at most limit of them;
     // more tells whether others follow.
     virtual StoreStatus syncItemsAfter(

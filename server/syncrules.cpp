@@ -8,6 +8,16 @@ namespace accountsync {
 
 const char* const noteSeparator = "\n\n— — —\n\n";
 
+int64_t storedBytes(const std::string& itemKey, const std::string& value)
+{
+    return int64_t(itemKey.size() + value.size());
+}
+
+bool overQuota(const Usage& after, const Usage& growth, const Quota& quota)
+{
+    return (growth.items > 0 && after.items > quota.maxItems) || (growth.bytes > 0 && after.bytes > quota.maxBytes);
+}
+
 const char* kindName(Kind kind)
 {
     switch (kind) {

@@ -37,6 +37,25 @@ struct Change
     int64_t baseSeq = 0;
 };
 
+// What one account may keep on the server: its items (removals included, they are kept as
+// tombstones) and the bytes of their keys and values.
+struct Quota
+{
+    int64_t maxItems = 100000;
+    int64_t maxBytes = 50 * 1000 * 1000;
+};
+struct Usage
+{
+    int64_t items = 0;
+    int64_t bytes = 0;
+};
+// The bytes an item counts for.
+int64_t storedBytes(const std::string& itemKey, const std::string& value);
+// Whether an exchange that moved the account's usage by `growth` to `after` is refused: it passes
+// a bound and made that measure larger. One that leaves what is kept smaller is always taken, so an
+// account over a lowered quota can still remove things.
+bool overQuota(const Usage& after, const Usage& growth, const Quota& quota);
+
 // Bounds of one exchange.
 constexpr size_t maxChanges = 500;
 constexpr size_t maxNoteBytes = 4000;

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 namespace http {
 
@@ -73,11 +74,47 @@ namespace {
         return step;
     }
 
+    // The largest first record a client may send: a hello of up to 16 KiB and its header.
+    constexpr size_t helloRecordLimit = 5 + 16 * 1024 + 2048;
+
+    enum class Gathered { More, Whole, Closed, Failed };
+
+    // Reads what has come of the client's first record into `hello`, never past its end; More
+    // when the socket is empty (drained: a wait ends with new bytes only). Bytes that are no TLS
+    // handshake record count as whole: OpenSSL refuses them.
+    Gathered gatherFirstRecord(int fd, std::string& hello, int& failure)
+    {
+        for (;;) {
+            size_t whole = 5;
+            if (hello.size() >= 5) {
+                const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(hello[i])); };
+                whole = hello[0] != 0x16 ? hello.size() : std::min(helloRecordLimit, 5 + (byte(3) << 8 | byte(4)));
+            }
+            if (hello.size() >= whole)
+                return Gathered::Whole;
+            const size_t before = hello.size();
+            hello.resize(whole);
+            const ssize_t got = ::recv(fd, &hello[before], whole - before, MSG_DONTWAIT);
+            hello.resize(before + size_t(std::max<ssize_t>(got, 0)));
+            if (got == 0)
+                return Gathered::Closed;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return Gathered::More;
+                failure = errno;
+                return Gathered::Failed;
+            }
+        }
+    }
+
 } // namespace
 
-TlsStream::Impl::Impl(net::ip::tcp::socket s)
+TlsStream::Impl::Impl(net::ip::tcp::socket s, ssl_ctx_st* c)
     : socket(std::move(s))
     , deadline(socket.get_executor())
+    , context(c)
 {
 }
 
@@ -87,47 +124,96 @@ TlsStream::Impl::~Impl()
 }
 
 TlsStream::TlsStream(net::ip::tcp::socket socket, ssl_ctx_st* context)
-    : m_impl(std::make_shared<Impl>(std::move(socket)))
+    : m_impl(std::make_shared<Impl>(std::move(socket), context))
 {
-    Impl& impl = *m_impl;
     error_code failed;
-    impl.socket.non_blocking(true, failed);
-    if (failed)
-        return;
-    impl.ssl = SSL_new(context);
-    if (!impl.ssl)
-        return;
-    // Record buffers are freed while empty; a write may end after whole records (Beast writes the
-    // rest) and be retried from a moved buffer.
-    SSL_set_mode(
-        impl.ssl, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_set_fd(impl.ssl, impl.socket.native_handle()) != 1) {
-        SSL_free(impl.ssl);
-        impl.ssl = nullptr;
-        return;
-    }
-    SSL_set_accept_state(impl.ssl);
+    m_impl->socket.non_blocking(true, failed);
+    m_impl->failedToStart = bool(failed);
 }
+
+namespace {
+
+    // The server's side, reading the gathered first record from memory and writing to the socket.
+    SSL* newServerSide(SSL_CTX* context, int fd, const std::string& firstRecord)
+    {
+        SSL* ssl = SSL_new(context);
+        BIO* input = BIO_new(BIO_s_mem());
+        BIO* output = BIO_new_socket(fd, BIO_NOCLOSE);
+        if (!ssl || !input || !output
+            || BIO_write(input, firstRecord.data(), int(firstRecord.size())) != int(firstRecord.size())) {
+            SSL_free(ssl);
+            BIO_free(input);
+            BIO_free(output);
+            return nullptr;
+        }
+        // Read whole: OpenSSL waits for more as it would on an empty socket.
+        BIO_set_mem_eof_return(input, -1);
+        SSL_set_bio(ssl, input, output);
+        // Record buffers are freed while empty; a write may end after whole records (Beast writes
+        // the rest) and be retried from a moved buffer.
+        SSL_set_mode(
+            ssl, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_set_accept_state(ssl);
+        return ssl;
+    }
+
+} // namespace
 
 TlsStream::Step TlsStream::Impl::handshake(bool& socketReady)
 {
-    if (!ssl)
+    if (failedToStart)
         return { Next::Failed, 0, net::error::no_memory };
     // The client speaks first: a connection that says nothing costs no record buffer.
-    if (!socketReady && SSL_has_pending(ssl) == 0) {
+    if (!socketReady && (!ssl || SSL_has_pending(ssl) == 0)) {
         socketReady = true;
         return { Next::WaitRead, 0, {} };
     }
-    ERR_clear_error();
-    errno = 0;
-    const int result = SSL_do_handshake(ssl);
-    return result == 1 ? Step {} : outcome(ssl, result);
+    const int fd = socket.native_handle();
+    if (!ssl) {
+        int failure = 0;
+        switch (gatherFirstRecord(fd, hello, failure)) {
+        case Gathered::More:
+            return { Next::WaitRead, 0, {} };
+        case Gathered::Closed:
+            return { Next::Failed, 0, net::ssl::error::stream_truncated };
+        case Gathered::Failed:
+            return { Next::Failed, 0, error_code(failure, boost::system::system_category()) };
+        case Gathered::Whole:
+            break;
+        }
+        ssl = newServerSide(context, fd, hello);
+        std::string().swap(hello);
+        if (!ssl) {
+            failedToStart = true;
+            return { Next::Failed, 0, net::error::no_memory };
+        }
+        helloFromMemory = true;
+    }
+    for (;;) {
+        ERR_clear_error();
+        errno = 0;
+        const int result = SSL_do_handshake(ssl);
+        if (result == 1)
+            return {};
+        const int savedErrno = errno;
+        const bool wantsMore = SSL_get_error(ssl, result) == SSL_ERROR_WANT_READ;
+        errno = savedErrno;
+        if (!wantsMore || !helloFromMemory)
+            return outcome(ssl, result);
+        // The first record is read: from now on OpenSSL reads the socket, which may already hold
+        // the client's next bytes.
+        helloFromMemory = false;
+        BIO* input = BIO_new_socket(fd, BIO_NOCLOSE);
+        if (!input)
+            return { Next::Failed, 0, net::error::no_memory };
+        SSL_set0_rbio(ssl, input);
+    }
 }
 
 TlsStream::Step TlsStream::Impl::read(void* data, size_t size, bool& socketReady)
 {
     if (!ssl)
-        return { Next::Failed, 0, net::error::no_memory };
+        return notStarted();
     if (size == 0)
         return {};
     // Buffered bytes (plaintext, or a record read whole) may never make the socket readable again.
@@ -145,7 +231,7 @@ TlsStream::Step TlsStream::Impl::read(void* data, size_t size, bool& socketReady
 TlsStream::Step TlsStream::Impl::write(const void* data, size_t size)
 {
     if (!ssl)
-        return { Next::Failed, 0, net::error::no_memory };
+        return notStarted();
     if (size == 0)
         return {};
     ERR_clear_error();
@@ -158,7 +244,7 @@ TlsStream::Step TlsStream::Impl::write(const void* data, size_t size)
 TlsStream::Step TlsStream::Impl::shutdown()
 {
     if (!ssl)
-        return { Next::Failed, 0, net::error::no_memory };
+        return notStarted();
     // The first call sends close_notify (0: sent, the peer's not seen yet); the next ones wait
     // for the peer's.
     for (int call = 0; call < 2; ++call) {
@@ -173,16 +259,23 @@ TlsStream::Step TlsStream::Impl::shutdown()
     return { Next::WaitRead, 0, {} };
 }
 
+TlsStream::Step TlsStream::Impl::notStarted() const
+{
+    return { Next::Failed, 0, failedToStart ? net::error::no_memory : net::error::not_connected };
+}
+
 error_code TlsStream::Impl::stopped() const
 {
     return timedOut ? error_code(boost::beast::error::timeout) : error_code(net::error::operation_aborted);
 }
 
-void TlsStream::expires_at(std::chrono::steady_clock::time_point when)
+void TlsStream::Impl::arm(std::chrono::steady_clock::time_point when)
 {
-    m_impl->deadline.expires_at(when);
+    deadline.expires_at(when);
+    if (when == std::chrono::steady_clock::time_point::max())
+        return;
     // The handler may run after the stream is gone, or after a later deadline replaced this one.
-    m_impl->deadline.async_wait([weak = std::weak_ptr<Impl>(m_impl)](const error_code& ec) {
+    deadline.async_wait([weak = weak_from_this()](const error_code& ec) {
         const auto impl = weak.lock();
         if (ec || !impl || impl->deadline.expiry() > std::chrono::steady_clock::now())
             return;
@@ -192,9 +285,16 @@ void TlsStream::expires_at(std::chrono::steady_clock::time_point when)
     });
 }
 
+void TlsStream::expires_at(std::chrono::steady_clock::time_point when)
+{
+    m_impl->until = when;
+    m_impl->arm(when);
+}
+
 void TlsStream::expires_never()
 {
     // Not cancel(): a handler already due would still find its expiry passed.
+    m_impl->until = std::chrono::steady_clock::time_point::max();
     m_impl->deadline.expires_at(std::chrono::steady_clock::time_point::max());
 }
 
@@ -203,6 +303,13 @@ void TlsStream::cancel()
     ++m_impl->cancels;
     error_code ignored;
     m_impl->socket.cancel(ignored);
+}
+
+void TlsStream::abandon()
+{
+    SSL_free(m_impl->ssl);
+    m_impl->ssl = nullptr;
+    std::string().swap(m_impl->hello);
 }
 
 void TlsStream::close()

@@ -17,9 +17,11 @@
 #include <boost/beast/core/buffers_prefix.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct ssl_st;
@@ -53,6 +55,9 @@ public:
     void expires_never();
     // Pending operations end with operation_aborted; the connection stays open.
     void cancel();
+    // Frees OpenSSL's state of the connection (its buffers, a record half read): the socket stays
+    // open for reading what the peer still sends, raw. Reads, writes and the shutdown then fail.
+    void abandon();
     void close();
 
     // What OpenSSL said: done (with its bytes), wait for the socket, or failed.
@@ -64,25 +69,50 @@ public:
         error_code error;
     };
 
-    struct Impl
+    struct Impl : std::enable_shared_from_this<Impl>
     {
-        explicit Impl(boost::asio::ip::tcp::socket s);
+        Impl(boost::asio::ip::tcp::socket s, ssl_ctx_st* c);
         ~Impl();
         // socketReady: the socket has been found readable since the operation began.
         Step handshake(bool& socketReady);
         Step read(void* data, std::size_t size, bool& socketReady);
         Step write(const void* data, std::size_t size);
         Step shutdown();
+        // Reading, writing or shutting down before the handshake has begun OpenSSL's side.
+        Step notStarted() const;
         // Why an operation finds the socket closed or cancelled.
         error_code stopped() const;
 
+        // Sets the timer that closes the socket at `when`; the stream's deadline stays `until`.
+        void arm(std::chrono::steady_clock::time_point when);
+
         boost::asio::ip::tcp::socket socket;
         boost::asio::steady_timer deadline;
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+        ssl_ctx_st* context = nullptr;
+        // Made once the client's first record (its hello) has come whole: a connection that sends a
+        // piece of it and falls silent costs no OpenSSL state and no record buffer. Until then the
+        // record's bytes gather here; OpenSSL reads them from memory, then the socket.
         ssl_st* ssl = nullptr;
+        std::string hello;
+        bool helloFromMemory = false;
+        bool failedToStart = false;
         unsigned cancels = 0; // an operation started before a cancel() ends at its next wait
         bool timedOut = false;
     };
 
+    // The server's handshake. A client that sends nothing for `silence` while it lasts is cut
+    // (the socket closes, the handshake ends with beast::error::timeout), well before the deadline.
+    template <class Token> auto async_handshake(std::chrono::steady_clock::duration silence, Token&& token)
+    {
+        return compose<false, void(error_code)>(
+            [silence, socketReady = false](Impl& impl) mutable {
+                const auto quiet = std::chrono::steady_clock::now() + silence;
+                impl.arm(std::min(quiet, impl.until));
+                return impl.handshake(socketReady);
+            },
+            token);
+    }
     template <class Token> auto async_handshake(Token&& token)
     {
         return compose<false, void(error_code)>(

@@ -3,7 +3,8 @@
 //   - the book list: p50/p99 at 1, 8 and 64 keep-alive clients sending back to back, and at
 //     512 keep-alive clients that each ask about twice a second;
 //   - the book list from 8 clients while 2,000 slow clients drip a request head byte by byte
-//     (and connect again when cut);
+//     (and connect again when cut), and while 1,500 clients without a session keep starting
+//     1 MiB sync bodies (and the server's memory meanwhile);
 //   - the server's memory with 2,000 idle kept-alive connections, and its peak memory while
 //     8 clients send a head of 1,000,000 fields each;
 //   - 16 downloads at once of the full-size demo book while two other processes keep both cores
@@ -663,6 +664,65 @@ int main(int argc, char* argv[])
         running = false;
         crowdIo.stop();
         crowdThread.join();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // --- The book list while 1,500 clients without a session send 1 MiB sync bodies ---
+    {
+        const Latencies calmRun = bookList(tls, port, 8, 1000000, 10, std::chrono::milliseconds(20));
+        calmRun.print("book list, 8 clients, no crowd:");
+        std::atomic<bool> running { true };
+        std::atomic<int> refused { 0 }, other { 0 }, open { 0 };
+        net::io_context crowdIo;
+        const std::string head = "POST /newapi/sync/exchange HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048575\r\n\r\n"
+                                 "sessionID=0123456789abcdef&cursor=0&changes="
+            + std::string(16 * 1024, 'a');
+        // Each client sends the head and 16 KiB of the body, holds on for its answer, and comes back.
+        std::function<void(int)> attack = [&](int n) {
+            if (!running)
+                return;
+            auto client = std::make_shared<Client>(crowdIo, tls, port, crowdAddress(n, 100));
+            client->open([&, n, client](bool ok) {
+                if (!ok)
+                    return attack(n);
+                ++open;
+                client->write(head, [](bool) {});
+                client->readAnswer([&, n, client](int status) {
+                    --open;
+                    status == 401 ? ++refused : ++other;
+                    client->close();
+                    attack(n);
+                });
+            });
+        };
+        const long rssBefore = statusKiB(server.pid, "VmRSS:");
+        long peak = rssBefore;
+        for (int n = 0; n < 1500; ++n)
+            attack(n);
+        std::thread crowdThread([&] {
+            auto guard = net::make_work_guard(crowdIo);
+            crowdIo.run();
+        });
+        std::thread memory([&] {
+            while (running) {
+                peak = std::max(peak, statusKiB(server.pid, "VmRSS:"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const Latencies attacked = bookList(tls, port, 8, 1000000, 10, std::chrono::milliseconds(20));
+        attacked.print("book list, 8 clients, 1,500 sync bodies:");
+        running = false;
+        crowdIo.stop();
+        crowdThread.join();
+        memory.join();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::printf("1,500 clients without a session, 1 MiB sync bodies: %d answered 401, %d otherwise; server "
+                    "RSS %ld KiB before, peak %ld, %ld after; p99 %.2f ms beside %.2f ms without them (%.1fx)\n",
+            refused.load(), other.load(), rssBefore, peak, statusKiB(server.pid, "VmRSS:"),
+            percentile(attacked.ms, 0.99), percentile(calmRun.ms, 0.99),
+            percentile(attacked.ms, 0.99) / std::max(0.001, percentile(calmRun.ms, 0.99)));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
 

@@ -6,14 +6,18 @@
 // account, signing out hides and signing in brings back, and a long random run
 // with cut-off exchanges and a server restart ends with every computer and the
 // server holding the state of a simple model.
+#include "cannedserver.h"
 #include "clusterpublisher.h"
 #include "publisherfixture.h"
 #include "serverconfig.h"
+#include "servertext.h"
 #include "synccomputer.h"
 #include "testsupport.h"
 #include "usermessage.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -200,6 +204,51 @@ private slots:
         QVERIFY(m_home->state().contains(QStringLiteral("note:5:1=сервер йўқ эди")));
         for (int wait : { 0, 1, 3, 8 })
             QVERIFY(m_home->state().contains(QStringLiteral("bookmark:5:%1").arg(10 + wait)));
+    }
+
+    // The server refuses an exchange (the account keeps its most, or sends too fast): the
+    // reader says why in the server's words, in its own alphabet, and keeps the change queued
+    // until an exchange takes it.
+    void aRefusedExchangeSaysWhyAndKeepsTheChange_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::newRow("quota") << 403 << QStringLiteral("Hisobingizda xatcho'plar va izohlar uchun joy qolmadi")
+                               << QByteArray();
+        QTest::newRow("pace") << 429
+                              << QStringLiteral("Juda ko'p o'zgarish yuborildi, birozdan keyin yana urinib ko'riladi")
+                              << QByteArray("7");
+    }
+
+    void aRefusedExchangeSaysWhyAndKeepsTheChange()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QByteArray, retryAfter);
+        const quint64 user = m_office->userId();
+        QVERIFY(m_office->sync());
+        CannedServer refusing(CannedServer::Transport::Tls);
+        CannedServer::Answer answer;
+        answer.status = status;
+        answer.body = QJsonDocument(QJsonObject { { QStringLiteral("error"), said } }).toJson(QJsonDocument::Compact);
+        if (!retryAfter.isEmpty())
+            answer.headers.append({ "Retry-After", retryAfter });
+        refusing.set(QStringLiteral("/newapi/sync/exchange"), answer);
+        ServerConfig::setCurrent(ServerConfig(refusing.url(), refusing.caFile()));
+        QVERIFY(m_office->store->setBookmark(user, 16, 1, true));
+        QString reason;
+        const bool synced = m_office->sync(&reason);
+        ServerConfig::setCurrent(ServerConfig(serverUrl(), serverCa()));
+        QVERIFY(!synced);
+        QCOMPARE(refusing.count(QStringLiteral("/newapi/sync/exchange")), 1);
+        QCOMPARE(reason, shownServerText(said));
+        QVERIFY(reason != UserMessage().serverError());
+        QCOMPARE(m_office->store->pendingCount(user), 1);
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->store->pendingCount(user), 0);
+        QVERIFY(m_home->sync());
+        QVERIFY(m_home->state().contains(QStringLiteral("bookmark:16:1")));
     }
 
     // Both computers send at the same moment, ten times over: the server numbers one

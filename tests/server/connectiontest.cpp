@@ -6,188 +6,11 @@
 // its own limit of open files (RLIMIT_NOFILE) to the hard limit: it opens about 500 sockets. And a
 // download answers a single byte range of its file; behind a trusted proxy the cap counts each
 // forwarded client's requests in flight; a full worker queue answers 503 at once.
-#include "serverfixture.h"
-
-#include "datadir.h"
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/streambuf.hpp>
-#include <boost/asio/write.hpp>
-
-#include <atomic>
-#include <chrono>
-#include <csignal>
-#include <fstream>
-#include <poll.h>
-#include <sys/resource.h>
+#include "loopbackclients.h"
 
 namespace {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-using error_code = boost::system::error_code;
-using SteadyClock = std::chrono::steady_clock;
-using testing_support::Program;
-using testing_support::ServedFolder;
-
-// A TLS connection from a chosen loopback address (127.0.0.0/8 is all loopback, so each client
-// "address" of a test is one of them), driven with blocking calls.
-class TlsConnection
-{
-public:
-    TlsConnection(net::io_context& io, net::ssl::context& tls)
-        : m_stream(io, tls)
-    {
-    }
-
-    // receiveBuffer: the socket's receive buffer, set before the window is agreed (0: the default).
-    bool open(const std::string& from, int port, int receiveBuffer = 0)
-    {
-        error_code ec;
-        auto& socket = m_stream.next_layer();
-        socket.open(tcp::v4(), ec);
-        if (!ec && receiveBuffer > 0)
-            socket.set_option(net::socket_base::receive_buffer_size(receiveBuffer), ec);
-        if (!ec)
-            socket.bind(tcp::endpoint(net::ip::make_address(from), 0), ec);
-        if (!ec)
-            socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
-        if (!ec)
-            m_stream.handshake(net::ssl::stream_base::client, ec);
-        return !ec;
-    }
-
-    bool send(const std::string& bytes)
-    {
-        error_code ec;
-        net::write(m_stream, net::buffer(bytes), ec);
-        return !ec;
-    }
-
-    // The status of the answer whose head ends the bytes read so far; 0 when none came.
-    int readStatus()
-    {
-        error_code ec;
-        net::read_until(m_stream, m_input, "\r\n\r\n", ec);
-        if (ec && m_input.size() == 0)
-            return 0;
-        const std::string text(net::buffers_begin(m_input.data()), net::buffers_end(m_input.data()));
-        if (text.rfind("HTTP/1.1 ", 0) != 0)
-            return 0;
-        return std::atoi(text.c_str() + 9);
-    }
-
-    // Reads a whole answer with a Content-Length; its status, 0 when none came.
-    int readAnswer()
-    {
-        const int status = readStatus();
-        const std::string text(net::buffers_begin(m_input.data()), net::buffers_end(m_input.data()));
-        const auto headEnd = text.find("\r\n\r\n");
-        const auto field = text.find("Content-Length: ");
-        if (status == 0 || headEnd == std::string::npos || field == std::string::npos)
-            return 0;
-        const size_t length = std::stoul(text.substr(field + 16));
-        error_code ec;
-        const size_t have = m_input.size() - headEnd - 4;
-        if (have < length)
-            net::read(m_stream, m_input, net::transfer_exactly(length - have), ec);
-        m_input.consume(m_input.size());
-        return ec ? 0 : status;
-    }
-
-    // One answer with a Content-Length, head and body, read `piece` bytes at a time with a pause
-    // between reads: a slow client. What came before the server closed, if it did.
-    std::string readAnswerSlowly(size_t piece, std::chrono::milliseconds pause)
-    {
-        std::string received;
-        std::vector<char> block(piece);
-        error_code ec;
-        size_t whole = std::string::npos;
-        while (received.size() < whole && !ec) {
-            received.append(block.data(), m_stream.read_some(net::buffer(block), ec));
-            const auto headEnd = received.find("\r\n\r\n");
-            const auto field = received.find("Content-Length: ");
-            if (headEnd != std::string::npos && field < headEnd)
-                whole = headEnd + 4 + std::stoul(received.substr(field + 16));
-            std::this_thread::sleep_for(pause);
-        }
-        return received;
-    }
-
-    int fd() { return m_stream.next_layer().native_handle(); }
-
-    // Whether the server has closed its side (or reset the connection) within the wait.
-    bool closedByServer(int waitMs)
-    {
-        pollfd watch { fd(), POLLRDHUP, 0 };
-        return ::poll(&watch, 1, waitMs) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    }
-
-private:
-    net::ssl::stream<tcp::socket> m_stream;
-    net::streambuf m_input;
-};
-
-long statusKiB(pid_t pid, const char* field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    }
-    return -1;
-}
-
-class Connections : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        // About 500 sockets at once, in the test and in the server it starts.
-        rlimit files {};
-        ::getrlimit(RLIMIT_NOFILE, &files);
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-        m_root = testing_support::makeTempDir();
-        m_dir = m_root + "/data";
-        Program init({ RAVSAL_SERVER_PATH, "init", "--data", m_dir });
-        init.read();
-        ASSERT_EQ(init.wait(), 0);
-        m_tls.set_verify_mode(net::ssl::verify_none);
-    }
-    void TearDown() override { testing_support::removeTree(m_root); }
-
-    std::unique_ptr<TlsConnection> connect(const std::string& from, int port)
-    {
-        auto connection = std::make_unique<TlsConnection>(m_io, m_tls);
-        if (!connection->open(from, port))
-            return nullptr;
-        return connection;
-    }
-
-    static std::string address(int n) { return "127.0.0." + std::to_string(2 + n); }
-
-    // Publishes `package` as release 100002, as the publisher's tool does.
-    void publishRelease(const std::string& package)
-    {
-        std::string error;
-        ASSERT_TRUE(files::writeFile(m_root + "/package.7z", package, error)) << error;
-        Program release({ RAVSAL_SERVER_PATH, "add-release", "--data", m_dir, "--version", "100002", "--package",
-            m_root + "/package.7z" });
-        release.read();
-        ASSERT_EQ(release.wait(), 0);
-    }
-
-    std::string m_root, m_dir;
-    net::io_context m_io;
-    net::ssl::context m_tls { net::ssl::context::tls_client };
-};
+using namespace loopback;
 
 TEST_F(Connections, slowClientsAreCutAtTheHeadDeadlineWhileOtherRequestsAreAnswered)
 {
@@ -335,6 +158,99 @@ TEST_F(Connections, oneAddressHoldsNoMoreConnectionsThanItsCap)
         again = connect(address(0), served.port());
     }
     EXPECT_TRUE(again) << "the cap counts open connections only";
+    EXPECT_EQ(served.stop(), 0);
+}
+
+// A body framed by anything but "chunked" alone is refused before it is read, and the
+// connection closes: a front end that reads the header another way cannot slip a second
+// request past the server inside the body.
+TEST_F(Connections, transferEncodingsOtherThanChunkedAloneAreRefused)
+{
+    ServedFolder served(m_dir, false, {}, m_root + "/server.log");
+    // What would be a second request if the body were read as empty.
+    const std::string smuggled = "0\r\n\r\nGET /newapi/ravsal HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct
+    {
+        const char* framing;
+        int status;
+    } cases[] = {
+        { "Transfer-Encoding: gzip, chunked\r\n", 501 },
+        { "Transfer-Encoding: chunked, identity\r\n", 400 },
+        { "Transfer-Encoding: identity\r\n", 400 },
+        { "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501 },
+        { "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", 400 },
+        // The one framing read: an empty body, answered as a sign-out without a session is.
+        { "Transfer-Encoding: chunked\r\n", 200 },
+    };
+    for (const auto& c : cases) {
+        auto connection = connect(address(0), served.port());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->send("POST /newapi/site/logout HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: application/x-www-form-urlencoded\r\n"
+            + std::string(c.framing) + "\r\n" + smuggled));
+        EXPECT_EQ(connection->readAnswer(), c.status) << c.framing;
+        if (c.status != 200) {
+            EXPECT_TRUE(connection->closedByServer(5000)) << c.framing << ": no second answer";
+        }
+    }
+    EXPECT_EQ(served.stop(), 0);
+}
+
+// A sync body longer than a form is read only for a live session, and only a few at once:
+// past the cap the next is answered 503 at once, and the held ones still finish.
+TEST_F(Connections, largeSyncBodiesAreReadForASessionAndAFewAtOnce)
+{
+    ServedFolder served(m_dir, false, { "--max-large-bodies", "2" }, m_root + "/server.log");
+    const std::string session = signedInSession(served);
+    ASSERT_FALSE(session.empty());
+    std::string changes = "%5B";
+    for (int i = 0; i < 400; ++i) {
+        changes += std::string(i ? "%2C" : "") + "%7B%22id%22%3A%22change-" + std::to_string(1000 + i)
+            + "%22%2C%22kind%22%3A%22bookmark%22%2C%22book%22%3A3%2C%22hadith%22%3A" + std::to_string(i + 1) + "%7D";
+    }
+    changes += "%5D";
+    const auto bodyFor
+        = [&](const std::string& sessionId) { return "sessionID=" + sessionId + "&cursor=0&changes=" + changes; };
+    const auto headFor = [](size_t length) {
+        return "POST /newapi/sync/exchange HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + std::to_string(length) + "\r\n\r\n";
+    };
+    const std::string body = bodyFor(session);
+    ASSERT_GT(body.size(), size_t(16 * 1024));
+    // Two readers send half their body and hold on: both are let in and wait for the rest.
+    std::vector<std::unique_ptr<TlsConnection>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(connect(address(i), served.port()));
+        ASSERT_TRUE(held.back());
+        ASSERT_TRUE(held.back()->send(headFor(body.size()) + body.substr(0, body.size() / 2)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A third is turned away at once; so is a body whose session the server does not know.
+    auto third = connect(address(2), served.port());
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(third->send(headFor(body.size()) + body));
+    EXPECT_EQ(third->readAnswer(), 503);
+    const std::string stranger = bodyFor(std::string(64, 'f'));
+    auto unknown = connect(address(3), served.port());
+    ASSERT_TRUE(unknown);
+    ASSERT_TRUE(unknown->send(headFor(stranger.size()) + stranger.substr(0, 2048)));
+    EXPECT_EQ(unknown->readAnswer(), 401);
+    // A small exchange is no large body: it is answered whatever the large ones do.
+    const std::string small = "sessionID=" + session + "&cursor=0&changes=%5B%5D";
+    auto reader = connect(address(4), served.port());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->send(headFor(small.size()) + small));
+    EXPECT_EQ(reader->readAnswer(), 200);
+    for (auto& connection : held) {
+        ASSERT_TRUE(connection->send(body.substr(body.size() / 2)));
+        EXPECT_EQ(connection->readAnswer(), 200);
+    }
+    // Their places are free again.
+    auto later = connect(address(2), served.port());
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(later->send(headFor(body.size()) + body));
+    EXPECT_EQ(later->readAnswer(), 200);
     EXPECT_EQ(served.stop(), 0);
 }
 

@@ -1,8 +1,11 @@
 // Pure logic of the server: logins, untrusted text, the answer envelopes and the pages.
 #include "envelopes.h"
+#include "httpmessage.h"
 #include "logins.h"
 #include "pages.h"
 #include "serverlog.h"
+#include "syncrate.h"
+#include "syncrules.h"
 #include "text.h"
 #include "uzbekscript.h"
 
@@ -192,3 +195,95 @@ TEST(ServerLog, controlCharactersAndBackslashesAreEscaped)
     for (const auto& c : cases)
         EXPECT_EQ(serverlog::escaped(c.text), c.logged) << c.text;
 }
+
+namespace {
+
+TEST(TransferEncoding, onlyChunkedAloneFramesABody)
+{
+    const struct
+    {
+        std::vector<const char*> fields;
+        bool contentLength;
+        int httpVersion;
+        int refusal;
+    } cases[] = {
+        { {}, true, 11, 0 },
+        { { "chunked" }, false, 11, 0 },
+        { { " Chunked " }, false, 11, 0 },
+        // Another coding before it: the server decodes none.
+        { { "gzip, chunked" }, false, 11, 501 },
+        { { "gzip", "chunked" }, false, 11, 501 },
+        { { "identity, chunked" }, false, 11, 501 },
+        // chunked not last, twice, or beside a length: the body's end is not certain.
+        { { "chunked, identity" }, false, 11, 400 },
+        { { "gzip" }, false, 11, 400 },
+        { { "identity" }, false, 11, 400 },
+        { { "chunked", "chunked" }, false, 11, 400 },
+        { { "chunked;ext=1" }, false, 11, 400 },
+        { { "chunked" }, true, 11, 400 },
+        { { "chunked" }, false, 10, 400 },
+        { { "" }, false, 11, 400 },
+    };
+    for (const auto& c : cases) {
+        http::Request request;
+        std::string shown;
+        for (const char* field : c.fields) {
+            request.headers.emplace("Transfer-Encoding", field);
+            shown += std::string("[") + field + "]";
+        }
+        if (c.contentLength)
+            request.headers.emplace("Content-Length", "5");
+        EXPECT_EQ(http::transferEncodingRefusal(request, c.httpVersion), c.refusal)
+            << shown << (c.contentLength ? " with a length" : "") << " HTTP " << c.httpVersion;
+    }
+}
+
+TEST(SyncRate, aBurstFitsThenTheAccountWaitsAtTheSteadyRate)
+{
+    SyncRate rate({ 10000, 1000 });
+    int64_t retryAfter = -1;
+    const int64_t now = 1900000000;
+    // A first sync's burst goes through at once; each account has its own budget.
+    EXPECT_TRUE(rate.take(1, 6000, now, retryAfter));
+    EXPECT_TRUE(rate.take(1, 4000, now, retryAfter));
+    EXPECT_EQ(retryAfter, 0);
+    EXPECT_TRUE(rate.take(2, 10000, now, retryAfter)) << "another account";
+    // Spent: the next exchange waits for what it needs to refill, and nothing is spent meanwhile.
+    EXPECT_FALSE(rate.take(1, 2500, now, retryAfter));
+    EXPECT_EQ(retryAfter, 3);
+    EXPECT_FALSE(rate.take(1, 2500, now + 2, retryAfter));
+    EXPECT_EQ(retryAfter, 1);
+    EXPECT_TRUE(rate.take(1, 2500, now + 3, retryAfter));
+    // A clock that goes back refills nothing; a long pause refills only up to the burst.
+    EXPECT_FALSE(rate.take(1, 1000, now - 100, retryAfter));
+    EXPECT_TRUE(rate.take(1, 10000, now + 1000000, retryAfter));
+    EXPECT_FALSE(rate.take(1, 1, now + 1000000, retryAfter));
+    // An exchange larger than the whole burst is taken from a full budget, not refused for ever.
+    EXPECT_TRUE(rate.take(3, 50000, now, retryAfter));
+    EXPECT_FALSE(rate.take(3, 1, now, retryAfter));
+}
+
+TEST(SyncQuota, anExchangeIsRefusedOnlyWhenItGrowsWhatPassesABound)
+{
+    const accountsync::Quota quota { 10, 1000 };
+    const struct
+    {
+        accountsync::Usage after, growth;
+        bool refused;
+    } cases[] = {
+        { { 10, 1000 }, { 10, 1000 }, false }, // exactly full
+        { { 11, 500 }, { 1, 10 }, true },
+        { { 5, 1001 }, { 0, 1 }, true },
+        // Over a lowered quota, an exchange that keeps less (a removal, a shorter note) is taken.
+        { { 50, 5000 }, { 0, -300 }, false },
+        { { 50, 5000 }, { 0, 0 }, false },
+        { { 50, 500 }, { 1, -10 }, true },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(accountsync::overQuota(c.after, c.growth, quota), c.refused)
+            << c.after.items << " items, " << c.after.bytes << " bytes after growing by " << c.growth.items << ", "
+            << c.growth.bytes;
+    }
+}
+
+} // namespace

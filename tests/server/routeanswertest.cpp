@@ -76,7 +76,9 @@ public:
     RAVSAL_PASS_ON(insertPurchase, (const PurchaseRecord& a), (a))
     RAVSAL_PASS_ON(purchasedBooks, (int64_t a, std::set<int64_t>& b), (a, b))
     RAVSAL_PASS_ON(applySyncChanges,
-        (int64_t a, const std::vector<accountsync::Change>& b, std::vector<std::string>& c), (a, b, c))
+        (int64_t a, const std::vector<accountsync::Change>& b, const accountsync::Quota& c,
+            std::vector<std::string>& d),
+        (a, b, c, d))
     RAVSAL_PASS_ON(
         syncItemsAfter, (int64_t a, int64_t b, int c, std::vector<accountsync::Item>& d, bool& e), (a, b, c, d, e))
     RAVSAL_PASS_ON(claimPurchase, (const PurchaseRecord& a), (a))
@@ -189,7 +191,7 @@ protected:
         SocialProviders providers;
         providers.emplace("demo", std::shared_ptr<SocialProvider>(m_demo.get(), [](SocialProvider*) {}));
         m_context.reset(new ServerContext {
-            *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1", {} });
+            *m_storage, *m_accounts, m_clock, m_payments, dir, providers, m_demo.get(), "", "127.0.0.1", {}, {}, {} });
         addApiRoutes(m_router, *m_context);
         addPageRoutes(m_router, *m_context);
         addSocialRoutes(m_router, *m_context);

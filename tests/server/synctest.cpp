@@ -241,3 +241,73 @@ TEST_F(SyncExchange, badRequestsAreRefusedClearly)
 }
 
 } // namespace
+
+namespace {
+
+// An account keeps at most its quota: an exchange past it changes nothing and says why, while
+// one that keeps less is taken. Each account has its own.
+TEST_F(SyncExchange, anExchangePastTheAccountsQuotaIsRefusedWhole)
+{
+    stopServer();
+    m_options.syncQuota = { 3, 200 };
+    startServer();
+    const std::string session = registerEmail("ali@example.uz", "secret1");
+    exchange(session, 0,
+        R"([{"id":"change-0001","kind":"bookmark","book":3,"hadith":1},)"
+        R"({"id":"change-0002","kind":"note","book":3,"hadith":1,"value":"Яхши"}])");
+    const auto full = exchange(session, 0,
+        R"([{"id":"change-0003","kind":"bookmark","book":3,"hadith":2},)"
+        R"({"id":"change-0004","kind":"bookmark","book":3,"hadith":3}])",
+        403);
+    EXPECT_EQ(full["error"], "Hisobingizda xatcho'plar va izohlar uchun joy qolmadi");
+    EXPECT_EQ(exchange(session, 0, "[]")["data"]["items"].size(), 2u) << "nothing of the refused exchange";
+    // Bytes: a note that would pass 200 bytes is refused; a shorter text is taken.
+    exchange(session, 2,
+        R"([{"id":"change-0005","kind":"note","book":3,"hadith":1,"value":")" + std::string(190, 'x')
+            + R"(","base":2}])",
+        403);
+    exchange(session, 2, R"([{"id":"change-0006","kind":"note","book":3,"hadith":1,"value":"Қисқа","base":2}])");
+    // The change refused before is sent again once there is room: the same id is not taken as done.
+    exchange(session, 3, R"([{"id":"change-0003","kind":"bookmark","book":3,"hadith":2}])");
+    EXPECT_EQ(exchange(session, 0, "[]")["data"]["items"].size(), 3u);
+    const std::string other = registerEmail("vali@example.uz", "secret1");
+    exchange(other, 0, R"([{"id":"change-0007","kind":"bookmark","book":3,"hadith":9}])");
+}
+
+// An account that sends faster than its pace is asked to wait, with the seconds to wait; other
+// accounts are not held back, and after the wait it goes on.
+TEST_F(SyncExchange, anAccountSendingTooFastIsAskedToWait)
+{
+    stopServer();
+    m_options.syncRate = { 8 * 1024, 1024 };
+    startServer();
+    const std::string session = registerEmail("ali@example.uz", "secret1");
+    const std::string other = registerEmail("vali@example.uz", "secret1");
+    const auto note = [](int n) {
+        return R"([{"id":"change-)" + std::to_string(1000 + n) + R"(","kind":"note","book":3,"hadith":)"
+            + std::to_string(n) + R"(,"value":")" + std::string(2500, 'x') + R"("}])";
+    };
+    exchange(session, 0, note(1));
+    exchange(session, 0, note(2));
+    const auto send = [&](int n) {
+        return post("/newapi/sync/exchange", "sessionID=" + session + "&cursor=0&changes=" + percentEncoded(note(n)));
+    };
+    const auto wait = send(3);
+    ASSERT_EQ(wait->status, 429);
+    // About 3.5 KiB an exchange against 1 KiB a second: a few seconds, said in both places.
+    const int seconds = std::stoi(wait->get_header_value("Retry-After"));
+    EXPECT_EQ(json(wait)["retry_after"], seconds);
+    EXPECT_GE(seconds, 1);
+    EXPECT_LE(seconds, 4);
+    exchange(other, 0, note(4));
+    m_clock.advance(seconds - 1);
+    EXPECT_EQ(send(3)->status, 429) << "a second too early";
+    m_clock.advance(1);
+    exchange(session, 0, note(3));
+    // Even an exchange that sends nothing counts: the budget is spent until it refills.
+    exchange(session, 0, "[]", 429);
+    m_clock.advance(1);
+    EXPECT_EQ(exchange(session, 0, "[]")["data"]["items"].size(), 3u);
+}
+
+} // namespace

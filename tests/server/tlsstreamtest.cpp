@@ -17,10 +17,12 @@
 #include <boost/beast/core/error.hpp>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <future>
 #include <openssl/ssl.h>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -157,6 +159,83 @@ TEST_F(TlsStreamTest, aHandshakeTheClientAbandonsOrNeverStartsEnds)
         EXPECT_TRUE(outcome.error) << c.what;
         const bool timedOut = outcome.error == boost::beast::error::timeout;
         EXPECT_EQ(timedOut, !c.closes && c.sent.empty()) << c.what << ": " << outcome.error.message();
+    }
+}
+
+// A client whose hello arrives in pieces: the server gathers the record before OpenSSL sees
+// it and the handshake completes as long as no pause reaches the handshake's silence, which
+// cuts it long before the deadline otherwise. The client runs on memory BIOs, so that its
+// bytes reach the socket when and as the test says.
+TEST_F(TlsStreamTest, aHelloInPiecesCompletesUnlessAPauseReachesTheSilence)
+{
+    const struct
+    {
+        const char* what;
+        std::chrono::milliseconds pause;
+        bool completes;
+    } cases[] = {
+        { "pauses shorter than the silence", std::chrono::milliseconds(250), true },
+        { "a pause past the silence", std::chrono::milliseconds(1500), false },
+    };
+    for (const auto& c : cases) {
+        TlsStream* server = nullptr;
+        auto client = connect(server);
+        tcp::socket& socket = client->next_layer();
+        const auto started = std::chrono::steady_clock::now();
+        auto handshake = onServer(*server, [](TlsStream& s, auto done) {
+            s.expires_after(std::chrono::seconds(10));
+            s.async_handshake(std::chrono::milliseconds(700), done);
+        });
+        SSL* tls = SSL_new(m_clientTls.native_handle());
+        BIO* in = BIO_new(BIO_s_mem());
+        BIO* out = BIO_new(BIO_s_mem());
+        SSL_set_bio(tls, in, out);
+        SSL_set_connect_state(tls);
+        const auto flush = [&]() {
+            std::string bytes(size_t(BIO_pending(out)), '\0');
+            BIO_read(out, bytes.data(), int(bytes.size()));
+            return bytes;
+        };
+        ASSERT_NE(SSL_do_handshake(tls), 1);
+        const std::string hello = flush();
+        ASSERT_GT(hello.size(), 60u);
+        // The record header alone, then two pieces of the hello.
+        error_code ec;
+        const std::string pieces[] = { hello.substr(0, 3), hello.substr(3, 57), hello.substr(60) };
+        for (const std::string& piece : pieces) {
+            if (&piece != pieces)
+                std::this_thread::sleep_for(c.pause);
+            net::write(socket, net::buffer(piece), ec);
+        }
+        // The rest of the handshake, the client answering whatever the server sends.
+        socket.non_blocking(true);
+        bool done = false;
+        while (!done && !ec && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+            std::array<char, 4096> block {};
+            const size_t got = socket.read_some(net::buffer(block), ec);
+            if (ec == net::error::would_block) {
+                ec = {};
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else if (!ec) {
+                BIO_write(in, block.data(), int(got));
+            }
+            done = SSL_do_handshake(tls) == 1;
+            const std::string reply = flush();
+            if (!reply.empty()) {
+                socket.non_blocking(false);
+                net::write(socket, net::buffer(reply), ec);
+                socket.non_blocking(true);
+            }
+        }
+        SSL_free(tls);
+        const Outcome outcome = wait(handshake);
+        if (c.completes) {
+            EXPECT_TRUE(done) << c.what;
+            EXPECT_FALSE(outcome.error) << c.what << ": " << outcome.error.message();
+        } else {
+            EXPECT_EQ(outcome.error, boost::beast::error::timeout) << c.what << ": " << outcome.error.message();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;
+        }
     }
 }
 
