@@ -1,5 +1,6 @@
 // Sign-in, registration, SMS codes and password recovery: each request is
 // described once; NetworkManager::handleReply finishes them all.
+#include "accountrefusals.h"
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
@@ -55,27 +56,6 @@ Refusal says(QString (UserMessage::*text)() const)
 {
     return [text](const ApiAnswer&) { return (UserMessage().*text)(); };
 }
-}
-
-// What the user reads when a registration is refused. The two registrations
-// number "exists" and "passwords differ" differently; the rest is shared.
-QString NetworkManager::registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer)
-{
-    UserMessage messages;
-    const int code = answer.errcode();
-    if (code == 1)
-        return messages.notfilledError();
-    if (exists)
-        return messages.userExistsError();
-    if (passwordsDiffer)
-        return messages.notEqualPasswordError();
-    if (code == 4)
-        return messages.invalidLogin();
-    if (code == 8)
-        return messages.smsTooSoon(waitOf(answer));
-    // Anything else (a weak password, ...): the server's own words, in the reader's alphabet.
-    const QString said = answer.statusMessage();
-    return said.isEmpty() ? messages.serverError() : shownServerText(said);
 }
 
 QUrlQuery NetworkManager::registrationFields(const QVariantMap& params)
@@ -162,7 +142,7 @@ void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
         if (code == 0)
             return true;
         lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
-        emit userRegistrationFailed(registrationRefusal(answer, code == 2, code == 3));
+        emit userRegistrationFailed(emailRegistrationRefusal(code, waitOf(answer)));
         return false;
     };
     send(std::move(request));
@@ -184,12 +164,14 @@ void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
         lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Errcode:%1").arg(code);
         if (code == 0)
             return true;
+        const QString refusal = phoneRegistrationRefusal(code, waitOf(answer));
         if (code == 3) {
-            emit userRegistrationFailed(UserMessage().userExistsError());
+            emit userRegistrationFailed(refusal);
             return false;
         }
         lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
-        emit confirmSmsSentFailed(registrationRefusal(answer, false, code == 2));
+        if (!refusal.isEmpty())
+            emit confirmSmsSentFailed(refusal);
         return false;
     };
     send(std::move(request));
@@ -207,10 +189,17 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
     request.logContext = "onConfirmCodeFinished";
     request.finishedLog = QStringLiteral("confirm code request finished: %1");
     request.resultLog = QStringLiteral("result of code request: ");
-    request.interpret = statusOutcome(&NM::confirmCodeRequestFailed,
-        { { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
-            { 5, says(&UserMessage::smsCodeError) } },
-        says(&UserMessage::serverError));
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int errcode = answer.errcode();
+        lDebugIn(networkManagerLog, answer.logContext)
+            << QStringLiteral("Errcode:%1; msg: %2").arg(errcode).arg(answer.statusMessage());
+        if (errcode == 0)
+            return true;
+        const QString refusal = confirmationRefusal(errcode);
+        if (!refusal.isEmpty())
+            emit confirmCodeRequestFailed(refusal);
+        return false;
+    };
     send(std::move(request));
 }
 
@@ -227,10 +216,20 @@ void NetworkManager::requestResendCode(const QString& phoneNumber)
     request.logContext = "onResendCodeFinished";
     request.finishedLog = QStringLiteral("new confirmation code request finished: %1");
     request.resultLog = QStringLiteral("result of new code request: ");
-    request.interpret = statusOutcome(&NM::resendCodeFailed,
+    // A server without this route cannot send a new code: the user is told so,
+    // never that a code was sent.
+    request.answeredStatuses = missingRouteStatuses();
+    const ApiRequest::Interpretation outcome = statusOutcome(&NM::resendCodeFailed,
         { { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
             { 8, [](const ApiAnswer& answer) { return UserMessage().smsTooSoon(waitOf(answer)); } } },
         says(&UserMessage::serverError));
+    request.interpret = [this, outcome](const ApiAnswer& answer) -> std::optional<bool> {
+        if (!answer.routeMissing())
+            return outcome(answer);
+        lWarningIn(networkManagerLog, answer.logContext) << "the server offers no new code:" << answer.httpStatus;
+        emit resendCodeFailed(UserMessage().cannotResendCode());
+        return false;
+    };
     send(std::move(request));
 }
 
@@ -244,10 +243,23 @@ void NetworkManager::requestCheckLogin(const QString& login)
     request.plusEscaped = true;
     request.logContext = "onLoginCheckFinished";
     request.finishedLog = QStringLiteral("login check finished: %1");
-    request.interpret = statusOutcome(&NM::loginCheckFailed,
-        { { 1, says(&UserMessage::notfilledError) }, { 2, says(&UserMessage::userExistsError) },
-            { 3, says(&UserMessage::userExistsError) }, { 4, says(&UserMessage::invalidLogin) } },
-        says(&UserMessage::serverError));
+    // Only a clear "taken" or "not a login" stops the registration here. A server
+    // without this route, one that cannot be reached or an answer that does not
+    // read lets it go on: the registration itself then says what the server says.
+    request.quiet = true;
+    request.outcomeAfterTransportError = true;
+    request.needsJson = false;
+    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+        const int code = answer.errcode();
+        const QString refusal = loginCheckRefusal(code);
+        if (refusal.isEmpty()) {
+            if (code != 0)
+                lWarningIn(networkManagerLog, answer.logContext) << "login not checked, errcode" << code;
+            return true;
+        }
+        emit loginCheckFailed(refusal);
+        return false;
+    };
     send(std::move(request));
 }
 
@@ -355,11 +367,17 @@ void NetworkManager::requestProfile()
     request.fields.addQueryItem(QStringLiteral("sessionID"), stored.sessionId());
     request.logContext = "onProfileFinished";
     request.finishedLog = QStringLiteral("profile request finished: %1");
-    request.answeredStatuses = { 401 };
+    request.answeredStatuses = missingRouteStatuses() << 401;
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
             endExpiredSession(answer.logContext);
             emit profileFailed(UserMessage().sessionExpired());
+            return std::nullopt;
+        }
+        // A server without this route: the page keeps what is stored here, and says nothing.
+        if (answer.routeMissing()) {
+            lInfoIn(networkManagerLog, answer.logContext) << "the server offers no profile:" << answer.httpStatus;
+            emit profileFailed(QString());
             return std::nullopt;
         }
         const QJsonValue data = answer.object().value(QLatin1String("data"));

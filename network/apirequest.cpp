@@ -20,3 +20,14 @@ QString ApiAnswer::statusMessage() const
 {
     return status().value(QLatin1String("msg")).toString();
 }
+
+bool ApiAnswer::routeMissing() const
+{
+    return missingRouteStatuses().contains(httpStatus);
+}
+
+QList<int> missingRouteStatuses()
+{
+    // Not found, the method not allowed, not implemented.
+    return { 404, 405, 501 };
+}

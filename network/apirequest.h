@@ -39,7 +39,13 @@ struct ApiAnswer
     // errcode of that element; -1 when it has none (an answer without the code is no success).
     int errcode() const;
     QString statusMessage() const;
+    // The server does not offer the request's route at all (one of missingRouteStatuses).
+    bool routeMissing() const;
 };
+
+// The statuses with which a server says that it has no such route: the reader's
+// older servers answer them for the requests they never knew.
+QList<int> missingRouteStatuses();
 
 // What the user reads for a refused status-list answer, by its errcode.
 using Refusal = std::function<QString(const ApiAnswer&)>;
@@ -80,8 +86,9 @@ struct ApiRequest
     bool needsJson = true;
     Interpretation interpret;
     // HTTP error statuses this request reads itself (a throttled sign-in, an
-    // expired session): no error class is raised for them, and the
-    // interpretation gets the answer with its status.
+    // expired session, a route the server does not offer): no error class is
+    // raised for them, and the interpretation gets the answer with its status,
+    // whether or not its body is JSON.
     QList<int> answeredStatuses;
     // A request the user does not wait for (the server's sign-out): its failures
     // are logged, never shown as error classes.

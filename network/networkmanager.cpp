@@ -104,7 +104,8 @@ void NetworkManager::handleReply(QNetworkReply* reply)
         answer.httpStatus = answered ? status : 200;
         answer.body = body;
         const bool readable = parse(body, answer.document);
-        if (!readable && request.needsJson) {
+        // An error status the request reads itself often comes as a page, not JSON.
+        if (!readable && request.needsJson && !answered) {
             if (request.failed)
                 emit(this->*request.failed)(UserMessage().clientError());
             outcome = false;

@@ -49,7 +49,8 @@ public slots:
     void requestCheckLogin(const QString& login);
     // Ends the session on the server too; best effort, nothing waits for it.
     void requestServerSignOut(const QString& sessionId);
-    // A one-time code for the purchase page of a book; purchasePageReady gives its address.
+    // A one-time code for the purchase page of a book; purchasePageReady gives its address
+    // (the page with the session, where the server offers no codes).
     void requestPurchasePage(uint bookId, bool latin);
     // What the account was registered with (profileFinished); the names are kept
     // in the stored profile for the next time the server cannot be reached.
@@ -84,7 +85,7 @@ signals:
     void confirmCodeRequestFailed(const QString& error);
     void resendCodeFinished(bool success);
     void resendCodeFailed(const QString& error);
-    // success: the login is free.
+    // success: the registration may go on (the login is free, or the server could not say).
     void loginCheckFinished(bool success);
     void loginCheckFailed(const QString& error);
     void purchasePageReady(const QString& address);
@@ -167,7 +168,6 @@ private:
     static void addClientFields(QUrlQuery& fields);
     // Both registrations send the same account fields.
     static QUrlQuery registrationFields(const QVariantMap& params);
-    static QString registrationRefusal(const ApiAnswer& answer, bool exists, bool passwordsDiffer);
     // The interpretation of a status-list answer: errcode 0 is success; any other
     // emits the request's failed signal with the text its table gives, or otherwise's.
     ApiRequest::Interpretation statusOutcome(ApiRequest::Failed failed, Refusals refusals, Refusal otherwise);

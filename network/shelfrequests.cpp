@@ -221,16 +221,29 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
     request.logContext = "onPurchaseCodeFinished";
     request.finishedLog = QStringLiteral("purchase code request finished: %1");
     request.failed = &NetworkManager::purchasePageFailed;
-    request.answeredStatuses = { 401, 404 };
-    request.interpret = [this, bookId, latin](const ApiAnswer& answer) -> std::optional<bool> {
+    request.answeredStatuses = missingRouteStatuses() << 401;
+    const QString session = profile.sessionId();
+    request.interpret = [this, bookId, latin, session](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
             endExpiredSession(answer.logContext);
             emit purchasePageFailed(UserMessage().sessionExpired());
             return std::nullopt;
         }
+        if (answer.routeMissing()) {
+            // A server without one-time codes has only the page that takes the session;
+            // a book it does not know is said by that page.
+            lInfoIn(networkManagerLog, answer.logContext) << "no purchase codes:" << answer.httpStatus;
+            QUrl page(url(QStringLiteral("site/payment")));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("id"), QString::number(bookId));
+            query.addQueryItem(QStringLiteral("sessionID"), session);
+            page.setQuery(query);
+            emit purchasePageReady(page.toString(QUrl::FullyEncoded));
+            return std::nullopt;
+        }
         const QString code
             = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("code")).toString();
-        if (answer.httpStatus != 200 || code.isEmpty()) {
+        if (code.isEmpty()) {
             const QString said = answer.object().value(QLatin1String("error")).toString();
             emit purchasePageFailed(said.isEmpty() ? UserMessage().serverError() : shownServerText(said));
             return std::nullopt;

@@ -31,6 +31,11 @@ public:
     {
         return tr("Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.");
     }
+    // A server without the route for a new code: registering again sends one.
+    Q_INVOKABLE QString cannotResendCode() const
+    {
+        return tr("Сервер СМС кодни қайта юбора олмайди. Код келмаган бўлса, орқага қайтиб, рўйхатдан қайта ўтинг.");
+    }
     Q_INVOKABLE QString termsNotAccepted() const
     {
         return tr("Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.");

@@ -799,6 +799,10 @@
         <translation>Bu raqam uchun tasdiqlanadigan ro‘yxatdan o‘tish yo‘q. Qayta ro‘yxatdan o‘ting.</translation>
     </message>
     <message>
+        <source>Сервер СМС кодни қайта юбора олмайди. Код келмаган бўлса, орқага қайтиб, рўйхатдан қайта ўтинг.</source>
+        <translation>Server SMS kodni qayta yubora olmaydi. Kod kelmagan bo‘lsa, orqaga qaytib, ro‘yxatdan qayta o‘ting.</translation>
+    </message>
+    <message>
         <source>Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.</source>
         <translation>Ro‘yxatdan o‘tish uchun xizmat ko‘rsatish shartlariga roziligingizni belgilang.</translation>
     </message>

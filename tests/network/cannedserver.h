@@ -90,6 +90,8 @@ public:
         answer.body = body;
         set(path, answer);
     }
+    // The answer to a path nothing was set for (404 "{}" unless set).
+    void setFallback(const Answer& answer) { m_fallback = answer; }
     // Answers given in turn; the last one stays.
     void setSequence(const QString& path, const QList<Answer>& answers) { m_sequences.insert(path, answers); }
     // Request lines and bodies seen, in order.
@@ -167,7 +169,7 @@ private:
         const QString path = QUrl(QString::fromLatin1(target)).path();
         QList<Answer>& sequence = m_sequences[path];
         const Answer answer = !sequence.isEmpty() ? (sequence.size() > 1 ? sequence.takeFirst() : sequence.first())
-                                                  : m_answers.value(path, Answer { 404, "{}", {}, Mode::Answer, true });
+                                                  : m_answers.value(path, m_fallback);
         if (answer.mode == Mode::Never)
             return;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Canned\r\n";
@@ -211,6 +213,7 @@ private:
     QTemporaryDir m_certificates;
     TlsTcpServer m_server;
     QHash<QString, Answer> m_answers;
+    Answer m_fallback { 404, "{}", {}, Mode::Answer, true };
     QHash<QString, QList<Answer>> m_sequences;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QByteArray> m_requests;

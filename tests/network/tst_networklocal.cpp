@@ -283,60 +283,89 @@ private slots:
         QCOMPARE(db.getProfile(ok).sessionId(), QStringLiteral("abc"));
     }
 
-    void registrationErrcodes_data()
+    // Registration and code confirmation tell what the account pages have always
+    // told, and say nothing where they always said nothing; the codes newer
+    // servers added (4, 8) keep their own words. Never the server's own message.
+    void accountErrcodes_data()
     {
-        QTest::addColumn<bool>("byEmail");
+        QTest::addColumn<QString>("request");
         QTest::addColumn<int>("errcode");
         QTest::addColumn<bool>("outcome");
-        QTest::addColumn<QString>("failedText");
+        QTest::addColumn<QString>("told"); // empty: nothing is said
         UserMessage m;
-        QTest::addRow("e-mail ok") << true << 0 << true << QString();
-        QTest::addRow("e-mail missing fields") << true << 1 << false << m.notfilledError();
-        QTest::addRow("e-mail exists") << true << 2 << false << m.userExistsError();
-        QTest::addRow("e-mail passwords differ") << true << 3 << false << m.notEqualPasswordError();
-        QTest::addRow("e-mail bad login") << true << 4 << false << m.invalidLogin();
-        // Any other refusal: the server's own words ("m"), in the reader's alphabet.
-        QTest::addRow("e-mail errcode 7") << true << 7 << false << QStringLiteral("м");
-        QTest::addRow("phone ok") << false << 0 << true << QString();
-        QTest::addRow("phone missing fields") << false << 1 << false << m.notfilledError();
-        QTest::addRow("phone passwords differ") << false << 2 << false << m.notEqualPasswordError();
-        QTest::addRow("phone exists") << false << 3 << false << m.userExistsError();
-        QTest::addRow("phone bad number") << false << 4 << false << m.invalidLogin();
-        QTest::addRow("phone weak password") << false << 6 << false << QStringLiteral("м");
-        QTest::addRow("phone sent too often") << false << 8 << false << m.smsTooSoon(60);
-        QTest::addRow("phone errcode 7") << false << 7 << false << QStringLiteral("м");
+        const QString email = QStringLiteral("site/register");
+        const QString phone = QStringLiteral("site/registerphone");
+        const QString confirm = QStringLiteral("site/confirm");
+        QTest::addRow("e-mail ok") << email << 0 << true << QString();
+        QTest::addRow("e-mail missing fields") << email << 1 << false << m.notfilledError();
+        QTest::addRow("e-mail exists") << email << 2 << false << m.userExistsError();
+        QTest::addRow("e-mail passwords differ") << email << 3 << false << m.notEqualPasswordError();
+        QTest::addRow("e-mail bad login") << email << 4 << false << m.invalidLogin();
+        QTest::addRow("e-mail weak password") << email << 6 << false << m.serverError();
+        QTest::addRow("e-mail errcode 7") << email << 7 << false << m.serverError();
+        QTest::addRow("e-mail sent too often") << email << 8 << false << m.smsTooSoon(60);
+        QTest::addRow("e-mail without errcode") << email << -1 << false << m.serverError();
+        QTest::addRow("phone ok") << phone << 0 << true << QString();
+        QTest::addRow("phone missing fields") << phone << 1 << false << QString();
+        QTest::addRow("phone passwords differ") << phone << 2 << false << QString();
+        QTest::addRow("phone exists") << phone << 3 << false << m.userExistsError();
+        QTest::addRow("phone bad number") << phone << 4 << false << m.invalidLogin();
+        QTest::addRow("phone weak password") << phone << 6 << false << QString();
+        QTest::addRow("phone errcode 7") << phone << 7 << false << QString();
+        QTest::addRow("phone sent too often") << phone << 8 << false << m.smsTooSoon(60);
+        QTest::addRow("phone without errcode") << phone << -1 << false << QString();
+        QTest::addRow("code ok") << confirm << 0 << true << QString();
+        QTest::addRow("code missing fields") << confirm << 1 << false << QString();
+        QTest::addRow("code number taken meanwhile") << confirm << 3 << false << QString();
+        QTest::addRow("code with nothing to confirm") << confirm << 4 << false << m.noPendingRegistration();
+        QTest::addRow("code wrong") << confirm << 5 << false << m.smsCodeError();
+        QTest::addRow("code errcode 7") << confirm << 7 << false << QString();
+        QTest::addRow("code without errcode") << confirm << -1 << false << QString();
     }
 
-    void registrationErrcodes()
+    void accountErrcodes()
     {
-        QFETCH(bool, byEmail);
+        QFETCH(QString, request);
         QFETCH(int, errcode);
         QFETCH(bool, outcome);
-        QFETCH(QString, failedText);
-        m_server->set(QStringLiteral("/newapi/site/register"), 200, statusList(errcode));
-        m_server->set(QStringLiteral("/newapi/site/registerphone"), 200, statusList(errcode));
+        QFETCH(QString, told);
+        // The server's own words ("m") would read "м" in the reader's alphabet.
+        m_server->set(QStringLiteral("/newapi/") + request, 200,
+            errcode < 0 ? QByteArray(R"({"data":{"status":[{"msg":"m"}]}})") : statusList(errcode));
+        ErrorClassSpies classes(m_manager.get());
         QSignalSpy emailFinished(m_manager.get(), &NetworkManager::userRegistrationFinished);
         QSignalSpy phoneFinished(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
-        QSignalSpy registrationFailed(m_manager.get(), &NetworkManager::userRegistrationFailed);
-        QSignalSpy smsFailed(m_manager.get(), &NetworkManager::confirmSmsSentFailed);
+        QSignalSpy codeFinished(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
+        // Every signal a page shows a refusal from.
+        const QList<std::shared_ptr<QSignalSpy>> refusals {
+            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::userRegistrationFailed),
+            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::confirmSmsSentFailed),
+            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::confirmCodeRequestFailed)
+        };
         const QVariantMap form { { QStringLiteral("username"), QStringLiteral("+998901112233") },
             { QStringLiteral("password"), QStringLiteral("a+b") },
             { QStringLiteral("first_name"), QStringLiteral("Ali") },
             { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("city"), QString() } };
-        if (byEmail)
+        QSignalSpy* finished = &codeFinished;
+        if (request.endsWith(QLatin1String("register"))) {
             m_manager->requestUserRegistrationByEmail(form);
-        else
+            finished = &emailFinished;
+        } else if (request.endsWith(QLatin1String("registerphone"))) {
             m_manager->requestUserRegistrationByPhone(form);
-        QSignalSpy& finished = byEmail ? emailFinished : phoneFinished;
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.takeFirst().at(0).toBool(), outcome);
-        // Every refusal is told once, on one of the two signals the page shows.
-        QStringList told;
-        for (const QSignalSpy* spy : { &registrationFailed, &smsFailed }) {
-            for (const QList<QVariant>& arguments : *spy)
-                told << arguments.at(0).toString();
+            finished = &phoneFinished;
+        } else {
+            m_manager->requestConfirmCode(QStringLiteral("+998901112233"), QStringLiteral("12345"));
         }
-        QCOMPARE(told, failedText.isEmpty() ? QStringList() : QStringList { failedText });
+        QVERIFY(finished->wait(5000));
+        QCOMPARE(finished->takeFirst().at(0).toBool(), outcome);
+        // A refusal is told once, on one of the signals the pages show.
+        QStringList texts;
+        for (const auto& spy : refusals) {
+            for (const QList<QVariant>& arguments : *spy)
+                texts << arguments.at(0).toString();
+        }
+        QCOMPARE(texts, told.isEmpty() ? QStringList() : QStringList { told });
+        QCOMPARE(classes.raised(), QStringList());
         // Registration and code confirmation send a "+" as it is (encoded by the form, not escaped again).
         QVERIFY(m_server->requests().last().contains("username=+998901112233"));
         QVERIFY(!m_server->requests().last().contains("city="));
