@@ -122,8 +122,9 @@ wait_for "$report" 'version 1.0.2' 90 || fail "the program did not come back as 
 wait_for "$report" 'up to date' 30 || fail "the relaunched program did not finish its check"
 grep -q 'about Жорий нашр: 1.0.2' "$report" || fail "the about text does not say 1.0.2"
 grep -rq 'Ravsal 1.0.2 started' "$XDG_DATA_HOME/Vadrix/Ravsal/logs" || fail "the log does not say 1.0.2"
-diff <(checksums "$work/release-1.0.2") <(checksums "$install" | grep -v ' ./updates/' | grep -v '/vadrixupdate.txt$' \
-    | grep -v ' ./installed.version$') || fail "the installation does not match the 1.0.2 release"
+# The release tree carries installed.version from the package tool, as the installation does.
+diff <(checksums "$work/release-1.0.2") <(checksums "$install" | grep -v ' ./updates/' | grep -v '/vadrixupdate.txt$') \
+    || fail "the installation does not match the 1.0.2 release"
 [ "$(cat "$install/installed.version")" = 100002 ] || fail "the updater did not record the installed version"
 click=$(sed -n 's/^\([0-9]*\) update ready; clicking$/\1/p' "$report")
 window=$(awk '/ version 1.0.2$/ {v=1} v && / window up$/ {print $1; exit}' "$report")

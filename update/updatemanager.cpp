@@ -7,6 +7,7 @@
 #include "updateprotocol.h"
 
 #include "extract.h"
+#include "installedversion.h"
 #include "platform.h"
 #include "publisherkey.h"
 #include "release.h"
@@ -366,14 +367,26 @@ void UpdateManager::onPatcherDownloadProcessed(qlonglong processed, qlonglong to
     onDownloadProcessed(processed, total);
 }
 
+void UpdateManager::recordInstalledVersion()
+{
+    // An installation that never recorded its version (or recorded an older one)
+    // gets this program's, so that the updater refuses every release up to it.
+    vadrix::Platform& platform = vadrix::systemPlatform();
+    const std::u16string folder = m_programFolder.toStdU16String();
+    const uint own = ProgramVersion::current();
+    if (vadrix::recordedVersion(platform, folder) < own && !vadrix::recordVersion(platform, folder, own))
+        lWarning(updaterLog) << "Could not record the installed version in" << m_programFolder;
+}
+
 void UpdateManager::applyUpdates()
 {
     lDebug(updaterLog) << "updating...";
     const QString updater
         = QDir::toNativeSeparators(m_programFolder + QLatin1Char('/') + UpdateProtocol::updaterExecutableName());
-    const QStringList arguments = UpdateProtocol::updaterArguments(m_packageFile.fileName(),
-        m_programFolder + QLatin1Char('/') + UpdateProtocol::programExecutableName(), ProgramVersion::current());
+    const QStringList arguments = UpdateProtocol::updaterArguments(
+        m_packageFile.fileName(), m_programFolder + QLatin1Char('/') + UpdateProtocol::programExecutableName());
     lDebug(updaterLog) << "arguments: " << arguments;
+    recordInstalledVersion();
     if (!QProcess::startDetached(updater, arguments)) {
         lCritical(updaterLog) << "Failed to start Updater process";
         return;

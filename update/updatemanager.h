@@ -53,7 +53,8 @@ signals:
 public slots:
     void doCheckUpdate();
     void doCheckPatcherUpdate();
-    // Starts vadrixupdate with the package and quits; called from the user-interface thread.
+    // Starts vadrixupdate with the switch, the package and this program, and quits;
+    // called from the user-interface thread.
     void applyUpdates();
 
 private slots:
@@ -83,6 +84,8 @@ private:
     bool isTrustedRelease();
     // Deletes the package and reports why it cannot be used.
     void refusePackage(const char* reason);
+    // Raises "installed.version" beside the program to this program's version.
+    void recordInstalledVersion();
     QString updatesFolder() const;
     QString updaterPath() const;
     // Replaces the updater by the downloaded one and makes it executable.

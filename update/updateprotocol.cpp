@@ -118,10 +118,10 @@ QString packageFilePath(const QString& updatesFolder, uint ownVersion, uint serv
         .arg(QDir(updatesFolder).absolutePath(), versionText(ownVersion), versionText(serverVersion));
 }
 
-QStringList updaterArguments(const QString& packageFile, const QString& programFile, uint installedVersion)
+QStringList updaterArguments(const QString& packageFile, const QString& programFile)
 {
     return { QStringLiteral("/forusevadrixebookonly"), QDir::toNativeSeparators(packageFile),
-        QDir::toNativeSeparators(programFile), QString::number(installedVersion) };
+        QDir::toNativeSeparators(programFile) };
 }
 
 } // namespace UpdateProtocol

@@ -46,9 +46,9 @@ QString programExecutableName();
 // "<updates folder>/ravsal-<own>-<server>.rvq".
 QString packageFilePath(const QString& updatesFolder, uint ownVersion, uint serverVersion);
 
-// The updater's four arguments: the switch, the package and the program, both
-// paths with the platform's separators, and the installed version, below which
-// the updater refuses any package.
-QStringList updaterArguments(const QString& packageFile, const QString& programFile, uint installedVersion);
+// The updater's three arguments: the switch, the package and the program, both
+// paths with the platform's separators. The updater takes the installed version,
+// below which it refuses any package, from "installed.version" beside the program.
+QStringList updaterArguments(const QString& packageFile, const QString& programFile);
 
 } // namespace UpdateProtocol

@@ -2,7 +2,6 @@
 
 #include "pathrules.h"
 #include "platform.h"
-#include "textconv.h"
 
 #include <vector>
 
@@ -37,15 +36,6 @@ bool parseVersionNumber(const std::string& text, uint32_t& version)
         return false;
     version = static_cast<uint32_t>(value);
     return true;
-}
-
-bool parseVersionNumber(const std::u16string& text, uint32_t& version)
-{
-    for (const char16_t c : text) {
-        if (c > 0x7f)
-            return false;
-    }
-    return parseVersionNumber(utf16ToUtf8(text), version);
 }
 
 uint32_t recordedVersion(Platform& platform, const std::u16string& installationFolder)

@@ -1,6 +1,6 @@
-// "installed.version" in the installation folder: the release the updater last put
-// in place, so that it refuses an older signed package even when it is not told
-// the installed version.
+// "installed.version" in the installation folder: the release installed there,
+// written by the installation and by the updater after every update. The updater
+// refuses any signed package that is not newer.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@ constexpr const char16_t* kInstalledVersionFileName = u"installed.version";
 
 // Pure: decimal digits (white space around them allowed), 1 to 2^32 - 1.
 bool parseVersionNumber(const std::string& text, uint32_t& version);
-bool parseVersionNumber(const std::u16string& text, uint32_t& version);
 
 // The recorded version; 0 when there is no record or it is unreadable.
 uint32_t recordedVersion(Platform& platform, const std::u16string& installationFolder);

@@ -10,7 +10,6 @@
 #include "textconv.h"
 #include "updatelog.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -63,16 +62,16 @@ bool waitForTarget(Platform& platform, const std::u16string& target)
 
 void printUsage()
 {
-    std::printf("Usage: vadrixupdate SWITCH PACKAGE TARGET [INSTALLED-VERSION]\n"
+    std::printf("Usage: vadrixupdate SWITCH PACKAGE TARGET\n"
                 "       vadrixupdate -v | --version | v\n"
                 "\n"
                 "Waits for the program TARGET to end, unpacks the update PACKAGE (a 7z archive\n"
                 "with one top folder named like the package file), applies its \"update.rule\" to\n"
                 "the folder of TARGET, all or nothing, and starts TARGET again.\n"
                 "The package's manifest must be signed with the publisher's key (built in, or\n"
-                "\"publisher.pub\" in the folder of TARGET) and name a version newer than\n"
-                "INSTALLED-VERSION (the running program's, major*100000 + minor*1000 + patch)\n"
-                "and than the one the updater last recorded in \"installed.version\" there.\n"
+                "\"publisher.pub\" in the folder of TARGET) and name a version newer than the\n"
+                "installed one, recorded in \"installed.version\" there (major*100000 +\n"
+                "minor*1000 + patch; written by the installation and after every update).\n"
                 "SWITCH is the calling product's: /forusevadrixebookonly, -foruselumetra or\n"
                 "-forusevadrixebook. Exit code 0 when the update is in place, 1 otherwise; the\n"
                 "log is written beside this program.\n");
@@ -105,13 +104,13 @@ namespace {
 
     // The unpacked package must be a signed release newer than what is installed;
     // `texts` receives what was checked.
-    std::optional<ReleaseCheck> checkUnpackedRelease(Platform& platform, const std::u16string& work,
-        const std::u16string& installation, uint32_t claimedVersion, PackageTexts& texts)
+    std::optional<ReleaseCheck> checkUnpackedRelease(
+        Platform& platform, const std::u16string& work, const std::u16string& installation, PackageTexts& texts)
     {
         texts.manifest = unpackedText(platform, work, kManifestFileName);
         texts.signature = unpackedText(platform, work, kSignatureFileName);
         texts.rules = unpackedText(platform, work, u"update.rule").value_or(std::string());
-        const uint32_t installed = std::max(claimedVersion, recordedVersion(platform, installation));
+        const uint32_t installed = recordedVersion(platform, installation);
         const ReleaseCheck check = checkRelease(texts, installedPublisherKey(platform, installation), installed);
         logMessage("%s", releaseStatusText(check, installed).c_str());
         if (check.status != ReleaseStatus::Accepted)
@@ -134,8 +133,8 @@ namespace {
     }
 
     // Unpacks the package into `root`, checks its signature and applies its rules.
-    bool installPackage(Platform& platform, const std::u16string& package, const std::u16string& root,
-        const std::u16string& target, uint32_t claimedVersion)
+    bool installPackage(
+        Platform& platform, const std::u16string& package, const std::u16string& root, const std::u16string& target)
     {
         const std::u16string top = baseName(package);
         if (!extractArchive(platform, package, root, top)) {
@@ -146,7 +145,7 @@ namespace {
         joinPath(work, top);
         const std::u16string installation = parentFolder(target).value_or(u"./");
         PackageTexts texts;
-        const auto release = checkUnpackedRelease(platform, work, installation, claimedVersion, texts);
+        const auto release = checkUnpackedRelease(platform, work, installation, texts);
         if (!release)
             return false;
         removeLeftovers(platform, texts.rules, installation);
@@ -178,14 +177,11 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
         std::printf("Vadrix Updater (version: %d.%d.%d.%d)\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
         return 0;
     }
-    if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help")) {
-        printUsage();
-        return 0;
-    }
-    uint32_t claimedVersion = 0;
-    if ((arguments.size() != 3 && arguments.size() != 4)
-        || (arguments.size() == 4 && !parseVersionNumber(arguments[3], claimedVersion))) {
+    if (arguments.size() != 3) {
         logMessage("incorrect arguments");
+        // Asked for help or not, a run without its three arguments has failed.
+        if (arguments.size() == 1 && (arguments[0] == u"-h" || arguments[0] == u"--help"))
+            printUsage();
         return 1;
     }
     if (!isKnownSwitch(arguments[0])) {
@@ -223,7 +219,7 @@ int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments)
     // Sizes come from a downloaded file: running out of memory fails the update
     // like anything else (the unfinished transaction puts the old files back).
     try {
-        installed = installPackage(platform, package, root, target, claimedVersion);
+        installed = installPackage(platform, package, root, target);
     } catch (const std::bad_alloc&) {
         logMessage("out of memory; update rolled back");
     }

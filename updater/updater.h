@@ -26,7 +26,7 @@ bool isKnownSwitch(const std::u16string& argument);
 // A target naming a "Vadrix eBook" folder is completed to the executable inside.
 std::u16string completeTargetPath(const std::u16string& target);
 
-// The text of -h and --help.
+// The text printed for -h and --help (which still count as incorrect arguments).
 void printUsage();
 
 // Waits for the target's executable to go away: a check every second, a request to
@@ -34,8 +34,8 @@ void printUsage();
 bool waitForTarget(Platform& platform, const std::u16string& target);
 
 // The whole program; `arguments` excludes the program name: the switch, the
-// package, the target and, optionally, the installed version the program claims. Returns the exit code:
-// 0 when the update is in place, 1 for every failure. Once the target has ended,
+// package and the target, or one version switch. Returns the exit code: 0 when
+// the update is in place, 1 for every failure. Once the target has ended,
 // a failed update leaves the installation as it was and starts the old program.
 int runUpdater(Platform& platform, const std::vector<std::u16string>& arguments);
 

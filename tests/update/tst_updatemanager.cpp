@@ -5,6 +5,7 @@
 // another key or older, a package that drips in); and the pure protocol functions.
 #include "cannedserver.h"
 #include "packagemaker.h"
+#include "programversion.h"
 #include "serverconfig.h"
 #include "signature.h"
 #include "testsupport.h"
@@ -196,12 +197,11 @@ private slots:
         }
     }
 
-    void updaterGetsItsFourArguments()
+    void updaterGetsItsThreeArguments()
     {
         const QStringList arguments = UpdateProtocol::updaterArguments(
-            QStringLiteral("/opt/ravsal/updates/") + packageName, QStringLiteral("/opt/ravsal/ravsal"), 100001);
-        QCOMPARE(arguments.size(), 4);
-        QCOMPARE(arguments.at(3), QStringLiteral("100001"));
+            QStringLiteral("/opt/ravsal/updates/") + packageName, QStringLiteral("/opt/ravsal/ravsal"));
+        QCOMPARE(arguments.size(), 3);
         QCOMPARE(arguments.at(0), QStringLiteral("/forusevadrixebookonly"));
         QCOMPARE(arguments.at(1), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/updates/") + packageName));
         QCOMPARE(arguments.at(2), QDir::toNativeSeparators(QStringLiteral("/opt/ravsal/ravsal")));
@@ -607,6 +607,32 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(canned.requests().size(), 1);
         QCOMPARE(spies.ready.count() + spies.failed.count(), 0);
+    }
+
+    // The updater refuses anything not newer than "installed.version"; handing over
+    // raises it to this program's version, never lowers it.
+    void handingOverRecordsTheInstalledVersion_data()
+    {
+        const QByteArray own = QByteArray::number(ProgramVersion::current()) + '\n';
+        QTest::addColumn<QByteArray>("before"); // empty: no record
+        QTest::addColumn<QByteArray>("after");
+        QTest::addRow("no record") << QByteArray() << own;
+        QTest::addRow("an older release recorded") << QByteArray::number(ProgramVersion::current() - 1) + '\n' << own;
+        QTest::addRow("a newer release recorded") << QByteArray::number(ProgramVersion::current() + 4) + '\n'
+                                                  << QByteArray::number(ProgramVersion::current() + 4) + '\n';
+        QTest::addRow("a record that is no version") << QByteArray("1.0.1\n") << own;
+    }
+    void handingOverRecordsTheInstalledVersion()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString record = m_program->filePath(QStringLiteral("installed.version"));
+        if (!before.isEmpty())
+            QVERIFY(writeFile(record, before));
+        // No updater in the program folder: the start fails and the test goes on.
+        auto manager = makeManager(m_server.url());
+        manager->applyUpdates();
+        QCOMPARE(readFile(record), after);
     }
 
     void cleanupTestCase()

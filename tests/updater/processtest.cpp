@@ -53,8 +53,9 @@ TEST(CommandLine, FormsAndSwitches)
             { "incorrect arguments" }, "" },
         { "five arguments", { "/forusevadrixebookonly", package, missingTarget, "100001", "100001" }, 1,
             { "incorrect arguments" }, "" },
-        { "the installed version given", { "/forusevadrixebookonly", package, missingTarget, "100001" }, 1,
-            { "could not find target app: " + missingTarget }, "" },
+        // The floor comes from installed.version alone; a claim on the command line is refused.
+        { "a fourth argument naming the installed version",
+            { "/forusevadrixebookonly", package, missingTarget, "100001" }, 1, { "incorrect arguments" }, "" },
         { "-v", { "-v" }, 0, {}, version },
         { "--version", { "--version" }, 0, {}, version },
         { "v", { "v" }, 0, {}, version },
@@ -92,16 +93,17 @@ TEST(CommandLine, FormsAndSwitches)
     }
 }
 
+// Help is printed, yet a run without the three arguments fails as any other.
 TEST(CommandLine, HelpPrintsUsage)
 {
     for (const std::u16string option : { u"-h", u"--help" }) {
         TestPlatform platform;
         LogCapture log(platform);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(runUpdater(platform, { option }), 0);
+        EXPECT_EQ(runUpdater(platform, { option }), 1);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("Usage: vadrixupdate SWITCH PACKAGE TARGET [INSTALLED-VERSION]\n", 0), 0u) << out;
-        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(out.rfind("Usage: vadrixupdate SWITCH PACKAGE TARGET\n", 0), 0u) << out;
+        EXPECT_EQ(log.lines(), std::vector<std::string> { "incorrect arguments" });
     }
 }
 
@@ -344,6 +346,10 @@ TEST_F(FullRun, FromPackageToRelaunch)
         chmod((m_new / c.executable).c_str(), 0755);
         const std::string package = m_packages / "ravsal-1.0.1-1.0.2.rvq";
         makeSignedPackage(package);
+        EXPECT_EQ(readFile(m_new / "installed.version"), "100002\n") << "the release tree names its version";
+        struct stat record;
+        ASSERT_EQ(stat((m_new / "installed.version").c_str(), &record), 0);
+        EXPECT_EQ(record.st_mode & 0777, 0644u) << "readable by all, as the rest of the tree";
 
         const std::string install = m_install / c.folder;
         run({ "cp", "-a", m_old.path(), install });
@@ -358,6 +364,8 @@ TEST_F(FullRun, FromPackageToRelaunch)
             { "data/Ҳадис/китоб.txt", "copy(data/Ҳадис/китоб.txt): ok" },
             { c.executable, "patch(" + c.executable + "): ok" },
             { "publisher.pub", "check(publisher.pub): ok" },
+            // Written into the release tree by the package tool; the updater records it again.
+            { "installed.version", "copy(installed.version): ok" },
         };
         std::vector<std::string> expected = { "signed release 100002 accepted", "mkdir(data/Ҳадис): ok" };
         for (const auto& [name, line] : fileLines)
@@ -547,41 +555,38 @@ TEST_F(HostileRun, OnlySignedNewerReleasesAreApplied)
     {
         const char* label;
         std::function<void()> prepare; // makes the package and adjusts the installation
-        std::vector<std::string> claimedVersion; // the optional fourth argument
         std::string verdict; // the log line of the signature and version check
     };
     const std::string unsignedLine = "the package is not signed; refused";
     const std::vector<Case> cases = {
-        { "unsigned, as packages used to be", [&] { makeWithLibrary("", 0); }, {}, unsignedLine },
-        { "right hashes and version but no signature", [&] { makeWithLibrary("", 100002); }, {}, unsignedLine },
-        { "signed by another publisher", [&] { makeWithLibrary(otherPublisherKeys().secret, 100002); }, {},
+        { "unsigned, as packages used to be", [&] { makeWithLibrary("", 0); }, unsignedLine },
+        { "right hashes and version but no signature", [&] { makeWithLibrary("", 100002); }, unsignedLine },
+        { "signed by another publisher", [&] { makeWithLibrary(otherPublisherKeys().secret, 100002); },
             "the package's signature is not the publisher's; refused" },
         { "the installation has no publisher key",
             [&] {
                 makeSignedPackage(m_package);
                 std::remove((m_installed + "/publisher.pub").c_str());
             },
-            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
+            "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
         { "a key file that is no public key",
             [&] {
                 makeSignedPackage(m_package);
                 writeFile(m_installed + "/publisher.pub", testPublisherKeys().secret);
             },
-            {}, "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
+            "no readable publisher key is installed (built in or publisher.pub); no package can be trusted" },
         { "an older release than the recorded one",
             [&] {
                 makeSignedPackage(m_package, "1.0.0");
                 writeFile(m_installed + "/installed.version", "100001\n");
             },
-            {}, "the package is release 100000, not newer than the installed 100001; refused" },
-        { "the release the program says it is", [&] { makeSignedPackage(m_package); }, { "100002" },
-            "the package is release 100002, not newer than the installed 100002; refused" },
-        { "the release recorded, whatever the program says",
+            "the package is release 100000, not newer than the installed 100001; refused" },
+        { "the recorded release again",
             [&] {
                 makeSignedPackage(m_package);
                 writeFile(m_installed + "/installed.version", "100002\n");
             },
-            { "100001" }, "the package is release 100002, not newer than the installed 100002; refused" },
+            "the package is release 100002, not newer than the installed 100002; refused" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -590,10 +595,9 @@ TEST_F(HostileRun, OnlySignedNewerReleasesAreApplied)
         c.prepare();
         const auto before = treeOf(m_installed);
         std::remove((m_bin / "vadrixupdate.txt").c_str());
-        std::vector<std::string> arguments
-            = { m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal" };
-        arguments.insert(arguments.end(), c.claimedVersion.begin(), c.claimedVersion.end());
-        EXPECT_EQ(run(arguments, { "TMPDIR=" + m_temp.path() }), 1);
+        EXPECT_EQ(run({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal" },
+                      { "TMPDIR=" + m_temp.path() }),
+            1);
         EXPECT_EQ(
             logLines(m_bin / "vadrixupdate.txt"), (std::vector<std::string> { c.verdict, "target app launched!" }));
         EXPECT_TRUE(launched(m_installed + "/ravsal"));
@@ -602,16 +606,32 @@ TEST_F(HostileRun, OnlySignedNewerReleasesAreApplied)
         EXPECT_TRUE(treeOf(m_temp.path()).empty());
     }
 
-    // The program's own version, one below the release, lets it through.
+    // The recorded version, one below the release, lets it through.
     run({ "rm", "-rf", m_installed });
     run({ "cp", "-a", m_old.path(), m_installed });
+    writeFile(m_installed + "/installed.version", "100001\n");
     makeSignedPackage(m_package);
-    EXPECT_EQ(run({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal", "100001" },
+    EXPECT_EQ(run({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal" },
                   { "TMPDIR=" + m_temp.path() }),
         0);
     EXPECT_TRUE(launched(m_installed + "/ravsal"));
     std::remove((m_installed + "/ravsal.launched").c_str());
     EXPECT_EQ(treeOf(m_installed), updatedTree());
+}
+
+// The updater takes three arguments; a fourth (the reader once passed its version)
+// is refused before anything is touched or started.
+TEST_F(HostileRun, AFourthArgumentIsRefusedBeforeAnythingHappens)
+{
+    const auto before = treeOf(m_installed);
+    std::remove((m_bin / "vadrixupdate.txt").c_str());
+    EXPECT_EQ(run({ m_bin / "vadrixupdate", "/forusevadrixebookonly", m_package, m_installed + "/ravsal", "100001" },
+                  { "TMPDIR=" + m_temp.path() }),
+        1);
+    EXPECT_EQ(logLines(m_bin / "vadrixupdate.txt"), std::vector<std::string> { "incorrect arguments" });
+    EXPECT_FALSE(launched(m_installed + "/ravsal", 50));
+    EXPECT_EQ(treeOf(m_installed), before);
+    EXPECT_TRUE(treeOf(m_temp.path()).empty());
 }
 
 // Killed runs leave work folders in the temporary folder and hidden new files

@@ -1,7 +1,10 @@
 // ravsal-package: the publisher's tool for deltas, signing keys and update packages.
 #include "deltamaker.h"
+#include "installedversion.h"
 #include "packagemaker.h"
+#include "platform.h"
 #include "signature.h"
+#include "textconv.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +24,9 @@ int usage()
         "  ravsal-package keygen SECRET-FILE PUBLIC-FILE\n"
         "  ravsal-package package --sign-key SECRET-FILE --version VERSION OLD-FOLDER NEW-FOLDER PACKAGE-FILE\n"
         "VERSION is the new release's, as 1.0.2 or 100002; the package is signed with the\n"
-        "secret key, and the programs accept it with the public key of the same pair.\n");
+        "secret key, and the programs accept it with the public key of the same pair.\n"
+        "VERSION is also written to NEW-FOLDER/installed.version, so that the release tree\n"
+        "installs as that release and the updater refuses anything not newer.\n");
     return 2;
 }
 
@@ -100,6 +105,25 @@ int makeKeyPair(const char* secretPath, const char* publicPath)
     return 0;
 }
 
+// The release tree names its own version: an installation made from it has the
+// updater's floor from the start, and the package carries the record too.
+bool recordReleaseVersion(const char* tree, uint32_t version)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::u8path(tree), ec)) {
+        std::fprintf(stderr, "ravsal-package: not a folder: %s\n", tree);
+        return false;
+    }
+    const std::string record = std::string(tree) + "/" + vadrix::utf16ToUtf8(vadrix::kInstalledVersionFileName);
+    // Readable by all, as the rest of an installation.
+    if (!vadrix::recordVersion(vadrix::systemPlatform(), vadrix::utf8ToUtf16(tree), version)
+        || chmod(record.c_str(), 0644) != 0) {
+        std::fprintf(stderr, "ravsal-package: could not write %s\n", record.c_str());
+        return false;
+    }
+    return true;
+}
+
 int makePackageFile(int argc, char** argv)
 {
     ravsal::package::PackageOptions options;
@@ -127,7 +151,12 @@ int makePackageFile(int argc, char** argv)
         std::fprintf(stderr, "ravsal-package: could not read the key file %s\n", keyPath);
         return 1;
     }
+    if (!recordReleaseVersion(positional[1], options.version)) {
+        std::fill(key.begin(), key.end(), uint8_t(0));
+        return 1;
+    }
     options.secretKey.assign(key.begin(), key.end());
+    std::fill(key.begin(), key.end(), uint8_t(0));
     ravsal::package::PackageSummary summary;
     std::string error;
     const bool made = ravsal::package::makePackage(std::filesystem::u8path(positional[0]),
