@@ -433,11 +433,11 @@ private slots:
         QVERIFY2(wait.startsWith(QStringLiteral("СМС яқинда юборилган.")), qPrintable(wait));
         QCOMPARE(pageName(), QStringLiteral("smsConfirmPage"));
 
-        // A wrong code: the server's message, and the page stays for another try.
+        // A wrong code: the page's own words for it, and the page stays for another try.
         QSignalSpy codeFailed(m_manager.get(), &Manager::confirmCodeRequestFailed);
         type(onPage("smsCodeField"), QStringLiteral("00000"));
         QTRY_COMPARE(codeFailed.count(), 1);
-        QVERIFY(!takeMessage().isEmpty());
+        QCOMPARE(takeMessage(), QStringLiteral("Тасдиқлаш коди хато"));
         QCOMPARE(pageName(), QStringLiteral("smsConfirmPage"));
 
         const QString code = m_server.lastCode(newPhone);
