@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the reader and the publisher's server, starts the server with the demo
-# catalogue on a free loopback port and the reader pointed at it. The SMS codes
-# and e-mails the server sends are printed here as they appear. The server
-# stops when the reader exits.
+# catalogue on a free loopback port and the reader pointed at it through its
+# settings. The SMS codes and e-mails the server sends are printed here as they
+# appear. The server stops when the reader exits (after an update, when the
+# reader started again exits).
 #   scripts/run.sh [reader arguments]
 # The server's data (accounts, purchases, books) stays in
 # ${XDG_STATE_HOME:-~/.local/state}/ravsal-server between runs; delete that
@@ -76,7 +77,28 @@ echo "Register in the reader with a phone number: the SMS code shows up here."
 ) &
 outbox_pid=$!
 
+# The reader keeps the server in its settings, so that every start talks to it,
+# the one after an update too (the updater starts the reader without arguments);
+# --server and --ca-file given to this script still override them.
+"$build/tools/ravsal-book/ravsal-book" use-server --server "$url" --ca-file "$data/tls/ca.crt"
+
 # The installation folder is the working directory: the intro database template
 # "muqaddima.db" is looked for there.
 cd "$build/app"
-./ravsal --server "$url" --ca-file "$data/tls/ca.crt" "$@"
+app=$(pwd -P)
+# The updater, and the reader it starts again, run from the installation folder.
+running_here() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        case "$(readlink "$exe" 2>/dev/null)" in
+        "$app/ravsal" | "$app/vadrixupdate") return 0 ;;
+        esac
+    done
+    return 1
+}
+status=0
+./ravsal "$@" || status=$?
+# The reader quits to be updated: the server stays while the update and the
+# reader it starts again run.
+while running_here; do sleep 1; done
+exit "$status"

@@ -4,11 +4,12 @@
 # ravsal-package and published with "ravsal-server add-release" on a local
 # server. The 1.0.1 program starts offscreen, checks, downloads, verifies, hands
 # over to vadrixupdate and quits; the updater applies the package and starts the
-# program again, which must say 1.0.2. The publisher's key pair is made here with
-# "ravsal-package keygen"; the installations carry its public half. Then the same
-# with a tampered package on the server, and with a newer release signed by
-# another key (as a server with a leaked TLS key could offer): the installation
-# must stay exactly as it was.
+# program again, which must say 1.0.2 and still talk to the local server, named
+# only in the settings (the updater starts it without arguments). The publisher's
+# key pair is made here with "ravsal-package keygen"; the installations carry its
+# public half. Then the same with a tampered package on the server, and with a
+# newer release signed by another key (as a server with a leaked TLS key could
+# offer): the installation must stay exactly as it was.
 #
 # Usage: scripts/update-end-to-end.sh [BUILD-DIR]   (default: build-e2e beside the checkout's build)
 #   RAVSAL_E2E_KEEP=1 keeps the temporary folder for a look afterwards.
@@ -21,14 +22,15 @@ if [ -z "${RAVSAL_E2E_NO_BUILD:-}" ]; then
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$build" -j 2 --target ravsal ravsal-next vadrixupdate ravsal-package ravsal-server
+    cmake --build "$build" -j 2 --target ravsal ravsal-next vadrixupdate ravsal-package ravsal-server ravsal-book
 fi
 ravsal="$build/app/ravsal"
 ravsal_next="$build/app/ravsal-next"
 updater="$build/updater/vadrixupdate"
 package_tool="$build/tools/ravsal-package/ravsal-package"
 server_tool="$build/server/ravsal-server"
-for tool in "$ravsal" "$ravsal_next" "$updater" "$package_tool" "$server_tool"; do
+book_tool="$build/tools/ravsal-book/ravsal-book"
+for tool in "$ravsal" "$ravsal_next" "$updater" "$package_tool" "$server_tool" "$book_tool"; do
     [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -90,10 +92,10 @@ for ((i = 0; i < 200; i++)); do
 done
 [ -n "$url" ] || fail "server did not start: $(cat "$work/server.out" "$work/server.err")"
 
-# --- The user's side: settings that point at the local server, offscreen.
+# --- The user's side: settings that point at the local server, written as
+# scripts/run.sh writes them, offscreen.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$XDG_CONFIG_HOME/Vadrix"
-printf '[General]\nserver=%s\nca-file=%s\n' "$url" "$data/tls/ca.crt" >"$XDG_CONFIG_HOME/Vadrix/Ravsal.ini"
+"$book_tool" use-server --server "$url" --ca-file "$data/tls/ca.crt" >/dev/null
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 
 checksums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
@@ -122,6 +124,9 @@ wait_for "$report" 'version 1.0.2' 90 || fail "the program did not come back as 
 wait_for "$report" 'up to date' 30 || fail "the relaunched program did not finish its check"
 grep -q 'about Жорий нашр: 1.0.2' "$report" || fail "the about text does not say 1.0.2"
 grep -rq 'Ravsal 1.0.2 started' "$XDG_DATA_HOME/Vadrix/Ravsal/logs" || fail "the log does not say 1.0.2"
+# Started by the updater without arguments, it still asks the local server its settings name.
+grep -rqF "${url%/}/update/checks=100002" "$XDG_DATA_HOME/Vadrix/Ravsal/logs" \
+    || fail "the relaunched program did not ask the local server"
 # The release tree carries installed.version from the package tool, as the installation does.
 diff <(checksums "$work/release-1.0.2") <(checksums "$install" | grep -v ' ./updates/' | grep -v '/vadrixupdate.txt$') \
     || fail "the installation does not match the 1.0.2 release"

@@ -9,13 +9,15 @@
 #include "dbmanager.h"
 #include "demobook.h"
 #include "democommand.h"
+#include "installedversion.h"
 #include "paths.h"
+#include "platform.h"
+#include "readersettings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <functional>
 
 namespace installdemocommand {
@@ -30,14 +32,8 @@ namespace {
     // The seed of the full-size demo book: every installation shows the same book.
     constexpr quint32 fullSizeSeed = 1;
 
-    // The reader's application identity decides where its data location is.
-    void becomeTheReader(bool testMode)
-    {
-        QStandardPaths::setTestModeEnabled(testMode);
-        QCoreApplication::setOrganizationName(QStringLiteral("Vadrix"));
-        QCoreApplication::setOrganizationDomain(QStringLiteral("vadrix.uz"));
-        QCoreApplication::setApplicationName(QStringLiteral("Ravsal"));
-    }
+    // The version of the reader built beside this tool.
+    constexpr uint32_t readerVersion = RAVSAL_READER_VERSION;
 
     void say(const QString& line)
     {
@@ -146,6 +142,26 @@ namespace {
         return true;
     }
 
+    // The updater refuses any release not newer than the installation's record;
+    // this installation is the reader this tool was built with, or a later one.
+    bool recordInstalledVersion(const QString& installDir)
+    {
+        const QString path = QDir(installDir).filePath(QString::fromStdU16String(vadrix::kInstalledVersionFileName));
+        vadrix::Platform& platform = vadrix::systemPlatform();
+        const std::u16string folder = QDir(installDir).absolutePath().toStdU16String();
+        const uint32_t recorded = vadrix::recordedVersion(platform, folder);
+        if (recorded >= readerVersion) {
+            say(tr("%1 already records release %2").arg(path).arg(recorded));
+            return true;
+        }
+        if (!vadrix::recordVersion(platform, folder, readerVersion)) {
+            complain(tr("cannot write %1").arg(path));
+            return false;
+        }
+        say(tr("%1 records release %2").arg(path).arg(readerVersion));
+        return true;
+    }
+
 } // namespace
 
 QByteArray demoKey(quint32 id)
@@ -163,15 +179,21 @@ QString summary()
 
 QString usage()
 {
-    return tr("Usage: ravsal-book install-demo --install-dir DIR [--words FILE] [--test-mode]\n"
+    return tr("Usage: ravsal-book install-demo --install-dir DIR [--words FILE] [--server URL [--ca-file FILE]]\n"
+              "                                [--test-mode]\n"
               "For the user who runs it, as the reader \"Ravsal\" of \"Vadrix\" would find them:\n"
               "  - the hand-made demo book as book 1 and the full-size demo book as book 2 in the\n"
               "    reader's books folder, each with its fixed demo key, both on the shelf as bought\n"
               "    and downloaded;\n"
-              "  - the intro database template \"muqaddima.db\" in DIR, the reader's working folder.\n"
+              "  - the intro database template \"muqaddima.db\" in DIR, the reader's working folder;\n"
+              "  - \"installed.version\" in DIR, the release installed there, below which the updater\n"
+              "    refuses any package (a later release recorded there stays);\n"
+              "  - with --server, the server in the reader's settings, as \"ravsal-book use-server\".\n"
               "What is already in place is left as it is, so running it again changes nothing.\n"
               "  --install-dir DIR  the reader's installation (working) folder\n"
               "  --words FILE       word list of the full-size book (default /usr/share/hunspell/uz_UZ.dic)\n"
+              "  --server URL       the publisher server's https address, kept for every start\n"
+              "  --ca-file FILE     one more certificate authority (PEM) the reader trusts for it\n"
               "  --test-mode        use the Qt test locations, as the reader's tests do\n"
               "Exit codes: 0 all in place, 1 something could not be installed, 2 wrong arguments.\n");
 }
@@ -183,7 +205,9 @@ int run(const QStringList& arguments)
         return Success;
     Arguments args;
     QString error;
-    if (!parse(arguments, { QStringLiteral("--install-dir"), QStringLiteral("--words") },
+    if (!parse(arguments,
+            { QStringLiteral("--install-dir"), QStringLiteral("--words"), QStringLiteral("--server"),
+                QStringLiteral("--ca-file") },
             { QStringLiteral("--test-mode") }, args, error))
         return usageError(error, usage());
     if (!args.positional.isEmpty())
@@ -191,6 +215,14 @@ int run(const QStringList& arguments)
     const QString installDir = args.value(QStringLiteral("--install-dir"));
     if (installDir.isEmpty())
         return usageError(tr("install-demo needs --install-dir"), usage());
+    const bool pointAtServer = args.has(QStringLiteral("--server"));
+    if (args.has(QStringLiteral("--ca-file")) && !pointAtServer)
+        return usageError(tr("--ca-file goes with --server"), usage());
+    readersettings::ServerChoice server;
+    if (pointAtServer
+        && !readersettings::checkServer(
+            args.value(QStringLiteral("--server")), args.value(QStringLiteral("--ca-file")), server, error))
+        return usageError(error, usage());
     if (!QDir().mkpath(installDir)) {
         commandline::error(tr("cannot create the folder %1").arg(installDir));
         return Failure;
@@ -198,9 +230,19 @@ int run(const QStringList& arguments)
     const QString wordList = args.value(QStringLiteral("--words"), democommand::defaultWordList());
 
     quietDatabaseLogging();
-    becomeTheReader(args.has(QStringLiteral("--test-mode")));
+    readersettings::becomeTheReader(args.has(QStringLiteral("--test-mode")));
 
     bool ok = installIntro(installDir);
+    ok = recordInstalledVersion(installDir) && ok;
+    if (pointAtServer) {
+        QString location;
+        if (readersettings::storeServer(server, location, error)) {
+            say(tr("the reader talks to %1 (%2)").arg(server.server, location));
+        } else {
+            complain(error);
+            ok = false;
+        }
+    }
     DbManager app;
     app.initDb();
 

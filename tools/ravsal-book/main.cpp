@@ -6,6 +6,7 @@
 #include "installdemocommand.h"
 #include "introcommand.h"
 #include "translitcommand.h"
+#include "useservercommand.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ const Command commands[] = {
     { QStringLiteral("inspect"), inspectcommand::summary, inspectcommand::run },
     { QStringLiteral("demo"), democommand::summary, democommand::run },
     { QStringLiteral("install-demo"), installdemocommand::summary, installdemocommand::run },
+    { QStringLiteral("use-server"), useservercommand::summary, useservercommand::run },
 };
 
 QString usage()
