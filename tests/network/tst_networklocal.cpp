@@ -337,11 +337,9 @@ private slots:
         QSignalSpy phoneFinished(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
         QSignalSpy codeFinished(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
         // Every signal a page shows a refusal from.
-        const QList<std::shared_ptr<QSignalSpy>> refusals {
-            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::userRegistrationFailed),
-            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::confirmSmsSentFailed),
-            std::make_shared<QSignalSpy>(m_manager.get(), &NetworkManager::confirmCodeRequestFailed)
-        };
+        QSignalSpy registrationFailed(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        QSignalSpy smsFailed(m_manager.get(), &NetworkManager::confirmSmsSentFailed);
+        QSignalSpy codeFailed(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
         const QVariantMap form { { QStringLiteral("username"), QStringLiteral("+998901112233") },
             { QStringLiteral("password"), QStringLiteral("a+b") },
             { QStringLiteral("first_name"), QStringLiteral("Ali") },
@@ -360,7 +358,7 @@ private slots:
         QCOMPARE(finished->takeFirst().at(0).toBool(), outcome);
         // A refusal is told once, on one of the signals the pages show.
         QStringList texts;
-        for (const auto& spy : refusals) {
+        for (const QSignalSpy* spy : { &registrationFailed, &smsFailed, &codeFailed }) {
             for (const QList<QVariant>& arguments : *spy)
                 texts << arguments.at(0).toString();
         }
