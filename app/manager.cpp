@@ -62,6 +62,9 @@ Manager::~Manager()
 {
     stopExtraTaskThread();
     delete m_translator;
+    // The catalogue went with the translator: a later Manager of this process
+    // (the window tests start several) installs its own at initLanguage().
+    UiLanguage::setCurrent(0);
 }
 
 void Manager::setEngine(QQmlApplicationEngine* engine)
@@ -859,7 +862,7 @@ void Manager::requestUserLogout()
     if (m_dbBookManager.isOpen())
         m_dbBookManager.close();
     // The shelf is emptied; the account's downloaded books are kept for its next
-    // sign-in, and its bookmarks, notes and places come back from the server then.
+    // sign-in. Bookmarks, notes and places stay as they are.
     m_dbManager.signOutAccount();
     m_syncSchedule.setSignedIn(false);
     m_lastSyncDone = QDateTime();

@@ -196,9 +196,9 @@ void NetworkManager::release(QNetworkReply* reply)
 void NetworkManager::endExpiredSession(const char* logContext)
 {
     lWarningIn(networkManagerLog, logContext) << "The server no longer knows the stored session; signed out";
-    // Signed out as by the user: the account's downloaded books and their keys
-    // are kept for its next sign-in, and the next account sees none of them.
-    m_dbManager.signOutAccount();
+    // Only the session ends: the shelf, the downloaded books and every bookmark,
+    // note and place stay readable here, offline too, until someone signs in.
+    m_dbManager.endSession();
     emit sessionExpired();
 }
 
@@ -206,8 +206,13 @@ bool NetworkManager::storeSignedInProfile()
 {
     // Rows are replaced by user id; another user's row would otherwise stay first.
     bool ok = false;
-    if (m_dbManager.getProfile(ok).id() != m_profile.id() && ok)
+    const quint64 before = m_dbManager.getProfile(ok).id();
+    if (ok && before != m_profile.id()) {
+        // The account before (its session lapsed) keeps its shelf for its next sign-in.
+        if (before != 0)
+            m_dbManager.putAsideShelf(before);
         m_dbManager.deleteProfile();
+    }
     if (!m_dbManager.saveProfile(m_profile))
         return false;
     // The books this account downloaded before open at once, without a download.

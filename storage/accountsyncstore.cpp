@@ -234,8 +234,7 @@ bool AccountSyncStore::hasPending(quint64 userId, SyncKind kind, quint32 bookId,
 bool AccountSyncStore::enqueue(
     quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId, const QString& value, bool removed)
 {
-    if (userId == 0)
-        return true;
+    // Changes made while nobody is signed in wait under user 0 for the next account to sign in.
     QString waitingId;
     bool sentOne = false;
     const bool read = exec(
@@ -276,44 +275,112 @@ bool AccountSyncStore::enqueue(
     });
 }
 
+quint64 AccountSyncStore::shownAccount(bool& ok)
+{
+    quint64 account = 0;
+    bool stored = false;
+    ok = exec("selectShownAccount", {}, [&](QSqlQuery& q) {
+        if (q.next()) {
+            stored = true;
+            account = q.value(0).toULongLong();
+        }
+    });
+    if (!ok || stored)
+        return account;
+    // Kept by a version that did not record it: the one account that synced here, if there is one.
+    QList<quint64> synced;
+    ok = exec("selectStateUsers", {}, [&](QSqlQuery& q) {
+        while (q.next())
+            synced.append(q.value(0).toULongLong());
+    });
+    return synced.size() == 1 ? synced.first() : 0;
+}
+
 bool AccountSyncStore::beginAccount(quint64 userId)
 {
     if (userId == 0)
         return false;
     return inTransaction(
         [&] {
+            bool ok = false;
+            const quint64 shown = shownAccount(ok);
+            QList<SyncItem> unowned;
+            if (!ok
+                || !exec(
+                    "selectPendingOfUser", [&](QSqlQuery& q) { bindUser(q, 0); },
+                    [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const std::optional<SyncKind> kind = syncKindFromName(q.value(0).toString());
+                            if (kind)
+                                unowned.append({ *kind, q.value(1).toUInt(), q.value(2).toUInt(), q.value(3).toString(),
+                                    q.value(4).toInt() != 0, 0 });
+                        }
+                    }))
+                return false;
+            if (shown != 0 && shown != userId && !takeOverFrom(userId, unowned))
+                return false;
+            // What was changed while nobody was signed in joins this account, the latest change of
+            // an item winning.
+            for (const SyncItem& item : qAsConst(unowned)) {
+                if (!enqueue(userId, item.kind, item.bookId, item.hadithId, item.value, item.removed))
+                    return false;
+            }
+            if (!exec("deletePendingOfUser", [&](QSqlQuery& q) { bindUser(q, 0); }))
+                return false;
             bool known = false;
             if (!exec(
                     "selectState", [&](QSqlQuery& q) { bindUser(q, userId); }, [&](QSqlQuery& q) { known = q.next(); }))
                 return false;
-            if (known)
-                return true;
-            QList<SyncItem> kept;
-            const bool read = exec("selectAllBookmarks", {}, [&](QSqlQuery& q) {
-                while (q.next())
-                    kept.append({ SyncKind::Bookmark, q.value(0).toUInt(), q.value(1).toUInt(), QString(), false, 0 });
-            }) && exec("selectAllNotes", {}, [&](QSqlQuery& q) {
-                while (q.next())
-                    kept.append(
-                        { SyncKind::Note, q.value(0).toUInt(), q.value(1).toUInt(), q.value(2).toString(), false, 0 });
-            }) && exec("selectAllPlaces", {}, [&](QSqlQuery& q) {
-                while (q.next())
-                    kept.append({ SyncKind::Place, q.value(0).toUInt(), 0,
-                        placeValue(q.value(1).toUInt(), q.value(2).toUInt()), false, 0 });
-            });
-            if (!read)
+            if (!known && !queueEverythingShown(userId))
                 return false;
-            for (const SyncItem& item : qAsConst(kept)) {
-                if (item.bookId == 0 || (item.kind != SyncKind::Place && item.hadithId == 0))
-                    continue;
-                if (hasPending(userId, item.kind, item.bookId, item.hadithId))
-                    continue;
-                if (!enqueue(userId, item.kind, item.bookId, item.hadithId, item.value, false))
-                    return false;
-            }
-            return exec("insertState", [&](QSqlQuery& q) { bindUser(q, userId); });
+            return exec("updateShownAccount", [&](QSqlQuery& q) { bindUser(q, userId); });
         },
         "beginAccount");
+}
+
+bool AccountSyncStore::takeOverFrom(quint64 userId, const QList<SyncItem>& unowned)
+{
+    // The items shown are another account's: it keeps them (on its server, or queued here under
+    // its id until its next sign-in) and none of them reaches this one. This account's come from
+    // its server, all of them again. What nobody's account holds stays shown.
+    if (!(exec("clearBookmarks") && exec("clearNotes") && exec("clearPlaces") && exec("clearKnown")
+            && exec("deleteState", [&](QSqlQuery& q) { bindUser(q, userId); })))
+        return false;
+    for (const SyncItem& item : unowned) {
+        bool changed = false;
+        if (!showItem(item, changed))
+            return false;
+    }
+    return true;
+}
+
+bool AccountSyncStore::queueEverythingShown(quint64 userId)
+{
+    // The first sync of the account here: what is kept here (bookmarks of older versions, changes
+    // made without an account) joins it.
+    QList<SyncItem> kept;
+    const bool read = exec("selectAllBookmarks", {}, [&](QSqlQuery& q) {
+        while (q.next())
+            kept.append({ SyncKind::Bookmark, q.value(0).toUInt(), q.value(1).toUInt(), QString(), false, 0 });
+    }) && exec("selectAllNotes", {}, [&](QSqlQuery& q) {
+        while (q.next())
+            kept.append({ SyncKind::Note, q.value(0).toUInt(), q.value(1).toUInt(), q.value(2).toString(), false, 0 });
+    }) && exec("selectAllPlaces", {}, [&](QSqlQuery& q) {
+        while (q.next())
+            kept.append({ SyncKind::Place, q.value(0).toUInt(), 0, placeValue(q.value(1).toUInt(), q.value(2).toUInt()),
+                false, 0 });
+    });
+    if (!read)
+        return false;
+    for (const SyncItem& item : qAsConst(kept)) {
+        if (item.bookId == 0 || (item.kind != SyncKind::Place && item.hadithId == 0))
+            continue;
+        if (hasPending(userId, item.kind, item.bookId, item.hadithId))
+            continue;
+        if (!enqueue(userId, item.kind, item.bookId, item.hadithId, item.value, false))
+            return false;
+    }
+    return exec("insertState", [&](QSqlQuery& q) { bindUser(q, userId); });
 }
 
 QList<PendingChange> AccountSyncStore::changesToSend(
@@ -579,14 +646,4 @@ bool AccountSyncStore::applyPage(quint64 userId, const SyncAnswer& answer, bool&
                q.bindValue(QStringLiteral(":cursor"), answer.cursor);
                q.bindValue(QStringLiteral(":synced_at"), QDateTime::currentMSecsSinceEpoch());
            });
-}
-
-bool AccountSyncStore::forgetShownData()
-{
-    return inTransaction(
-        [&] {
-            return exec("clearBookmarks") && exec("clearNotes") && exec("clearPlaces") && exec("clearKnown")
-                && exec("clearState");
-        },
-        "forgetShownData");
 }

@@ -22,7 +22,7 @@
 class AccountSyncStore
 {
 public:
-    // userId 0 is nobody signed in: changes are kept here only.
+    // userId 0 is nobody signed in: changes wait under 0 for the next account that signs in.
     explicit AccountSyncStore(const QSqlDatabase& connection);
 
     // ---- What the reader does (userId: the signed-in account, or 0)
@@ -41,10 +41,16 @@ public:
     std::optional<Place> place(quint32 bookId);
 
     // ---- The exchange
-    // The first sync of an account on this computer: everything kept here
-    // (bookmarks of older versions, changes made without an account) is queued
-    // for the account. Nothing happens when the account synced here before.
+    // Before an account's sync. Changes made while nobody was signed in join it.
+    // At its first sync here, everything shown (bookmarks of older versions,
+    // changes made without an account) is queued for it too. When the shown
+    // items are another account's (it signed out, or its session lapsed, and this
+    // one signed in), they are put away first: that account keeps them, on its
+    // server or queued here under its id, and this one's come from its server.
+    // Signing out changes nothing here: the items stay shown and usable.
     bool beginAccount(quint64 userId);
+    // The account whose items are shown; 0 when they are no account's.
+    quint64 shownAccount(bool& ok);
     // Up to limit changes for the next exchange, marked as sent: first those
     // sent before and not acknowledged (again, with the same ids), then new ones,
     // at most one per item. fits, when given, is asked for each in turn and ends
@@ -76,10 +82,6 @@ public:
     // never. An exchange that brought nothing renews it only every five minutes.
     QDateTime lastSynced(quint64 userId);
 
-    // Signing out: nothing of the account stays shown. Its unacknowledged
-    // changes are kept under its id and sent at its next sign-in.
-    bool forgetShownData();
-
     static constexpr int maxNoteBytes = 4000;
     // The longest start of text within maxNoteBytes of UTF-8, ending between characters.
     static QString boundedNote(const QString& text);
@@ -92,6 +94,9 @@ private:
     bool enqueue(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId, const QString& value, bool removed);
     qint64 knownSeq(SyncKind kind, quint32 bookId, quint32 hadithId);
     bool hasPending(quint64 userId, SyncKind kind, quint32 bookId, quint32 hadithId);
+    // Parts of beginAccount, inside its transaction.
+    bool takeOverFrom(quint64 userId, const QList<SyncItem>& unowned);
+    bool queueEverythingShown(quint64 userId);
     // The bodies of changesToSend and applyAnswer, inside a transaction.
     bool takeChanges(quint64 userId, int limit, const std::function<bool(const PendingChange&)>& fits,
         QList<PendingChange>& changes);

@@ -705,19 +705,22 @@ bool DbManager::keepSignedInAccountBooks()
 
 void DbManager::signOutAccount()
 {
+    // Bookmarks, notes and places stay shown. Should another account sign in
+    // here, they are put away for this one then (AccountSyncStore::beginAccount).
     keepSignedInAccountBooks();
-    // The account's bookmarks, notes and places come back from the server at its
-    // next sign-in; the next reader on this computer sees none of them. What
-    // the server has not acknowledged yet stays queued under the account.
-    bool ok = false;
-    const quint64 userId = getProfile(ok).id();
-    if (ok && userId != 0) {
-        AccountSyncStore store(m_db);
-        if (store.beginAccount(userId))
-            store.forgetShownData();
-    }
     deleteProfile();
     deleteBooks();
+}
+
+bool DbManager::endSession()
+{
+    keepSignedInAccountBooks();
+    return run({ profileDoc, "endSession", true, "bool DbManager::endSession()" }, {});
+}
+
+bool DbManager::putAsideShelf(quint64 userId)
+{
+    return keepAccountBooks(userId) && deleteBooks();
 }
 
 bool DbManager::saveNews(const NewsItem& news)

@@ -98,9 +98,16 @@ public:
     bool restoreAccountBooks(quint64 userId);
     // keepAccountBooks for the signed-in account, if any.
     bool keepSignedInAccountBooks();
-    // Signing out, by the user or because the server ended the session: the
-    // account's downloaded books are kept, then the profile goes and the shelf is emptied.
+    // Signing out by the user: the account's downloaded books are kept, then the
+    // profile goes and the shelf is emptied. Bookmarks, notes and places stay.
     void signOutAccount();
+    // A session the server no longer knows (or that expired): the account is
+    // signed out, and nothing else changes. Its shelf, books and marks stay
+    // readable here until another account signs in (putAsideShelf).
+    bool endSession();
+    // Another account signs in: the shelf of the one before (userId) is put
+    // apart with its downloaded books' keys, for its next sign-in.
+    bool putAsideShelf(quint64 userId);
 
     // News
     bool saveNews(const NewsItem& news);

@@ -567,13 +567,15 @@ private slots:
         QCOMPARE(list.rowCount(), 1);
     }
 
-    // Bookmarks made before signing in join the account; signing out hides them
-    // from the next reader and keeps them queued for the account's next sign-in.
-    void logoutHidesTheAccountsBookmarksAndKeepsTheSchema()
+    // Signing out ends the account's session and empties the shelf; bookmarks,
+    // notes and places stay on the computer, shown and usable, and what the
+    // server has not heard of yet stays queued for the account's next sign-in.
+    void logoutKeepsTheBookmarksNotesAndPlaces()
     {
         install(7);
         m_manager->updateBookModel(7);
         m_manager->updateBookmark(101, true);
+        QVERIFY(m_manager->updateNote(101, QStringLiteral("сабр ҳақида")));
         m_manager->updateDefaultTextSize(16);
         Profile profile;
         profile.setId(1);
@@ -594,8 +596,15 @@ private slots:
         QCOMPARE(m_manager->getDefaultTextSize(), 16);
         QCOMPARE(m_manager->getLastBookDb(), 0u);
         QVERIFY(db.getBookList().isEmpty());
-        QCOMPARE(db.getBookmarkList(7), QString());
-        QCOMPARE(AccountSyncStore(db.connection()).pendingCount(1), 1);
+        QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
+        AccountSyncStore store(db.connection());
+        QCOMPARE(store.note(7, 101), QStringLiteral("сабр ҳақида"));
+        QCOMPARE(store.pendingCount(0), 2);
+        // Reopened signed out, the book shows them.
+        install(7);
+        m_manager->updateBookModel(7);
+        QCOMPARE(m_manager->bookmarkModel().rowCount(), 1);
+        QCOMPARE(m_manager->getNote(101), QStringLiteral("сабр ҳақида"));
         bool ok = false;
         QCOMPARE(db.getDbVersion(ok), 14);
     }

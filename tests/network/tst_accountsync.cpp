@@ -162,22 +162,48 @@ private slots:
         QCOMPARE(old->state(), m_home->state());
     }
 
-    // Signing out leaves nothing of the account shown for the next reader; the
-    // change the server had not heard of yet is kept and arrives after the next
-    // sign-in, with everything else.
-    void signingOutHidesAndSigningInBringsBack()
+    // Signing out, or a session the server no longer knows, changes nothing on
+    // the computer: everything stays shown; what was not synced yet, and what is
+    // made while signed out, reaches the account after the next sign-in.
+    void signingOutOrALapsedSessionKeepsEverything_data()
     {
+        QTest::addColumn<bool>("lapsed");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("session lapsed") << true;
+    }
+
+    void signingOutOrALapsedSessionKeepsEverything()
+    {
+        QFETCH(bool, lapsed);
         const quint64 user = m_home->userId();
-        const QString before = m_home->state();
-        QVERIFY(m_home->store->setBookmark(user, 3, 106, true)); // not synced yet
-        m_home->db->signOutAccount();
-        QCOMPARE(m_home->state(), QString());
+        QVERIFY(m_home->sync());
+        const quint32 hadith = lapsed ? 108 : 106;
+        QVERIFY(m_home->store->setBookmark(user, 3, hadith, true)); // not synced yet
+        QStringList expected = m_home->state().split(QLatin1Char('\n'));
+        if (lapsed) {
+            // The server no longer knows the stored session: the next request hears so.
+            bool ok = false;
+            Profile forgotten = m_home->db->getProfile(ok);
+            forgotten.setSessionId(QString(64, QLatin1Char('f')));
+            QVERIFY(m_home->db->saveProfile(forgotten));
+            QSignalSpy expired(m_home->network.get(), &NetworkManager::sessionExpired);
+            QSignalSpy list(m_home->network.get(), &NetworkManager::bookListFinished);
+            m_home->network->requestBookList();
+            QVERIFY(list.wait(20000));
+            QCOMPARE(expired.count(), 1);
+        } else {
+            m_home->db->signOutAccount();
+        }
         QCOMPARE(m_home->userId(), 0u);
+        QCOMPARE(m_home->state(), expected.join(QLatin1Char('\n')));
+        QVERIFY(m_home->store->setBookmark(0, 3, hadith + 1, true)); // made signed out
         QVERIFY(m_home->signIn(phone, password));
         QVERIFY(m_home->sync());
-        QStringList expected = before.split(QLatin1Char('\n')) << QStringLiteral("bookmark:3:106");
+        expected << QStringLiteral("bookmark:3:%1").arg(hadith + 1);
         expected.sort();
         QCOMPARE(m_home->state(), expected.join(QLatin1Char('\n')));
+        QVERIFY(m_office->sync());
+        QCOMPARE(m_office->state(), m_home->state());
     }
 
     // The server gone and back on a new address, an exchange cut off on its

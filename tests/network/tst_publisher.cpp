@@ -560,13 +560,18 @@ private slots:
         QVERIFY(finishes(list, true));
         QCOMPARE(expired.count(), 1);
         QCOMPARE(classes.raised(), QStringList());
-        // Signed out as by the user: the shelf is emptied, the file stays, and
-        // the key waits with the account, not on the shelf for the next account.
+        // Only the session ended: the book stays on the shelf with its key and
+        // reads offline until someone signs in.
         QVERIFY(!db.isUserRegistered());
-        QVERIFY(db.getBook(2).token().isEmpty());
+        QCOMPARE(db.getBook(2).token(), key);
         QVERIFY(QFile::exists(bookFilePath(2)));
+        {
+            DbBookManager offline;
+            QVERIFY(offline.setDbName(2, key));
+        }
 
-        // Another account signs in: it does not see the book.
+        // Another account signs in: it does not see the book; the key waits with
+        // the account it belongs to.
         signIn(email);
         QVERIFY(db.getBook(2).token().isEmpty());
         Profile other = db.getProfile(ok);

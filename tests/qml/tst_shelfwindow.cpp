@@ -6,6 +6,7 @@
 // restarts with no bookmark (back at the stored place), and reads and searches
 // both books with the server gone. Wrong input and a server that is gone each
 // end in a message and a window that still works.
+#include "dbmanager.h"
 #include "fonts.h"
 #include "manager.h"
 #include "paths.h"
@@ -13,6 +14,7 @@
 #include "qmltypes.h"
 #include "serverconfig.h"
 #include "testsupport.h"
+#include "usermessage.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -279,13 +281,14 @@ class TestShelfWindow : public QObject
 
     // Signed in, the drawer lists the profile, sign out, news, the keyboard sheet (F1)
     // and about; a click chooses the entry at index.
-    void chooseInDrawer(int index)
+    // items: the drawer's count, 5 signed in, 3 signed out.
+    void chooseInDrawer(int index, int items = 5)
     {
         QObject* drawer = object("drawerMenu");
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         QQuickItem* list = item("drawerList");
-        QTRY_COMPARE(list->property("count").toInt(), 5);
+        QTRY_COMPARE(list->property("count").toInt(), items);
         QQuickItem* row = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
         QVERIFY(row);
@@ -628,6 +631,68 @@ private slots:
         QTRY_VERIFY(!drawer->property("visible").toBool());
     }
 
+    // The session is refused at the next start (it ended on the server): the
+    // reader says so and asks to sign in, and nothing made is lost. The book
+    // opens with its bookmarks and note, signed out and then offline too; signed
+    // in again, nothing is doubled.
+    void aRefusedSessionAtTheNextStartKeepsEverything()
+    {
+        const QString note = m_manager->getNote(m_bookmarkedHadith);
+        QVERIFY(!note.isEmpty());
+        const QString book = m_manager->currentBookName();
+        const int bookmarks = m_manager->bookmarkModel().rowCount();
+        QVERIFY(bookmarks > 0);
+        quitWindow();
+        {
+            DbManager db;
+            bool ok = false;
+            Profile forgotten = db.getProfile(ok);
+            QVERIFY(ok);
+            forgotten.setSessionId(QString(64, QLatin1Char('f')));
+            QVERIFY(db.saveProfile(forgotten));
+        }
+        const auto everythingIsThere = [&](const char* when) {
+            QTRY_VERIFY2(m_manager->isBookLoaded(), when);
+            QCOMPARE(m_manager->currentBookName(), book);
+            QTRY_COMPARE(m_manager->bookmarkModel().rowCount(), bookmarks);
+            QCOMPARE(m_manager->getNote(m_bookmarkedHadith), note);
+        };
+        startWindow();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(takeMessage(), UserMessage().sessionExpired());
+        QTRY_VERIFY(!m_manager->isUserRegistered());
+        waitForPage("loginPage");
+        everythingIsThere("signed out");
+
+        // Offline: the server cannot be reached at the next start.
+        quitWindow();
+        ServerConfig::setCurrent(ServerConfig(QUrl(QStringLiteral("https://127.0.0.1:9")), m_server.caFile()));
+        startWindow();
+        if (QTest::currentTestFailed())
+            return;
+        everythingIsThere("offline");
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), m_server.caFile()));
+
+        QObject* box = messageBox();
+        if (box->property("visible").toBool())
+            QMetaObject::invokeMethod(box, "close");
+        chooseInDrawer(0, 3); // "Тизимга кириш"
+        signIn(newPhone, m_password);
+        QTRY_VERIFY(!popup()->property("visible").toBool());
+        QVERIFY(m_manager->isUserRegistered());
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY2_WITH_TIMEOUT(textOf(item("syncStatusText")).startsWith(QStringLiteral("Синхронланди: ")),
+            qPrintable(textOf(item("syncStatusText"))), 15000);
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        // Signing in from the drawer closed the book, as signing out does.
+        openFromTheShelf(pricedRow);
+        everythingIsThere("signed in again");
+    }
+
     // A second book is bought and downloaded while the first is read: the first
     // stays open where the reader is, and only the second is stored as downloaded.
     void secondBookDownloadsWhileTheFirstIsRead()
@@ -866,7 +931,8 @@ private slots:
         const int idRole = m_manager->bookmarkModel().roleNames().key("hadithId", -1);
         // Nothing listed: neither bookmarks nor notes.
         while (m_manager->bookmarkModel().rowCount() > 0) {
-            const uint hadith = m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), idRole).toUInt();
+            const uint hadith
+                = m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), idRole).toUInt();
             m_manager->updateBookmark(hadith, false);
             m_manager->updateNote(hadith, QString());
         }

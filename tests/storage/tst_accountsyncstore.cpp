@@ -1,7 +1,7 @@
 // Bookmarks, notes and places as this computer keeps them for the account's
 // sync: the queue (one waiting change per item, ids kept until acknowledged),
-// what an answer does to the shown tables, the first sync of an account and
-// signing out.
+// what an answer does to the shown tables, the first sync of an account, and
+// whose items are shown when accounts sign out and in.
 #include "accountsyncstore.h"
 #include "changeid.h"
 #include "dbmanager.h"
@@ -89,12 +89,13 @@ private slots:
         m_db.reset();
     }
 
-    // Without an account nothing is queued; a change made while a change of the
-    // same item waits unsent replaces it, so the server hears only the last state.
+    // Without an account a change waits for the next one to sign in; a change
+    // made while a change of the same item waits unsent replaces it, so the
+    // server hears only the last state.
     void changesOfOneItemWaitAsOne()
     {
         QVERIFY(m_store->setBookmark(0, 3, 101, true));
-        QCOMPARE(m_store->pendingCount(0), 0);
+        QCOMPARE(m_store->pendingCount(0), 1);
         QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("101"));
 
         QVERIFY(m_store->beginAccount(user));
@@ -193,29 +194,93 @@ private slots:
         QVERIFY(m_store->setNote(0, 3, 102, QStringLiteral("эски изоҳ")));
         QVERIFY(m_store->setPlace(0, 3, 11, 0));
         QVERIFY(m_store->beginAccount(user));
+        // Those made without an account first, as they were made; then what older versions kept.
         QCOMPARE(describe(m_store->changesToSend(user, 500)),
-            QStringLiteral("bookmark:3:101=+@0 note:3:102=+эски изоҳ@0 place:3:0=+11:0@0"));
+            QStringLiteral("note:3:102=+эски изоҳ@0 place:3:0=+11:0@0 bookmark:3:101=+@0"));
         QVERIFY(m_store->beginAccount(user));
         QCOMPARE(m_store->pendingCount(user), 3);
     }
 
-    // Signing out: nothing shown stays for the next reader; the account's
-    // unacknowledged changes stay queued under it, and its next first sync
-    // starts from the beginning.
-    void signingOutHidesEverythingAndKeepsTheQueue()
+    // Signing out (or a session the server no longer knows) changes nothing
+    // here: the account's items stay shown and usable; what is changed meanwhile
+    // joins the account at its next sign-in, building on what it heard.
+    void signingOutKeepsEverythingAndTheSameAccountGoesOn()
     {
         QVERIFY(m_store->beginAccount(user));
+        SyncAnswer answer;
+        answer.items
+            = { item(SyncKind::Bookmark, 3, 101, {}, 1), item(SyncKind::Note, 3, 101, QStringLiteral("n"), 2) };
+        answer.cursor = 2;
+        bool changed = false;
+        QVERIFY(m_store->applyAnswer(user, answer, changed));
+        // Signed out: a note is edited and a bookmark added without an account.
+        QVERIFY(m_store->setNote(0, 3, 101, QStringLiteral("n, ўзгарди")));
+        QVERIFY(m_store->setBookmark(0, 3, 7, true));
+        QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("7,101"));
+        QCOMPARE(m_store->notesOfBook(3).value(101), QStringLiteral("n, ўзгарди"));
+        QVERIFY(m_store->beginAccount(user));
+        QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("7,101"));
+        QCOMPARE(m_store->cursor(user), 2);
+        QCOMPARE(
+            describe(m_store->changesToSend(user, 500)), QStringLiteral("note:3:101=+n, ўзгарди@2 bookmark:3:7=+@0"));
+        QCOMPARE(m_store->pendingCount(0), 0);
+    }
+
+    // Another account signs in: the items shown are the one before's and none of
+    // them reaches the new account; that one keeps its queue for its next
+    // sign-in, when the same holds the other way round. What was made while
+    // nobody was signed in stays shown and joins the account that signs in.
+    void anotherAccountNeverGetsTheItemsOfTheOneBefore()
+    {
+        constexpr quint64 other = user + 1;
+        QVERIFY(m_store->beginAccount(user));
         QVERIFY(m_store->setBookmark(user, 3, 101, true));
-        QVERIFY(m_store->setNote(user, 3, 101, QStringLiteral("n")));
-        QVERIFY(m_store->forgetShownData());
-        QCOMPARE(m_db->getBookmarkList(3), QString());
-        QVERIFY(m_store->notesOfBook(3).isEmpty());
+        QVERIFY(m_store->setNote(user, 3, 101, QStringLiteral("менинг изоҳим")));
+        QVERIFY(m_store->setPlace(user, 3, 11, 101));
+        SyncAnswer acknowledged;
+        acknowledged.applied = ids(m_store->changesToSend(user, 1));
+        acknowledged.items = { item(SyncKind::Bookmark, 3, 101, {}, 1) };
+        acknowledged.cursor = 1;
+        bool changed = false;
+        QVERIFY(m_store->applyAnswer(user, acknowledged, changed));
         QCOMPARE(m_store->pendingCount(user), 2);
+        QVERIFY(m_store->setBookmark(0, 3, 202, true)); // signed out
+        bool ok = false;
+        QCOMPARE(m_store->shownAccount(ok), user);
+
+        QVERIFY(m_store->beginAccount(other));
+        QCOMPARE(m_store->shownAccount(ok), other);
+        QCOMPARE(m_db->getBookmarkList(3), QStringLiteral("202"));
+        QVERIFY(m_store->notesOfBook(3).isEmpty());
+        QVERIFY(!m_store->place(3));
+        QCOMPARE(describe(m_store->changesToSend(other, 500)), QStringLiteral("bookmark:3:202=+@0"));
+        QCOMPARE(m_store->pendingCount(user), 2);
+
+        // Back to the first: the other's items go, this one's unacknowledged
+        // changes go out again and everything comes from its server anew.
+        QVERIFY(m_store->beginAccount(user));
+        QCOMPARE(m_db->getBookmarkList(3), QString());
         QCOMPARE(m_store->cursor(user), 0);
-        QVERIFY(!m_store->lastSynced(user).isValid());
-        // Another account starts with nothing of this one's.
-        QVERIFY(m_store->beginAccount(user + 1));
-        QCOMPARE(m_store->pendingCount(user + 1), 0);
+        QCOMPARE(describe(m_store->changesToSend(user, 500)),
+            QStringLiteral("note:3:101=+менинг изоҳим@0 place:3:0=+11:101@0"));
+        QCOMPARE(m_store->pendingCount(other), 1);
+    }
+
+    // A data folder of an older version records no shown account: the one
+    // account that synced here is taken for it.
+    void theShownAccountOfAnOlderVersionIsTheOneThatSynced()
+    {
+        bool ok = false;
+        QCOMPARE(m_store->shownAccount(ok), 0u);
+        QVERIFY(ok);
+        QVERIFY(m_store->beginAccount(user));
+        QSqlQuery forget(m_db->connection());
+        QVERIFY(forget.exec(QStringLiteral("DELETE FROM settings WHERE key = 'sync_shown_account'")));
+        QCOMPARE(m_store->shownAccount(ok), user);
+        // Signing out by the user keeps the record (the other settings go).
+        QVERIFY(m_store->beginAccount(user));
+        QVERIFY(m_db->clearSettings());
+        QCOMPARE(m_store->shownAccount(ok), user);
     }
 
     // An answer taken with the next exchange: one transaction. The next changes
