@@ -118,12 +118,9 @@ void Manager::startExtraTaskThread()
         m_worker = new NetworkTaskWorker;
     if (!m_networkThread)
         m_networkThread = new QThread;
-    m_worker->moveToThread(m_networkThread);
-
-    NetworkTaskWorker* w = m_worker;
-    w->setResultRelay([this](NetworkManager* network, UpdateManager* updates) { relayResults(network, updates); });
-    connect(m_networkThread, &QThread::started, w, &NetworkTaskWorker::startTasks);
-    connect(m_networkThread, &QThread::finished, w, &QObject::deleteLater);
+    m_worker->setResultRelay(
+        [this](NetworkManager* network, UpdateManager* updates) { relayResults(network, updates); });
+    m_worker->attachTo(m_networkThread);
     connect(m_networkThread, &QThread::finished, m_networkThread, &QObject::deleteLater);
     m_networkThread->start(QThread::InheritPriority);
 }
@@ -196,7 +193,8 @@ void Manager::stopExtraTaskThread()
     if (!m_networkThread)
         return;
     lDebug(managerLog) << "Stopping background task thread";
-    // The worker is deleted by the thread's finished signal, on its own thread.
+    // The worker, and the network and update managers it owns, are deleted by the
+    // thread's finished signal, on their own thread, before wait() returns.
     m_worker = nullptr;
     m_networkThread->quit();
     m_networkThread->wait();
@@ -967,10 +965,11 @@ void Manager::onNewsRequestFinished(bool success)
 void Manager::checkForUpdates()
 {
     if (m_worker)
-        m_worker->run([](NetworkManager&) { UpdateManager::instance()->doCheckUpdate(); });
+        m_worker->checkForUpdates();
 }
 
 void Manager::applyUpdates()
 {
-    UpdateManager::instance()->applyUpdates();
+    if (m_worker)
+        m_worker->applyUpdates();
 }

@@ -29,11 +29,8 @@ NetworkManager::NetworkManager(QObject* parent)
     connect(&m_imageDownloader, &ImageDownloader::downloadImageFinished, this, &NetworkManager::downloadImageFinished);
 }
 
-NetworkManager::~NetworkManager()
-{
-    m_accessManager->deleteLater();
-    m_downloadAccessManager->deleteLater();
-}
+// The access managers are children: they go with this object, on its thread.
+NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::setSocialLoginPolling(int firstDelayMs, int retryDelayMs, int maxAttempts)
 {

@@ -2,21 +2,32 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
+#include "serverconfig.h"
 #include "updatemanager.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
-NetworkTaskWorker::NetworkTaskWorker(QObject* parent)
+NetworkTaskWorker::NetworkTaskWorker(const QString& programFolder, QObject* parent)
     : QObject(parent)
+    , m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     lDebug(networkTaskWorkerLog) << "Extra task worker created";
 }
 
+// The managers are this object's children: QObject deletes them right after
+// this body, on the thread that deletes the worker (the network thread).
 NetworkTaskWorker::~NetworkTaskWorker()
 {
     lDebug(networkTaskWorkerLog) << "destroy Extra task worker";
-    if (m_networkManager)
-        m_networkManager->deleteLater();
+}
+
+void NetworkTaskWorker::attachTo(QThread* thread)
+{
+    moveToThread(thread);
+    connect(thread, &QThread::started, this, &NetworkTaskWorker::startTasks);
+    // Delivered on the ending thread, after its event loop: the deferred delete runs there too.
+    connect(thread, &QThread::finished, this, &QObject::deleteLater);
 }
 
 void NetworkTaskWorker::startTasks()
@@ -24,11 +35,11 @@ void NetworkTaskWorker::startTasks()
     lDebug(networkTaskWorkerLog) << "Extra task worker started. Thread id:" << QThread::currentThreadId();
     if (m_networkManager)
         return;
-    m_networkManager = new NetworkManager;
-    // The update manager is made here, so that it and its downloads live on this thread.
-    UpdateManager* updates = UpdateManager::instance();
+    m_networkManager = new NetworkManager(this);
+    // Made here, so that it and its downloads live on this thread.
+    m_updateManager = new UpdateManager(ServerConfig::current().server().toString(), m_programFolder, this);
     if (m_relay)
-        m_relay(m_networkManager, updates);
+        m_relay(m_networkManager, m_updateManager);
 }
 
 void NetworkTaskWorker::run(Task task)
@@ -42,6 +53,27 @@ void NetworkTaskWorker::run(Task task)
                 task(*m_networkManager);
         },
         Qt::QueuedConnection);
+}
+
+void NetworkTaskWorker::runOnUpdates(std::function<void(UpdateManager&)> step)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, step = std::move(step)] {
+            if (m_updateManager)
+                step(*m_updateManager);
+        },
+        Qt::QueuedConnection);
+}
+
+void NetworkTaskWorker::checkForUpdates()
+{
+    runOnUpdates([](UpdateManager& updates) { updates.doCheckUpdate(); });
+}
+
+void NetworkTaskWorker::applyUpdates()
+{
+    runOnUpdates([](UpdateManager& updates) { updates.applyUpdates(); });
 }
 
 void NetworkTaskWorker::requestNetworkAbort(int urlName)

@@ -1,14 +1,17 @@
 // The object that lives on the network thread. It makes the NetworkManager and
-// the UpdateManager there when the thread starts, and runs the tasks the main
-// thread hands it, in order. Results do not pass through it: Manager connects
-// to the two managers' signals directly (see setResultRelay).
+// the UpdateManager there when the thread starts, owns them as its children (so
+// they go with it, on that thread, when the thread ends), and runs the tasks the
+// main thread hands it, in order. Results do not pass through it: Manager
+// connects to the two managers' signals directly (see setResultRelay).
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
 class NetworkManager;
+class QThread;
 class UpdateManager;
 
 class NetworkTaskWorker : public QObject
@@ -18,8 +21,15 @@ public:
     using Task = std::function<void(NetworkManager&)>;
     using ResultRelay = std::function<void(NetworkManager*, UpdateManager*)>;
 
-    explicit NetworkTaskWorker(QObject* parent = nullptr);
+    // programFolder holds the program, the updater and the "updates" folder;
+    // empty means the running program's folder.
+    explicit NetworkTaskWorker(const QString& programFolder = QString(), QObject* parent = nullptr);
     ~NetworkTaskWorker() override;
+
+    // Moves the worker to thread: the managers are made there when it starts,
+    // and the worker is deleted with them there when it finishes. Call before
+    // the thread starts; the caller stops it with quit() and wait().
+    void attachTo(QThread* thread);
 
     // Null until startTasks has run; lives on the network thread.
     NetworkManager* networkManager() const { return m_networkManager; }
@@ -35,11 +45,19 @@ public:
     // Called from the main thread: aborts a request kind (a UrlParams value, or 0 for all).
     void requestNetworkAbort(int urlName);
 
+    // Called from the main thread: the update manager's steps, run on the network thread.
+    void checkForUpdates();
+    void applyUpdates();
+
 public slots:
     // Runs on the network thread when it starts.
     void startTasks();
 
 private:
+    void runOnUpdates(std::function<void(UpdateManager&)> step);
+
+    QString m_programFolder;
     NetworkManager* m_networkManager = nullptr;
+    UpdateManager* m_updateManager = nullptr;
     ResultRelay m_relay;
 };

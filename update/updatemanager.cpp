@@ -3,7 +3,6 @@
 #include "logmacros.h"
 #include "networklogging.h"
 #include "programversion.h"
-#include "serverconfig.h"
 #include "updateprotocol.h"
 
 #include "extract.h"
@@ -16,15 +15,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
-#include <QTimer>
-#include <atomic>
 
 namespace {
-
-std::atomic<UpdateManager*> theInstance { nullptr };
-QMutex instanceMutex;
 
 // The whole file's SHA-256; empty when it cannot be read.
 QByteArray fileSha256(const QString& path)
@@ -39,21 +32,6 @@ QByteArray fileSha256(const QString& path)
 }
 
 } // namespace
-
-UpdateManager* UpdateManager::instance()
-{
-    UpdateManager* manager = theInstance.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    QMutexLocker lock(&instanceMutex);
-    manager = theInstance.load(std::memory_order_relaxed);
-    if (!manager) {
-        manager
-            = new UpdateManager(ServerConfig::current().server().toString(), QCoreApplication::applicationDirPath());
-        theInstance.store(manager, std::memory_order_release);
-    }
-    return manager;
-}
 
 UpdateManager::UpdateManager(const QString& serverRoot, const QString& programFolder, QObject* parent)
     : QObject(parent)
@@ -391,8 +369,8 @@ void UpdateManager::applyUpdates()
         lCritical(updaterLog) << "Failed to start Updater process";
         return;
     }
-    // The updater waits for this process to end: leave at once.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // The updater waits for this process to end: leave at once. Queued, as this
+    // runs on the network thread and the application's event loop is the window's.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     lDebug(updaterLog) << "Updater process started";
-    QCoreApplication::quit();
 }

@@ -1,6 +1,7 @@
 // The program's side of self-updating: asks the update server for a newer
 // version, fetches the package's checksum and the package into the
 // installation's "updates" folder, checks it, and hands it to vadrixupdate.
+// NetworkTaskWorker makes and owns the program's one, on the network thread.
 #pragma once
 
 #include <QBuffer>
@@ -13,10 +14,6 @@ class UpdateManager : public QObject
 {
     Q_OBJECT
 public:
-    // The process-wide manager for the configured server and this program's
-    // folder; made on first use, from any thread, on the calling thread.
-    static UpdateManager* instance();
-
     // serverRoot: scheme, host and port; programFolder holds the program,
     // the updater and the "updates" folder.
     UpdateManager(const QString& serverRoot, const QString& programFolder, QObject* parent = nullptr);
@@ -53,8 +50,8 @@ signals:
 public slots:
     void doCheckUpdate();
     void doCheckPatcherUpdate();
-    // Starts vadrixupdate with the switch, the package and this program, and quits;
-    // called from the user-interface thread.
+    // Starts vadrixupdate with the switch, the package and this program, and
+    // quits the application (queued to its thread).
     void applyUpdates();
 
 private slots:

@@ -1,0 +1,172 @@
+// The network thread's objects: the worker makes the network and update managers
+// on its thread and owns them, they end with it there before the thread's wait()
+// returns, and the window thread reaches the update manager only through it.
+#include "cannedserver.h"
+#include "networkmanager.h"
+#include "networktaskworker.h"
+#include "serverconfig.h"
+#include "testsupport.h"
+#include "updatemanager.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// Where each object lived, ended and ran its steps, noted on whatever thread saw it.
+class Sightings
+{
+public:
+    void note(const QString& what, QThread* thread = QThread::currentThread())
+    {
+        QMutexLocker lock(&m_mutex);
+        m_threads.insert(what, thread);
+    }
+    QThread* thread(const QString& what) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_threads.value(what);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QThread*> m_threads;
+};
+
+// The update manager says nothing but its log when it starts the updater:
+// notes the thread of that line while it lives.
+class UpdaterStartWatch
+{
+public:
+    explicit UpdaterStartWatch(Sightings& seen)
+    {
+        s_seen = &seen;
+        s_previous = qInstallMessageHandler(&UpdaterStartWatch::handle);
+    }
+    ~UpdaterStartWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_seen = nullptr;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text == QLatin1String("updating..."))
+            s_seen->note(QStringLiteral("apply"));
+        s_previous(type, context, text);
+    }
+    static inline Sightings* s_seen = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// The worker on a thread of its own, wired as Manager wires it.
+class NetworkThread
+{
+public:
+    NetworkThread(const QString& programFolder, Sightings& seen)
+        : m_worker(new NetworkTaskWorker(programFolder))
+    {
+        QObject::connect(m_worker, &QObject::destroyed, [&seen] { seen.note(QStringLiteral("worker ended")); });
+        m_worker->setResultRelay([this, &seen](NetworkManager* network, UpdateManager* updates) {
+            seen.note(QStringLiteral("network lived"), network->thread());
+            seen.note(QStringLiteral("updates lived"), updates->thread());
+            if (network->parent() == m_worker && updates->parent() == m_worker)
+                seen.note(QStringLiteral("owned by the worker"));
+            // No context object: each runs on the thread that emits.
+            QObject::connect(network, &QObject::destroyed, [&seen] { seen.note(QStringLiteral("network ended")); });
+            QObject::connect(updates, &QObject::destroyed, [&seen] { seen.note(QStringLiteral("updates ended")); });
+            QObject::connect(updates, &UpdateManager::downloadFailed, [&seen] { seen.note(QStringLiteral("check")); });
+            QObject::connect(updates, &UpdateManager::upToDate, [&seen] { seen.note(QStringLiteral("check")); });
+            m_managersMade.release();
+        });
+        m_worker->attachTo(&m_thread);
+        m_thread.start();
+    }
+    ~NetworkThread() { stop(); }
+
+    QThread* thread() { return &m_thread; }
+    NetworkTaskWorker* worker() const { return m_worker; }
+    bool waitForManagers() { return m_managersMade.tryAcquire(1, 30000); }
+    // As Manager stops it: the worker deletes itself when the thread finishes.
+    void stop()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    NetworkTaskWorker* m_worker;
+    QSemaphore m_managersMade;
+};
+
+} // namespace
+
+class TestNetworkWorker : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_programFolder;
+    CannedServer m_server;
+    ServerConfig m_trusted;
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::freshAppDataLocation();
+        m_trusted = ServerConfig::current();
+        // The update check asks this server alone; it knows no release (404).
+        ServerConfig::setCurrent(ServerConfig(m_server.url(), QString()));
+    }
+
+    void cleanupTestCase() { ServerConfig::setCurrent(m_trusted); }
+
+    // An empty folder: applying finds no updater there and the test goes on.
+    void init() { m_programFolder = std::make_unique<QTemporaryDir>(); }
+
+    void managersLiveOnTheNetworkThreadAndEndThereWithTheWorker()
+    {
+        Sightings seen;
+        NetworkThread network(m_programFolder->path(), seen);
+        QVERIFY(network.waitForManagers());
+        QCOMPARE(seen.thread(QStringLiteral("network lived")), network.thread());
+        QCOMPARE(seen.thread(QStringLiteral("updates lived")), network.thread());
+        QVERIFY(seen.thread(QStringLiteral("owned by the worker")));
+
+        network.stop();
+        // Deleted on their own thread, and before wait() has returned.
+        QCOMPARE(seen.thread(QStringLiteral("worker ended")), network.thread());
+        QCOMPARE(seen.thread(QStringLiteral("network ended")), network.thread());
+        QCOMPARE(seen.thread(QStringLiteral("updates ended")), network.thread());
+    }
+
+    void updateStepsAskedFromTheWindowRunOnTheNetworkThread_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addRow("check for updates") << QStringLiteral("check");
+        QTest::addRow("apply updates") << QStringLiteral("apply");
+    }
+
+    void updateStepsAskedFromTheWindowRunOnTheNetworkThread()
+    {
+        QFETCH(QString, step);
+        Sightings seen;
+        UpdaterStartWatch watch(seen);
+        NetworkThread network(m_programFolder->path(), seen);
+        // Asked at once, as the window may: the step waits for the managers.
+        if (step == QLatin1String("check"))
+            network.worker()->checkForUpdates();
+        else
+            network.worker()->applyUpdates();
+        QTRY_VERIFY(seen.thread(step));
+        QCOMPARE(seen.thread(step), network.thread());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkWorker)
+#include "tst_networkworker.moc"
