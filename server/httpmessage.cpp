@@ -156,26 +156,34 @@ bool knownMethod(const std::string& method)
     return false;
 }
 
-int transferEncodingRefusal(const Request& request, int httpVersion)
+std::vector<std::string> headerList(const Request& request, const std::string& name)
 {
-    const size_t fields = request.get_header_value_count("Transfer-Encoding");
-    if (fields == 0)
-        return 0;
-    std::vector<std::string> codings;
-    for (size_t i = 0; i < fields; ++i) {
-        const std::string value = request.get_header_value("Transfer-Encoding", i);
+    std::vector<std::string> elements;
+    for (size_t i = 0; i < request.get_header_value_count(name); ++i) {
+        const std::string value = request.get_header_value(name, i);
         size_t begin = 0;
         while (begin <= value.size()) {
             const size_t comma = std::min(value.find(',', begin), value.size());
-            std::string coding = value.substr(begin, comma - begin);
-            coding.erase(0, std::min(coding.find_first_not_of(" \t"), coding.size()));
-            coding.erase(coding.find_last_not_of(" \t") + 1);
-            std::transform(
-                coding.begin(), coding.end(), coding.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            if (!coding.empty())
-                codings.push_back(coding);
+            std::string element = value.substr(begin, comma - begin);
+            element.erase(0, std::min(element.find_first_not_of(" \t"), element.size()));
+            element.erase(element.find_last_not_of(" \t") + 1);
+            elements.push_back(element);
             begin = comma + 1;
         }
+    }
+    return elements;
+}
+
+int transferEncodingRefusal(const Request& request, int httpVersion)
+{
+    if (!request.has_header("Transfer-Encoding"))
+        return 0;
+    std::vector<std::string> codings;
+    for (std::string coding : headerList(request, "Transfer-Encoding")) {
+        std::transform(
+            coding.begin(), coding.end(), coding.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (!coding.empty()) // an empty element of a list means nothing
+            codings.push_back(coding);
     }
     // Without a final chunked (once) the body's length cannot be told reliably.
     const bool chunkedLast = !codings.empty() && codings.back() == "chunked";

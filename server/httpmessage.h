@@ -116,6 +116,10 @@ private:
 // The methods a request may name; any other is answered 400.
 bool knownMethod(const std::string& method);
 
+// The elements of every field `name` of the request, in order: each value split at its commas, blanks
+// and tabs around an element taken away; empty elements stay (callers tell what they mean).
+std::vector<std::string> headerList(const Request& request, const std::string& name);
+
 // How a request's Transfer-Encoding frames its body: 0 when there is none or it is "chunked" alone
 // (in any letter case, once); 400 when chunked is not the last coding, is named twice or comes with a
 // Content-Length, or the request is HTTP/1.0 (a front end may read such a body differently); 501 for

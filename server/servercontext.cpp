@@ -214,19 +214,7 @@ std::string clientAddress(const ServerContext& context, const Request& request)
         return request.remote_addr;
     // Each proxy appends the address it was reached from: the right-most one that is no proxy of ours
     // is the client; what lies left of it the client may have written itself.
-    std::vector<std::string> chain;
-    for (size_t i = 0; i < request.get_header_value_count("X-Forwarded-For"); ++i) {
-        const std::string value = request.get_header_value("X-Forwarded-For", i);
-        size_t begin = 0;
-        while (begin <= value.size()) {
-            const size_t comma = std::min(value.find(',', begin), value.size());
-            std::string address = value.substr(begin, comma - begin);
-            address.erase(0, std::min(address.find_first_not_of(" \t"), address.size()));
-            address.erase(address.find_last_not_of(" \t") + 1);
-            chain.push_back(address);
-            begin = comma + 1;
-        }
-    }
+    const std::vector<std::string> chain = headerList(request, "X-Forwarded-For");
     std::string client = request.remote_addr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!plainAddress(*it))

@@ -210,6 +210,7 @@ TEST(TransferEncoding, onlyChunkedAloneFramesABody)
         { {}, true, 11, 0 },
         { { "chunked" }, false, 11, 0 },
         { { " Chunked " }, false, 11, 0 },
+        { { ", chunked," }, false, 11, 0 }, // empty elements of a list mean nothing
         // Another coding before it: the server decodes none.
         { { "gzip, chunked" }, false, 11, 501 },
         { { "gzip", "chunked" }, false, 11, 501 },
