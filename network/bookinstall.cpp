@@ -53,7 +53,10 @@ bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 versi
     }
     {
         // Opening builds the search index, in the new file before it is installed.
+        // Nothing else reads that file yet: the build takes a lock of its own, so
+        // the window's reads of the open book never wait the second it lasts.
         DbBookManager check;
+        check.useLockOfItsOwn();
         if (!check.openFile(temporary, key)) {
             error = QStringLiteral("The downloaded book does not open with its key");
             return false;

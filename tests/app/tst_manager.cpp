@@ -4,7 +4,10 @@
 #include "baabqml.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
+#include "bookinstall.h"
 #include "bookwriter.h"
+#include "dbbookmanager.h"
+#include "dbmutexes.h"
 #include "manager.h"
 #include "paths.h"
 #include "qmltypes.h"
@@ -18,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <future>
 #include <memory>
 
 using TestSupport::LogCapture;
@@ -607,6 +612,30 @@ private slots:
         QCOMPARE(m_manager->getNote(101), QStringLiteral("сабр ҳақида"));
         bool ok = false;
         QCOMPARE(db.getDbVersion(ok), 14);
+    }
+
+    // A downloaded book's index is built before the book is put in place, by
+    // nobody's lock but its own: a read of the open book that holds the book
+    // lock (the window's) does not hold the install up, nor the install the read.
+    void anInstallDoesNotWaitForTheOpenBooksLock()
+    {
+        QString error;
+        QVERIFY2(writeBookDatabase(bookDownloadPath(9), key, fixture(), error), qPrintable(error));
+        QMutexLocker windowRead(&bookDbMutex);
+        auto installed = std::async(std::launch::async, [] {
+            DbManager db;
+            QString failure;
+            return BookInstall::install(db, 9, key, 2, failure);
+        });
+        const bool done = installed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        windowRead.unlock();
+        QVERIFY2(done, "the install waited for the lock of the book the window reads");
+        QVERIFY(installed.get());
+        QVERIFY(QFile::exists(bookFilePath(9)));
+        QVERIFY(!QFile::exists(bookDownloadPath(9)));
+        DbBookManager book;
+        QVERIFY(book.setDbName(9, key));
+        QVERIFY(!book.searchIndexPending());
     }
 
     void bookDetailForAnUnknownBook()
