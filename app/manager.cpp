@@ -3,7 +3,6 @@
 #include "baabqml.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
-#include "colourscheme.h"
 #include "linkpolicy.h"
 #include "logmacros.h"
 #include "markuptranslit.h"
@@ -15,25 +14,20 @@
 #include "searchscope.h"
 #include "storagelogging.h"
 #include "storedstatement.h"
-#include "textformat.h"
 #include "uilanguage.h"
 #include "updatemanager.h"
 #include "updateprotocol.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSet>
 #include <QThread>
-#include <QTranslator>
 
 #include <algorithm>
 
@@ -55,22 +49,19 @@ Manager::Manager(QObject* parent)
     startExtraTaskThread();
     startSyncSchedule();
     lDebug(managerLog) << "Main task worker thread id:" << QThread::currentThreadId();
-    m_translator = new QTranslator;
+    connect(&m_preferences, &Preferences::alphabetChanged, this, &Manager::refreshTexts);
 }
 
 Manager::~Manager()
 {
     stopExtraTaskThread();
-    delete m_translator;
-    // The catalogue went with the translator: a later Manager of this process
-    // (the window tests start several) installs its own at initLanguage().
-    UiLanguage::setCurrent(0);
 }
 
 void Manager::setEngine(QQmlApplicationEngine* engine)
 {
-    m_engine = engine;
+    m_preferences.setEngine(engine);
     QQmlContext* context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("preferences"), &m_preferences);
     context->setContextProperty(QStringLiteral("bookModel"), &m_bookModel);
     context->setContextProperty(QStringLiteral("chapterModel"), &m_kitaabModel);
     context->setContextProperty(QStringLiteral("subChapterModel"), &m_baabModel);
@@ -465,16 +456,6 @@ void Manager::allBooksSearchClear()
     m_allBooksSearchModel.cancel();
 }
 
-int Manager::getSearchScope()
-{
-    return SearchScope::read(m_dbManager);
-}
-
-bool Manager::updateSearchScope(int scope)
-{
-    return SearchScope::write(m_dbManager, scope);
-}
-
 bool Manager::openHadith(uint bookId, uint hadithId)
 {
     if (bookId != 0 && bookId != m_currentBookId && !updateBookModel(int(bookId)))
@@ -576,16 +557,8 @@ QString Manager::getBMuqaddimaContent(uint itemId)
     return shown(m_dbBookManager.getBookMuqaddima(itemId));
 }
 
-// ----------------------------------------------------------- settings ---
+// ------------------------------------------------------ reading place ---
 
-int Manager::getDefaultTextSize()
-{
-    return m_dbManager.getDefaultTextSize();
-}
-bool Manager::updateDefaultTextSize(int textSize)
-{
-    return m_dbManager.updateDefaultTextSize(textSize);
-}
 uint Manager::getLastHadith()
 {
     return m_dbManager.getLastHadith();
@@ -610,48 +583,12 @@ bool Manager::updateLastBookDb(uint bookDbId)
 {
     return m_dbManager.updateLastBookDb(bookDbId);
 }
-int Manager::getDefaultLang()
-{
-    return int(m_dbManager.getDefaultLang());
-}
-bool Manager::updateDefaultLang(uint lang)
-{
-    return m_dbManager.updateDefaultLang(lang);
-}
 
-// A key of its own beside the other settings; signing out clears it with them.
-bool Manager::isNightTheme()
-{
-    const bool desktopDark = ColourScheme::isDarkDesktop(QGuiApplication::palette().color(QPalette::Window));
-    return ColourScheme::nightWanted(m_dbManager.getColourTheme(), desktopDark);
-}
-bool Manager::updateNightTheme(bool night)
-{
-    return m_dbManager.updateColourTheme(ColourScheme::storedValue(night));
-}
+// ------------------------------------------------- alphabet and links ---
 
-// ----------------------------------------------------------- language ---
-
-void Manager::initLanguage()
+// Preferences::changeLanguage calls this before it loads the catalogue and renews the bindings.
+void Manager::refreshTexts()
 {
-    const int stored = getDefaultLang();
-    changeLanguage(stored == 0 ? UiLanguage::Kiril : stored);
-}
-
-void Manager::changeLanguage(int lang)
-{
-    if (lang == UiLanguage::current())
-        return;
-    QString suffix;
-    if (lang == UiLanguage::Kiril)
-        suffix = QStringLiteral("kir");
-    else if (lang == UiLanguage::Latin)
-        suffix = QStringLiteral("lat");
-    else {
-        lWarning(managerLog) << "Til tanlashda xatolik: " << lang;
-        return;
-    }
-    UiLanguage::setCurrent(lang);
     m_bookModel.refreshTexts();
     m_kitaabModel.refreshTexts();
     m_baabModel.refreshTexts();
@@ -663,19 +600,6 @@ void Manager::changeLanguage(int lang)
     m_appendixModel.refreshTexts();
     m_bookMuqaddimaModel.refreshTexts();
     m_newsModel.refreshTexts();
-    QCoreApplication::removeTranslator(m_translator);
-    if (m_translator->load(QStringLiteral(":/language/language_%1.qm").arg(suffix)))
-        QCoreApplication::installTranslator(m_translator);
-    if (m_engine)
-        m_engine->retranslate();
-    updateDefaultLang(uint(lang));
-    emit languageChanged();
-}
-
-QString Manager::translit(const QString& value) const
-{
-    const QString text = removeTags(value);
-    return UiLanguage::isLatin() ? m_cyr2lat.transliterate(text) : m_lat2cyr.transliterate(text);
 }
 
 bool Manager::openExternalLink(const QString& link)

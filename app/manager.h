@@ -1,6 +1,6 @@
 // The facade that QML talks to (context property "manager"). It owns the
-// databases, the list models, the converters and the network worker thread for
-// the whole run; reading calls are synchronous on the main thread.
+// databases, the list models, the converters, the reader's Preferences and the
+// network worker thread for the whole run; reading calls are synchronous on the main thread.
 #pragma once
 
 #include "accountsyncstore.h"
@@ -14,6 +14,7 @@
 #include "hadithlistmodel.h"
 #include "kitaablistmodel.h"
 #include "newslistmodel.h"
+#include "preferences.h"
 #include "searchedhadithmodel.h"
 #include "searchindexbuilder.h"
 #include "syncschedule.h"
@@ -37,7 +38,6 @@ class NetworkManager;
 class NetworkTaskWorker;
 class QQmlApplicationEngine;
 class QThread;
-class QTranslator;
 class UpdateManager;
 
 class Manager : public QObject
@@ -47,7 +47,7 @@ public:
     explicit Manager(QObject* parent = nullptr);
     ~Manager() override;
 
-    // Publishes the list models to the engine's root context and fills the intro list.
+    // Publishes the list models and "preferences" to the engine's root context and fills the intro list.
     void setEngine(QQmlApplicationEngine* engine);
 
     // The installation keeps the intro database template in the working directory.
@@ -120,9 +120,6 @@ public:
     // Search across every downloaded book into allBooksSearchModel, off this thread.
     Q_INVOKABLE void allBooksSearch(const QString& searchWord);
     Q_INVOKABLE void allBooksSearchClear();
-    // What the search box searches, remembered: 1 the open book, 2 every downloaded book.
-    Q_INVOKABLE int getSearchScope();
-    Q_INVOKABLE bool updateSearchScope(int scope);
     // Opens the book unless it is the open one, then shows the hadith as a chosen hit does.
     Q_INVOKABLE bool openHadith(uint bookId, uint hadithId);
     // A hadith of the open book by its number or "kitaab:baab:hadith": "found", and
@@ -142,29 +139,19 @@ public:
     Q_INVOKABLE void updateBMuqaddimaContent(uint itemId);
     Q_INVOKABLE QString getBMuqaddimaContent(uint itemId);
 
-    // ---- Stored settings
-    Q_INVOKABLE int getDefaultTextSize();
-    Q_INVOKABLE bool updateDefaultTextSize(int textSize);
+    // ---- The reading place as stored (text size, language, palette and search scope: Preferences)
     Q_INVOKABLE uint getLastHadith();
     Q_INVOKABLE bool updateLastHadith(uint hadithId);
     Q_INVOKABLE uint getLastBaab();
     Q_INVOKABLE bool updateLastBaab(uint baabId);
     Q_INVOKABLE uint getLastBookDb();
     Q_INVOKABLE bool updateLastBookDb(uint bookDbId);
-    Q_INVOKABLE int getDefaultLang();
-    Q_INVOKABLE bool updateDefaultLang(uint lang);
-    // The night palette: the stored choice, else the desktop's scheme
-    // (QGuiApplication::palette()); the choice is kept in the "colour_theme" setting.
-    Q_INVOKABLE bool isNightTheme();
-    Q_INVOKABLE bool updateNightTheme(bool night);
 
-    // ---- Language
-    Q_INVOKABLE void initLanguage();
-    Q_INVOKABLE void changeLanguage(int lang = 1);
-    Q_INVOKABLE QString translit(const QString& value) const;
+    // ---- Links, keywords and the program's own texts
     // A link from rich text: web pages and mail go to the system's opener;
     // any other address is refused (linkRefused) and only shown.
     Q_INVOKABLE bool openExternalLink(const QString& link);
+    // A keyword as typed, in the stored texts' Cyrillic, whatever the reader's alphabet.
     Q_INVOKABLE QString lat2Cyr(const QString& value) const;
     Q_INVOKABLE QString getSoftInfo() const;
     Q_INVOKABLE QString getRevisionNumber() const;
@@ -227,6 +214,7 @@ public:
     NewsListModel& newsModel() { return m_newsModel; }
     BookListModel& bookModel() { return m_bookModel; }
     NetworkTaskWorker* networkWorker() const { return m_worker; }
+    Preferences& preferences() { return m_preferences; }
 
 signals:
     void bookOpened();
@@ -302,7 +290,6 @@ signals:
     void confirmMpassRequestFailed(const QString& error);
     void resetMPassRequestFinished(bool success);
     void resetMPassRequestFailed(const QString& error);
-    void languageChanged();
     void newsWindowRequested();
     void newsRequestFinished(bool success);
     void newsRequestFailed(const QString& error);
@@ -327,6 +314,8 @@ private:
     void stopExtraTaskThread();
     void loadKitaabs();
     void refreshNewsModel();
+    // Every list model's shown texts, in the alphabet just chosen.
+    void refreshTexts();
     QString shown(const QString& cyrillic) const;
     BookQml* bookForDetailPage(uint bookId);
     void connectSync(NetworkManager* network);
@@ -340,7 +329,6 @@ private:
     // The notes of the open book put on a list of its hadiths.
     QList<Hadith*> withNotes(QList<Hadith*> hadiths);
 
-    QQmlApplicationEngine* m_engine = nullptr;
     BookListModel m_bookModel;
     DbManager m_dbManager;
     DbBookManager m_dbBookManager;
@@ -358,7 +346,6 @@ private:
     NewsListModel m_newsModel;
     QThread* m_networkThread = nullptr;
     NetworkTaskWorker* m_worker = nullptr;
-    QTranslator* m_translator = nullptr;
     quint32 m_currentBookId = 0;
     // The open book that a download replaces: closed for the install, opened again after it.
     quint32 m_reopenAfterDownload = 0;
@@ -370,4 +357,6 @@ private:
     QDateTime m_lastSyncDone;
     UzCyr2Lat m_cyr2lat;
     UzLat2Cyr m_lat2cyr;
+    // Last: it goes first, so the interface language is reset before the models go, as it always was.
+    Preferences m_preferences { m_dbManager };
 };

@@ -67,7 +67,7 @@ Drawer {
 
     function chooseNight(night) {
         Theme.night = night
-        manager.updateNightTheme(night)
+        preferences.updateNightTheme(night)
     }
 
     onAboutToShow: {
@@ -84,8 +84,11 @@ Drawer {
     Connections {
         target: manager
         function onBookUpdateFinished(book) { drawer.rebuild() }
-        function onLanguageChanged() { drawer.rebuild() }
         function onSyncStatusChanged() { drawer.syncStatus = manager.syncStatus() }
+    }
+    Connections {
+        target: preferences
+        function onLanguageChanged() { drawer.rebuild() }
     }
 
     ListModel { id: menuModel }

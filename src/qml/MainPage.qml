@@ -240,7 +240,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        Theme.night = manager.isNightTheme()
+        Theme.night = preferences.isNightTheme()
         showMaximized()
         fillScreen.start()
         if (typeof manager.checkForUpdates === "function")
@@ -250,13 +250,13 @@ ApplicationWindow {
         else if (manager.setAsideAppDatabase().length > 0)
             messageBox.warning(qsTr("Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.")
                                + "<br><small>" + Theme.escapeHtml(manager.setAsideAppDatabase()) + "</small>")
-        Theme.setHadithSize(manager.getDefaultTextSize())
+        Theme.setHadithSize(preferences.getDefaultTextSize())
         if (Theme.getIsBookOpenable()) {
             loadBook(Theme.lastBookDb)
         } else {
             manager.requestIntroPage()
             manager.requestPopupBookList()
         }
-        manager.initLanguage()
+        preferences.initLanguage()
     }
 }

@@ -40,7 +40,10 @@ Rectangle {
         function onIntroPageRequested() { topMenu.introRunning = true }
         function onHadithListRequested() { topMenu.introRunning = false }
         function onBaabClicked(baabId, hadithId) { topMenu.introRunning = false }
-        function onLanguageChanged() { languageSwitch.checked = manager.getDefaultLang() === UrlConstants.LATIN }
+    }
+    Connections {
+        target: preferences
+        function onLanguageChanged() { languageSwitch.checked = preferences.getDefaultLang() === UrlConstants.LATIN }
     }
     Connections {
         target: Theme
@@ -117,7 +120,7 @@ Rectangle {
             checkable: true
             text: checked ? qsTr("Кирилл") : qsTr("Lotin")
             iconName: "translate"
-            onClicked: manager.changeLanguage(checked ? UrlConstants.LATIN : UrlConstants.KIRIL)
+            onClicked: preferences.changeLanguage(checked ? UrlConstants.LATIN : UrlConstants.KIRIL)
         }
         AbstractButton {
             id: sizeButton
@@ -147,7 +150,7 @@ Rectangle {
         y: topMenu.height
         padding: 12
         background: Rectangle { color: Theme.popupColor; border.color: Theme.lineColor; radius: 4 }
-        onClosed: manager.updateDefaultTextSize(Theme.getHadithSize())
+        onClosed: preferences.updateDefaultTextSize(Theme.getHadithSize())
         contentItem: RowLayout {
             spacing: 8
             Label { text: "A"; font.pointSize: 10; color: Theme.textColor }

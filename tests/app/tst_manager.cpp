@@ -2,9 +2,9 @@
 #include "../storage/bookfixture.h"
 #include "accountsyncstore.h"
 #include "baabqml.h"
+#include "bookinstall.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
-#include "bookinstall.h"
 #include "bookwriter.h"
 #include "dbbookmanager.h"
 #include "dbmutexes.h"
@@ -236,8 +236,8 @@ private slots:
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), damaged);
         QVERIFY(!m_manager->isUserRegistered());
-        QVERIFY(m_manager->updateDefaultTextSize(7));
-        QCOMPARE(m_manager->getDefaultTextSize(), 7);
+        QVERIFY(m_manager->preferences().updateDefaultTextSize(7));
+        QCOMPARE(m_manager->preferences().getDefaultTextSize(), 7);
         QFile::remove(kept);
         // The next start finds a sound file and sets nothing aside.
         m_manager.reset();
@@ -411,8 +411,8 @@ private slots:
 
         m_manager->allBooksSearchClear();
         QCOMPARE(hits.rowCount(), 0);
-        QVERIFY(m_manager->updateSearchScope(2));
-        QCOMPARE(m_manager->getSearchScope(), 2);
+        QVERIFY(m_manager->preferences().updateSearchScope(2));
+        QCOMPARE(m_manager->preferences().getSearchScope(), 2);
     }
 
     void goToHadith_data()
@@ -447,23 +447,23 @@ private slots:
         install(7);
         m_manager->updateBookModel(7);
         QSignalSpy rowsChanged(&m_manager->hadithModel(), &QAbstractItemModel::dataChanged);
-        QSignalSpy changed(m_manager.get(), &Manager::languageChanged);
-        m_manager->initLanguage();
+        QSignalSpy changed(&m_manager->preferences(), &Preferences::languageChanged);
+        m_manager->preferences().initLanguage();
         QCOMPARE(UiLanguage::current(), int(UiLanguage::Kiril));
-        QCOMPARE(m_manager->getDefaultLang(), 1);
+        QCOMPARE(m_manager->preferences().getDefaultLang(), 1);
         QCOMPARE(changed.count(), 1);
 
         rowsChanged.clear();
-        m_manager->changeLanguage(2);
-        m_manager->changeLanguage(2);
+        m_manager->preferences().changeLanguage(2);
+        m_manager->preferences().changeLanguage(2);
         QCOMPARE(changed.count(), 2);
         // Every shown row is announced once, so bound views read the Latin texts.
         QCOMPARE(rowsChanged.count(), 1);
         QCOMPARE(rowsChanged.first().at(1).toModelIndex().row(), 11);
-        QCOMPARE(m_manager->getDefaultLang(), 2);
+        QCOMPARE(m_manager->preferences().getDefaultLang(), 2);
 
         LogCapture log;
-        m_manager->changeLanguage(3);
+        m_manager->preferences().changeLanguage(3);
         QCOMPARE(UiLanguage::current(), int(UiLanguage::Latin));
         QCOMPARE(changed.count(), 2);
         QVERIFY(log.texts(QStringLiteral("Manager")).contains(QStringLiteral("Til tanlashda xatolik:  3")));
@@ -471,9 +471,45 @@ private slots:
         // The installed catalogue speaks Latin now, and Cyrillic after switching back.
         UserMessage messages;
         QCOMPARE(messages.internetError(), QStringLiteral("Internetga ulanganmisiz? Tekshirib ko‘ring."));
-        m_manager->changeLanguage(1);
+        m_manager->preferences().changeLanguage(1);
         QCOMPARE(messages.internetError(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
         QCOMPARE(messages.smsCodeError(), QStringLiteral("Тасдиқлаш коди хато"));
+    }
+
+    // The alphabet chosen through preferences reaches Manager's models before
+    // the window hears of the change, so its handlers read the new texts.
+    void theShownNamesFollowTheLanguageChosenInPreferences()
+    {
+        install(7);
+        QVERIFY(m_manager->updateBookModel(7));
+        Preferences& preferences = m_manager->preferences();
+        preferences.initLanguage();
+        const auto bookName = [&] {
+            BookListModel& books = m_manager->bookModel();
+            return books.data(books.index(0), BookListModel::NameRole).toString();
+        };
+        const auto kitaabName = [&] {
+            KitaabListModel& kitaabs = m_manager->kitaabModel();
+            return kitaabs.data(kitaabs.index(0), KitaabListModel::UzTitlePlainRole).toString();
+        };
+        QCOMPARE(bookName(), QStringLiteral("Саҳиҳ"));
+        QCOMPARE(kitaabName(), QStringLiteral("Иймон китоби"));
+
+        // Bound views read a row again only when its model announces it.
+        QSignalSpy booksChanged(&m_manager->bookModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy kitaabsChanged(&m_manager->kitaabModel(), &QAbstractItemModel::dataChanged);
+        QStringList namesWhenAnnounced;
+        QList<int> changesWhenAnnounced;
+        connect(&preferences, &Preferences::languageChanged, this, [&] {
+            namesWhenAnnounced << bookName() << kitaabName();
+            changesWhenAnnounced << booksChanged.count() << kitaabsChanged.count();
+        });
+        preferences.changeLanguage(UiLanguage::Latin);
+        QCOMPARE(namesWhenAnnounced, QStringList({ QStringLiteral("Sahih"), QStringLiteral("Iymon kitobi") }));
+        QCOMPARE(changesWhenAnnounced, QList<int>({ 1, 1 }));
+        preferences.changeLanguage(UiLanguage::Kiril);
+        QCOMPARE(bookName(), QStringLiteral("Саҳиҳ"));
+        QCOMPARE(kitaabName(), QStringLiteral("Иймон китоби"));
     }
 
     void translitRemovesMarkup_data()
@@ -492,7 +528,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         UiLanguage::setCurrent(language);
-        QCOMPARE(m_manager->translit(input), expected);
+        QCOMPARE(m_manager->preferences().translit(input), expected);
         QCOMPARE(m_manager->lat2Cyr(QStringLiteral("kitob")), QStringLiteral("китоб"));
     }
 
@@ -581,7 +617,7 @@ private slots:
         m_manager->updateBookModel(7);
         m_manager->updateBookmark(101, true);
         QVERIFY(m_manager->updateNote(101, QStringLiteral("сабр ҳақида")));
-        m_manager->updateDefaultTextSize(16);
+        m_manager->preferences().updateDefaultTextSize(16);
         Profile profile;
         profile.setId(1);
         profile.setSessionId(QStringLiteral("s"));
@@ -598,7 +634,7 @@ private slots:
         QVERIFY(!m_manager->isUserRegistered());
         QCOMPARE(m_manager->getUserName(), QString());
         // The look of the window stays with the computer; the place goes.
-        QCOMPARE(m_manager->getDefaultTextSize(), 16);
+        QCOMPARE(m_manager->preferences().getDefaultTextSize(), 16);
         QCOMPARE(m_manager->getLastBookDb(), 0u);
         QVERIFY(db.getBookList().isEmpty());
         QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));

@@ -81,7 +81,7 @@ private slots:
     {
         QFETCH(bool, desktopDark);
         QGuiApplication::setPalette(desktop(desktopDark));
-        QCOMPARE(m_manager->isNightTheme(), desktopDark);
+        QCOMPARE(m_manager->preferences().isNightTheme(), desktopDark);
         QCOMPARE(storedSetting(QStringLiteral("colour_theme")), QString());
     }
 
@@ -99,25 +99,25 @@ private slots:
         QFETCH(bool, night);
         QFETCH(bool, desktopDark);
         QGuiApplication::setPalette(desktop(desktopDark));
-        QVERIFY(m_manager->updateNightTheme(night));
-        QCOMPARE(m_manager->isNightTheme(), night);
+        QVERIFY(m_manager->preferences().updateNightTheme(night));
+        QCOMPARE(m_manager->preferences().isNightTheme(), night);
     }
 
     void theChoiceOutlivesARestartAndLeavesTheOtherSettings()
     {
-        QVERIFY(m_manager->updateDefaultTextSize(4));
-        QVERIFY(m_manager->updateDefaultLang(2));
+        QVERIFY(m_manager->preferences().updateDefaultTextSize(4));
+        QVERIFY(m_manager->preferences().updateDefaultLang(2));
         QGuiApplication::setPalette(desktop(false));
-        QVERIFY(m_manager->updateNightTheme(true));
+        QVERIFY(m_manager->preferences().updateNightTheme(true));
         m_manager.reset();
         m_manager = std::make_unique<Manager>();
-        QVERIFY(m_manager->isNightTheme());
+        QVERIFY(m_manager->preferences().isNightTheme());
         QCOMPARE(storedSetting(QStringLiteral("colour_theme")), QStringLiteral("night"));
-        QCOMPARE(m_manager->getDefaultTextSize(), 4);
-        QCOMPARE(m_manager->getDefaultLang(), 2);
-        QVERIFY(m_manager->updateNightTheme(false));
+        QCOMPARE(m_manager->preferences().getDefaultTextSize(), 4);
+        QCOMPARE(m_manager->preferences().getDefaultLang(), 2);
+        QVERIFY(m_manager->preferences().updateNightTheme(false));
         QGuiApplication::setPalette(desktop(true));
-        QVERIFY(!m_manager->isNightTheme());
+        QVERIFY(!m_manager->preferences().isNightTheme());
     }
 
     // A value this version does not know (written by a later one, say) is not
@@ -131,9 +131,9 @@ private slots:
                 records, QStringLiteral("REPLACE INTO settings (key, value) VALUES ('colour_theme', 'sepia')")));
         }
         QGuiApplication::setPalette(desktop(true));
-        QVERIFY(m_manager->isNightTheme());
+        QVERIFY(m_manager->preferences().isNightTheme());
         QGuiApplication::setPalette(desktop(false));
-        QVERIFY(!m_manager->isNightTheme());
+        QVERIFY(!m_manager->preferences().isNightTheme());
     }
 };
 

@@ -497,13 +497,13 @@ private slots:
         QVERIFY(manager.requestNewsContent(id).contains(QStringLiteral("китоб</a> чиқди")));
 
         QSignalSpy changed(&manager.newsModel(), &QAbstractItemModel::dataChanged);
-        manager.changeLanguage(UiLanguage::Latin);
+        manager.preferences().changeLanguage(UiLanguage::Latin);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(title(row), QStringLiteral("Kitob haqida"));
         const QString content = manager.requestNewsContent(id);
         QVERIFY2(content.contains(QStringLiteral("<a href=\"https://kitob.example/ўқиш\">kitob</a> chiqdi")),
             qPrintable(content));
-        manager.changeLanguage(UiLanguage::Kiril);
+        manager.preferences().changeLanguage(UiLanguage::Kiril);
         QCOMPARE(title(row), QStringLiteral("Китоб ҳақида"));
     }
 

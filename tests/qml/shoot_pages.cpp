@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         const QString s = QLatin1String(suffix);
         QMetaObject::invokeMethod(
             find("drawerMenu"), "chooseNight", Q_ARG(QVariant, s.startsWith(QLatin1String("night"))));
-        manager.changeLanguage(lang);
+        manager.preferences().changeLanguage(lang);
         manager.requestPopupBookList();
         waitFor(
             [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
@@ -265,7 +265,7 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(find("hadithList"), "positionViewAtBeginning");
         shoot(QStringLiteral("notes-under-hadiths-") + s);
         QMetaObject::invokeMethod(find("noteDialog"), "edit", Q_ARG(QVariant, secondHadith),
-            Q_ARG(QVariant, manager.translit(QStringLiteral("1-китоб, 1-боб, 2-ҳадис"))));
+            Q_ARG(QVariant, manager.preferences().translit(QStringLiteral("1-китоб, 1-боб, 2-ҳадис"))));
         waitFor([&] { return find("noteDialog")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("note-dialog-") + s);
         QMetaObject::invokeMethod(find("noteDialog"), "close");

@@ -276,13 +276,13 @@ private slots:
         const QString uz = textOf(childNamed(hadithRow(0), "hadithUzbek"));
         QVERIFY2(uz.contains(QStringLiteral("<font color='#ff8a80' keyword>")), qPrintable(uz));
         QVERIFY2(!uz.contains(QStringLiteral("color='red'")), qPrintable(uz));
-        QVERIFY(m_manager->isNightTheme());
+        QVERIFY(m_manager->preferences().isNightTheme());
 
         click(item("nightThemeSwitch"));
         QTRY_COMPARE(m_window->color(), day);
         QVERIFY(!item("nightThemeSwitch")->property("checked").toBool());
         QVERIFY(textOf(childNamed(hadithRow(0), "hadithUzbek")).contains(QStringLiteral("color='red' keyword")));
-        QVERIFY(!m_manager->isNightTheme());
+        QVERIFY(!m_manager->preferences().isNightTheme());
         QMetaObject::invokeMethod(drawer, "close");
         QTRY_VERIFY(!drawer->property("visible").toBool());
     }
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(plain(textOf(object("headerBaabTitle"))), QStringLiteral("NAMOZ VAQTLARI"));
         QTRY_VERIFY(textOf(childNamed(hadithRow(1), "hadithUzbek")).contains(QStringLiteral("Bomdod namozi")));
         QCOMPARE(textOf(childNamed(rowOf(item("kitaabList"), 0), "kitaabTitle")), QStringLiteral("Iymon kitobi"));
-        QCOMPARE(m_manager->getDefaultLang(), 2);
+        QCOMPARE(m_manager->preferences().getDefaultLang(), 2);
 
         click(item("languageSwitch"));
         QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("ХАТЧЎП"));
@@ -375,7 +375,7 @@ private slots:
     {
         QQuickItem* uz = childNamed(hadithRow(0), "hadithUzbek");
         const auto pointSize = [uz] { return uz->property("font").value<QFont>().pointSize(); };
-        QCOMPARE(pointSize(), 12 + m_manager->getDefaultTextSize());
+        QCOMPARE(pointSize(), 12 + m_manager->preferences().getDefaultTextSize());
 
         click(item("textSizeButton"));
         QQuickItem* slider = item("textSizeSlider");
@@ -387,13 +387,13 @@ private slots:
         QTRY_COMPARE(pointSize(), 22);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!slider->isVisible());
-        QCOMPARE(m_manager->getDefaultTextSize(), 10);
+        QCOMPARE(m_manager->preferences().getDefaultTextSize(), 10);
 
         QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier);
         QTRY_COMPARE(pointSize(), 21);
         QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
         QTRY_COMPARE(pointSize(), 22);
-        QCOMPARE(m_manager->getDefaultTextSize(), 10);
+        QCOMPARE(m_manager->preferences().getDefaultTextSize(), 10);
     }
 
     void ctrlFFocusesTheSearch()
@@ -437,9 +437,9 @@ private slots:
     // that book at its hadith. The scope is remembered.
     void searchAcrossAllBooks()
     {
-        QCOMPARE(m_manager->getSearchScope(), 1);
+        QCOMPARE(m_manager->preferences().getSearchScope(), 1);
         click(item("searchScope"));
-        QTRY_COMPARE(m_manager->getSearchScope(), 2);
+        QTRY_COMPARE(m_manager->preferences().getSearchScope(), 2);
         typeSearch(QStringLiteral("садақа"));
         QTRY_COMPARE(leftCurrent(), item("searchPage"));
         QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 28"));
@@ -479,7 +479,7 @@ private slots:
         QTRY_COMPARE(countOf(item("kitaabList")), 2);
         QTRY_COMPARE(countOf(item("hadithList")), 1);
         click(item("searchScope"));
-        QTRY_COMPARE(m_manager->getSearchScope(), 1);
+        QTRY_COMPARE(m_manager->preferences().getSearchScope(), 1);
         QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 25"));
         click(item("searchClear"));
         QTRY_COMPARE(leftCurrent(), item("hadithPage"));

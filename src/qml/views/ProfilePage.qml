@@ -28,7 +28,7 @@ Rectangle {
     function show(profile) {
         var name = ((profile.first_name || "") + " " + (profile.last_name || "")).trim()
         if (name.length > 0)
-            fullName = manager.translit(name)
+            fullName = preferences.translit(name)
         if ((profile.login || "").length > 0)
             login = shownLogin(profile.login)
         // The phone of an e-mail account; a phone login is not shown twice.
@@ -38,7 +38,7 @@ Rectangle {
                 ? shownLogin(digits) : ""
         }
         if (profile.city !== undefined)
-            city = manager.translit(profile.city)
+            city = preferences.translit(profile.city)
     }
 
     function refresh() {

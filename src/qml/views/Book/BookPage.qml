@@ -35,7 +35,7 @@ Item {
     function changeTextSize(step) {
         var size = Math.max(1, Math.min(10, Theme.getHadithSize() + step))
         Theme.setHadithSize(size)
-        manager.updateDefaultTextSize(size)
+        preferences.updateDefaultTextSize(size)
     }
 
     RowLayout {

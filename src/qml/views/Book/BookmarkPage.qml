@@ -90,11 +90,14 @@ Item {
             page.readLastPosition()
             page.jumpWhenReady()
         }
+    }
+    Connections {
+        target: preferences
         function onLanguageChanged() {
             if (!manager.isBookLoaded())
                 return
             manager.updateBookMarkList()
-            page.lastReadText = manager.translit(page.lastReadText)
+            page.lastReadText = preferences.translit(page.lastReadText)
         }
     }
 

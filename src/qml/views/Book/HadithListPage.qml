@@ -11,7 +11,7 @@ Item {
     objectName: "hadithListPage"
     property alias list: list
     // The search words in the reader's alphabet, markup removed.
-    readonly property string highlightWords: Theme.searchWord.length > 0 ? manager.translit(Theme.searchWord) : ""
+    readonly property string highlightWords: Theme.searchWord.length > 0 ? preferences.translit(Theme.searchWord) : ""
 
     function showKitaabHeader(kitaabId) {
         if (!manager.isBookLoaded())
@@ -81,6 +81,9 @@ Item {
             // follows), so the list is placed once the header has its height.
             Qt.callLater(page.placeAt, hadithId)
         }
+    }
+    Connections {
+        target: preferences
         function onLanguageChanged() {
             if (page.kitaabId > 0)
                 page.showKitaabHeader(page.kitaabId)

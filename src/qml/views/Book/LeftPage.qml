@@ -25,8 +25,8 @@ Rectangle {
     property bool bookPreparing: manager.isBookPreparing()
     property string searchKeyword: ""
     property int searchPageCounter: 1
-    // The search scope: the open book, or every downloaded book (remembered by manager).
-    property bool searchAllBooks: typeof manager.getSearchScope === "function" && manager.getSearchScope() === 2
+    // The search scope: the open book, or every downloaded book (remembered by preferences).
+    property bool searchAllBooks: typeof preferences.getSearchScope === "function" && preferences.getSearchScope() === 2
     readonly property bool kitaabListOnTop: chapterStack.currentItem === kitaabListPage
     readonly property bool searchHasFocus: search.field.activeFocus
     readonly property string bookTabText: kitaabListOnTop ? bookName : " << " + kitaabName.toUpperCase()
@@ -152,12 +152,15 @@ Rectangle {
             if (!preparing && leftPage.searchKeyword.length > 0 && !leftPage.searchAllBooks)
                 leftPage.runSearch(leftPage.searchKeyword)
         }
+    }
+    Connections {
+        target: preferences
         function onLanguageChanged() {
             leftPage.refreshBookName()
             // The typed words follow the alphabet like every other text on screen.
             if (search.text.length > 0)
-                search.text = manager.translit(search.text)
-            leftPage.kitaabName = manager.translit(leftPage.kitaabName)
+                search.text = preferences.translit(search.text)
+            leftPage.kitaabName = preferences.translit(leftPage.kitaabName)
         }
     }
 
@@ -177,7 +180,7 @@ Rectangle {
             onSearched: leftPage.runSearch(text)
             onScopeToggled: {
                 leftPage.searchAllBooks = allBooks
-                manager.updateSearchScope(allBooks ? 2 : 1)
+                preferences.updateSearchScope(allBooks ? 2 : 1)
                 if (leftPage.searchKeyword.length > 0)
                     leftPage.runSearch(leftPage.searchKeyword)
             }

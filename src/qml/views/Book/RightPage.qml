@@ -37,6 +37,9 @@ Rectangle {
             muqaddimaContent.show(content, itemId)
             page.show(page.muqaddimaView, 4)
         }
+    }
+    Connections {
+        target: preferences
         function onLanguageChanged() {
             if (introContent.itemId > 0) {
                 // Fetching the article again must not take the reader away from what is shown.
