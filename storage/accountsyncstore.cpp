@@ -325,7 +325,7 @@ bool AccountSyncStore::beginAccount(quint64 userId)
                 if (!enqueue(userId, item.kind, item.bookId, item.hadithId, item.value, item.removed))
                     return false;
             }
-            if (!exec("deletePendingOfUser", [&](QSqlQuery& q) { bindUser(q, 0); }))
+            if (!unowned.isEmpty() && !exec("deletePendingOfUser", [&](QSqlQuery& q) { bindUser(q, 0); }))
                 return false;
             bool known = false;
             if (!exec(
@@ -333,7 +333,9 @@ bool AccountSyncStore::beginAccount(quint64 userId)
                 return false;
             if (!known && !queueEverythingShown(userId))
                 return false;
-            return exec("updateShownAccount", [&](QSqlQuery& q) { bindUser(q, userId); });
+            // Every sync begins here: the usual one (the same account, nothing made signed out)
+            // writes nothing.
+            return shown == userId || exec("updateShownAccount", [&](QSqlQuery& q) { bindUser(q, userId); });
         },
         "beginAccount");
 }
