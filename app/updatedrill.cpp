@@ -51,11 +51,11 @@ void UpdateDrill::arm(Manager* manager, QQmlApplicationEngine* engine)
             return;
         report(QStringLiteral("version %1").arg(ProgramVersion::text()));
         // The about text's first line is the edition.
-        const QString about = QTextDocumentFragment::fromHtml(manager->getSoftInfo()).toPlainText();
+        const QString about = QTextDocumentFragment::fromHtml(manager->updates().getSoftInfo()).toPlainText();
         report(QStringLiteral("about %1").arg(about.section(QLatin1Char('\n'), 0, 0).trimmed()));
         report(QStringLiteral("window up"));
     });
-    QObject::connect(manager, &Manager::updatesAreReady, engine, [engine, manager] {
+    QObject::connect(&manager->updates(), &Updates::updatesAreReady, engine, [engine, manager] {
         // Once per drill: a program started again after a failed update does
         // not hand the same package over a second time.
         QFile earlier(reportPath());
@@ -68,21 +68,22 @@ void UpdateDrill::arm(Manager* manager, QQmlApplicationEngine* engine)
         // Through the panel's own button, as a user would.
         QObject* button = findInWindows(engine, QStringLiteral("applyUpdateButton"));
         if (!button || !QMetaObject::invokeMethod(button, "clicked"))
-            manager->applyUpdates();
+            manager->updates().applyUpdates();
         // Still here: the updater did not start.
         QTimer::singleShot(2000, qApp, [] {
             report(QStringLiteral("still running after the click"));
             QCoreApplication::exit(3);
         });
     });
-    QObject::connect(manager, &Manager::updaterProgressChanged, engine, [](qulonglong processed, qulonglong total) {
-        report(QStringLiteral("progress %1 of %2").arg(processed).arg(total));
-    });
-    QObject::connect(manager, &Manager::updaterUpToDate, engine, [] {
+    QObject::connect(
+        &manager->updates(), &Updates::updaterProgressChanged, engine, [](qulonglong processed, qulonglong total) {
+            report(QStringLiteral("progress %1 of %2").arg(processed).arg(total));
+        });
+    QObject::connect(&manager->updates(), &Updates::updaterUpToDate, engine, [] {
         report(QStringLiteral("up to date"));
         QCoreApplication::exit(0);
     });
-    QObject::connect(manager, &Manager::updaterFailed, engine, [] {
+    QObject::connect(&manager->updates(), &Updates::updaterFailed, engine, [] {
         report(QStringLiteral("update failed"));
         QCoreApplication::exit(2);
     });

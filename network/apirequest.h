@@ -13,12 +13,27 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
 class NetworkManager;
 class QNetworkReply;
+
+// What a request sent with an answer function comes back with, in one piece.
+struct ApiOutcome
+{
+    bool ok = false;
+    // The refusal in the reader's words; empty when the window has nothing to
+    // say (a transport error has raised its error class already, say).
+    QString error;
+    // What the answer brought, as the request's interpretation put it.
+    QVariantMap data;
+};
+
+// Called once with a request's outcome.
+using ApiAnswerFunction = std::function<void(const ApiOutcome&)>;
 
 // What came back, as the request's interpretation sees it. Only built for an
 // answer that arrived without a transport error.
@@ -32,6 +47,9 @@ struct ApiAnswer
     QJsonDocument document;
     // 200, or one of the request's answeredStatuses.
     int httpStatus = 200;
+    // A request with an answer function: its interpretation writes the refusal
+    // and the data here (ok is the interpretation's result).
+    ApiOutcome* outcome = nullptr;
 
     QJsonObject object() const { return document.object(); }
     // The first element of data.status in a status-list answer; empty when there is none.
@@ -97,6 +115,16 @@ struct ApiRequest
     // connection, a timeout, an HTTP error the request does not read itself):
     // the error and the HTTP status, 0 without one.
     std::function<void(int networkError, int httpStatus)> transportFailed;
+
+    // Sends the stored session as "sessionID". Without one the request is not
+    // sent and answers not ok with the expired-session text; an answer 401
+    // ends the session (sessionExpired) and answers the same.
+    bool withSession = false;
+
+    // The request's one answer, called on the network thread when it ends,
+    // instead of the finished/failed pair (NetworkTaskWorker::ask sets it and
+    // carries the outcome to the thread that asked).
+    ApiAnswerFunction answer;
 
     // A UrlParams value under which the running request is kept, so it can be
     // aborted; 0 for none.

@@ -72,6 +72,31 @@ QNetworkReply* NetworkManager::send(ApiRequest request)
     return reply;
 }
 
+void NetworkManager::sendAsked(ApiRequest request, const ApiAnswerFunction& answered)
+{
+    request.answer = answered;
+    if (request.withSession) {
+        bool ok = false;
+        const Profile stored = m_dbManager.getProfile(ok);
+        if (!ok || stored.sessionId().isEmpty()) {
+            answered({ false, UserMessage().sessionExpired(), {} });
+            return;
+        }
+        request.fields.addQueryItem(QStringLiteral("sessionID"), stored.sessionId());
+        request.answeredStatuses << 401;
+        request.interpret
+            = [this, interpret = std::move(request.interpret)](const ApiAnswer& answer) -> std::optional<bool> {
+            if (answer.httpStatus == 401) {
+                endExpiredSession(answer.logContext);
+                answer.outcome->error = UserMessage().sessionExpired();
+                return false;
+            }
+            return interpret ? interpret(answer) : std::optional<bool>(true);
+        };
+    }
+    send(std::move(request));
+}
+
 void NetworkManager::handleReply(QNetworkReply* reply)
 {
     const ApiRequest request = m_pending.take(reply);
@@ -89,6 +114,7 @@ void NetworkManager::handleReply(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool answered = request.answeredStatuses.contains(status);
     std::optional<bool> outcome;
+    ApiOutcome asked;
     if (reply->error() != QNetworkReply::NoError && !answered) {
         // onError has raised the error class already.
         outcome = request.outcomeAfterTransportError;
@@ -100,19 +126,25 @@ void NetworkManager::handleReply(QNetworkReply* reply)
         answer.logContext = request.logContext;
         answer.httpStatus = answered ? status : 200;
         answer.body = body;
+        answer.outcome = &asked;
         const bool readable = parse(body, answer.document);
         // An error status the request reads itself often comes as a page, not JSON.
         if (!readable && request.needsJson && !answered) {
+            asked.error = UserMessage().clientError();
             if (request.failed)
-                emit(this->*request.failed)(UserMessage().clientError());
+                emit(this->*request.failed)(asked.error);
             outcome = false;
         } else {
             outcome = request.interpret ? request.interpret(answer) : std::optional<bool>(true);
         }
     }
     release(reply);
-    if (outcome && request.finished)
+    if (request.answer) {
+        asked.ok = outcome.value_or(false);
+        request.answer(asked);
+    } else if (outcome && request.finished) {
         emit(this->*request.finished)(*outcome);
+    }
 }
 
 QNetworkReply* NetworkManager::post(

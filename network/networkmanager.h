@@ -38,6 +38,11 @@ public:
     QString socialLoginState() const { return m_socialState; }
     int activeRequestCount() const { return m_activeRequests.size(); }
 
+    // Sends a request described elsewhere (a feature object, through
+    // NetworkTaskWorker::ask); its outcome goes to answer, once. The
+    // interpretation runs here, on the network thread, and reads only the answer.
+    void sendAsked(ApiRequest request, const ApiAnswerFunction& answered);
+
 public slots:
     void requestUserLogin(const QString& login, const QString& password);
     // By e-mail when params holds "is_email", else by phone.
@@ -52,9 +57,6 @@ public slots:
     // A one-time code for the purchase page of a book; purchasePageReady gives its address
     // (the page with the session, where the server offers no codes).
     void requestPurchasePage(uint bookId, bool latin);
-    // What the account was registered with (profileFinished); the names are kept
-    // in the stored profile for the next time the server cannot be reached.
-    void requestProfile();
     void requestRecoverEPass(const QString& login);
     void requestRecoverMPass(const QString& login);
     void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
@@ -90,9 +92,6 @@ signals:
     void loginCheckFailed(const QString& error);
     void purchasePageReady(const QString& address);
     void purchasePageFailed(const QString& error);
-    // first_name, last_name, city, login and phone, as the server has them.
-    void profileFinished(const QVariantMap& profile);
-    void profileFailed(const QString& error);
     // The server no longer knows the stored session: the profile is gone, the books stay.
     void sessionExpired();
     void bookListFinished(bool success);

@@ -55,6 +55,25 @@ void NetworkTaskWorker::run(Task task)
         Qt::QueuedConnection);
 }
 
+void NetworkTaskWorker::ask(QObject* asker, AskedRequest request, Answer answer)
+{
+    run([asker, request = std::move(request), answer = std::move(answer)](NetworkManager& network) {
+        request(network, [asker, answer](const ApiOutcome& outcome) {
+            QMetaObject::invokeMethod(
+                asker, [answer, outcome] { answer(outcome); }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void NetworkTaskWorker::ask(QObject* asker, ApiRequest request, Answer answer)
+{
+    ask(
+        asker,
+        [request = std::move(request)](
+            NetworkManager& network, const Answer& answered) { network.sendAsked(request, answered); },
+        std::move(answer));
+}
+
 void NetworkTaskWorker::runOnUpdates(std::function<void(UpdateManager&)> step)
 {
     QMetaObject::invokeMethod(

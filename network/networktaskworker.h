@@ -5,6 +5,8 @@
 // connects to the two managers' signals directly (see setResultRelay).
 #pragma once
 
+#include "apirequest.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,6 +22,9 @@ class NetworkTaskWorker : public QObject
 public:
     using Task = std::function<void(NetworkManager&)>;
     using ResultRelay = std::function<void(NetworkManager*, UpdateManager*)>;
+    using Answer = ApiAnswerFunction;
+    // Sends a request on the network thread; it calls the answer it is given once.
+    using AskedRequest = std::function<void(NetworkManager&, const Answer&)>;
 
     // programFolder holds the program, the updater and the "updates" folder;
     // empty means the running program's folder.
@@ -41,6 +46,13 @@ public:
     // Called from any thread: runs the task on the network thread. A task handed
     // over before the thread has started waits in the queue until startTasks has run.
     void run(Task task);
+
+    // Called from the thread of asker (the window's): sends request on the
+    // network thread, and its one outcome reaches answer on the asker's thread.
+    // Nothing reaches an asker deleted meanwhile (the queued call goes with it).
+    void ask(QObject* asker, ApiRequest request, Answer answer);
+    // The same for a request the network manager describes itself.
+    void ask(QObject* asker, AskedRequest request, Answer answer);
 
     // Called from the main thread: aborts a request kind (a UrlParams value, or 0 for all).
     void requestNetworkAbort(int urlName);

@@ -111,22 +111,23 @@ int main(int argc, char* argv[])
     window->showNormal();
     window->setGeometry(0, 0, 1100, 750);
 
-    QSignalSpy signedIn(&manager, &Manager::userLoginRequestFinished);
-    manager.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
+    QSignalSpy signedIn(&manager.account(), &Account::userLoginRequestFinished);
+    manager.account().requestUserLogin(
+        QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
     if (!waitFor(signedIn) || !signedIn.first().at(0).toBool())
         return fail("sign-in failed");
     for (const uint book : { readBook, fullSizeBook }) {
-        if (!buy(server, manager.getSessionId(), book))
+        if (!buy(server, manager.account().getSessionId(), book))
             return fail("a purchase failed");
     }
-    QSignalSpy listed(&manager, &Manager::bookListRequestFinished);
-    manager.requestBookList();
+    QSignalSpy listed(&manager.library(), &Library::bookListRequestFinished);
+    manager.library().requestBookList();
     if (!waitFor(listed))
         return fail("no book list");
-    manager.updateBookListModel();
+    manager.library().updateBookListModel();
 
-    QSignalSpy readDownload(&manager, &Manager::mediaDownloadRequestFinished);
-    manager.requestMediaDownload(readBook);
+    QSignalSpy readDownload(&manager.library(), &Library::mediaDownloadRequestFinished);
+    manager.library().requestMediaDownload(readBook);
     if (!waitFor(readDownload, 300000) || !readDownload.first().at(0).toBool())
         return fail("the book to read did not download");
     QSignalSpy opened(&manager, &Manager::bookOpened);
@@ -167,10 +168,10 @@ int main(int argc, char* argv[])
     Frames installing;
     last = 0;
     recording = &installing;
-    QSignalSpy installed(&manager, &Manager::mediaDownloadRequestFinished);
+    QSignalSpy installed(&manager.library(), &Library::mediaDownloadRequestFinished);
     QElapsedTimer installClock;
     installClock.start();
-    manager.requestMediaDownload(fullSizeBook);
+    manager.library().requestMediaDownload(fullSizeBook);
     if (!waitFor(installed, 600000) || !installed.first().at(0).toBool())
         return fail("the full-size book did not install");
     const double installSeconds = double(installClock.elapsed()) / 1000.0;

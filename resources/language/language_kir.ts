@@ -427,11 +427,7 @@
     </message>
 </context>
 <context>
-    <name>Manager</name>
-    <message>
-        <source>Жорий нашр: </source>
-        <translation>Жорий нашр: </translation>
-    </message>
+    <name>NotesExporter</name>
     <message>
         <source>%1-китоб, %2-боб, %3-ҳадис</source>
         <translation>%1-китоб, %2-боб, %3-ҳадис</translation>
@@ -455,6 +451,13 @@
     <message>
         <source>Markdown (*.md)</source>
         <translation>Markdown (*.md)</translation>
+    </message>
+</context>
+<context>
+    <name>Updates</name>
+    <message>
+        <source>Жорий нашр: </source>
+        <translation>Жорий нашр: </translation>
     </message>
 </context>
 <context>

@@ -40,7 +40,7 @@ Drawer {
 
     function rebuild() {
         menuModel.clear()
-        if (!manager.isUserRegistered()) {
+        if (!account.isUserRegistered()) {
             menuModel.append({ title: qsTr("Тизимга кириш"), icon: "login", menu: 1 })
         } else {
             menuModel.append({ title: qsTr("Профил"), icon: "account", menu: 7 })
@@ -58,7 +58,7 @@ Drawer {
         else if (menu === 2)
             drawer.aboutRequested()
         else if (menu === 3)
-            manager.requestNews()
+            news.requestNews()
         else if (menu === 6)
             drawer.shortcutsRequested()
         else if (menu === 7)
@@ -71,8 +71,8 @@ Drawer {
     }
 
     onAboutToShow: {
-        userName = manager.getUserName()
-        syncStatus = manager.syncStatus()
+        userName = account.getUserName()
+        syncStatus = sync.syncStatus()
         rebuild()
     }
     // Arrows walk the entries and Return chooses one.
@@ -82,9 +82,13 @@ Drawer {
     }
 
     Connections {
-        target: manager
+        target: library
         function onBookUpdateFinished(book) { drawer.rebuild() }
-        function onSyncStatusChanged() { drawer.syncStatus = manager.syncStatus() }
+    }
+
+    Connections {
+        target: sync
+        function onSyncStatusChanged() { drawer.syncStatus = sync.syncStatus() }
     }
     Connections {
         target: preferences
@@ -173,7 +177,7 @@ Drawer {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.max(52, syncLabel.implicitHeight + 16)
             visible: drawer.syncStatus.state !== "off"
-            onClicked: manager.syncAccount()
+            onClicked: sync.syncAccount()
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.")
             contentItem: RowLayout {
@@ -242,7 +246,7 @@ Drawer {
             Layout.fillWidth: true
             Layout.margins: 12
             Layout.bottomMargin: 2
-            text: qsTr("Жорий нашр: ") + Qt.application.version + " " + manager.getRevisionNumber()
+            text: qsTr("Жорий нашр: ") + Qt.application.version + " " + updates.getRevisionNumber()
             color: Theme.hintColor
             font.pointSize: Theme.littleSize
         }

@@ -58,9 +58,9 @@ ApplicationWindow {
     // its download at once.
     function offerDownloadAgain(bookId, text) {
         // The name comes from the server: shown as text, not read as markup.
-        var name = Theme.escapeHtml(manager.bookName(bookId))
+        var name = Theme.escapeHtml(library.bookName(bookId))
         var message = (name.length > 0 ? "«" + name + "». " : "") + text
-        if (!manager.isUserRegistered()) {
+        if (!account.isUserRegistered()) {
             messageBox.error(message)
             return
         }
@@ -132,23 +132,35 @@ ApplicationWindow {
             messageBox.warning(userMessage.sessionExpired())
             selection.showLoginOnLogout()
         }
-        function onPopupBookListRequested() { mainWindow.showShelf() }
         function onBookDamaged(bookId) {
             mainWindow.offerDownloadAgain(bookId, qsTr("Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди."))
-        }
-        function onNotesExported(written, path) {
-            if (written)
-                messageBox.info(qsTr("Хатчўп ва изоҳлар файлга ёзилди:") + "<br>" + Theme.escapeHtml(path))
-            else
-                messageBox.warning(qsTr("Файлга ёзиб бўлмади:") + "<br>" + Theme.escapeHtml(path))
         }
         function onLinkRefused(address) {
             messageBox.warning(qsTr("Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:") + "<br>" + address)
         }
         function onUserLogoutRequested() {
             selection.showLoginOnLogout()
-            manager.requestIntroPage()
+            introductions.requestIntroPage()
         }
+    }
+
+    Connections {
+        target: library
+        function onPopupBookListRequested() { mainWindow.showShelf() }
+    }
+
+    Connections {
+        target: notesExport
+        function onNotesExported(written, path) {
+            if (written)
+                messageBox.info(qsTr("Хатчўп ва изоҳлар файлга ёзилди:") + "<br>" + Theme.escapeHtml(path))
+            else
+                messageBox.warning(qsTr("Файлга ёзиб бўлмади:") + "<br>" + Theme.escapeHtml(path))
+        }
+    }
+
+    Connections {
+        target: account
         function onUserLoginRequestFinished(success) { if (success) bookPopup.close() }
         function onSocialLoginStateRequestFinished(success) { if (success) bookPopup.close() }
     }
@@ -175,7 +187,7 @@ ApplicationWindow {
     }
     Shortcut {
         sequence: "Ctrl+B"
-        onActivated: manager.requestPopupBookList()
+        onActivated: library.requestPopupBookList()
     }
     Shortcut {
         sequence: "Alt+M"
@@ -216,12 +228,12 @@ ApplicationWindow {
     onClosing: {
         if (Theme.lastBaabId > 0) {
             if (manager.isBookLoaded())
-                manager.recordPlace(Theme.lastBaabId, Theme.lastHadithId)
-            manager.updateLastHadith(Theme.lastHadithId)
-            manager.updateLastBaab(Theme.lastBaabId)
+                sync.recordPlace(Theme.lastBaabId, Theme.lastHadithId)
+            sync.updateLastHadith(Theme.lastHadithId)
+            sync.updateLastBaab(Theme.lastBaabId)
         }
         if (Theme.lastBookDb > 0)
-            manager.updateLastBookDb(Theme.lastBookDb)
+            sync.updateLastBookDb(Theme.lastBookDb)
     }
 
     // Without a window manager (a bare X server) nothing maximises the window;
@@ -243,8 +255,8 @@ ApplicationWindow {
         Theme.night = preferences.isNightTheme()
         showMaximized()
         fillScreen.start()
-        if (typeof manager.checkForUpdates === "function")
-            manager.checkForUpdates()
+        if (typeof updates.checkForUpdates === "function")
+            updates.checkForUpdates()
         if (!manager.isAppDatabaseReadable())
             messageBox.error(qsTr("Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди."))
         else if (manager.setAsideAppDatabase().length > 0)
@@ -254,8 +266,8 @@ ApplicationWindow {
         if (Theme.getIsBookOpenable()) {
             loadBook(Theme.lastBookDb)
         } else {
-            manager.requestIntroPage()
-            manager.requestPopupBookList()
+            introductions.requestIntroPage()
+            library.requestPopupBookList()
         }
         preferences.initLanguage()
     }

@@ -181,7 +181,7 @@ Item {
         interval: 1500
         onTriggered: {
             if (theme.lastBaabId > 0 && manager.isBookLoaded())
-                manager.recordPlace(theme.lastBaabId, theme.lastHadithId)
+                sync.recordPlace(theme.lastBaabId, theme.lastHadithId)
         }
     }
 
@@ -202,7 +202,7 @@ Item {
 
     function getLastBookId() {
         if (lastBookDb === 0)
-            lastBookDb = manager.getLastBookDb()
+            lastBookDb = sync.getLastBookDb()
         return lastBookDb
     }
 

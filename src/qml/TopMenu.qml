@@ -22,7 +22,7 @@ Rectangle {
             return
         introRunning = !introRunning
         if (introRunning)
-            manager.requestIntroPage()
+            introductions.requestIntroPage()
         else
             manager.requestHadithList()
     }
@@ -37,9 +37,13 @@ Rectangle {
         // The toggle follows what the content area shows.
         function onBookOpened() { topMenu.introRunning = false }
         function onUserLogoutRequested() { topMenu.introRunning = true }
-        function onIntroPageRequested() { topMenu.introRunning = true }
         function onHadithListRequested() { topMenu.introRunning = false }
         function onBaabClicked(baabId, hadithId) { topMenu.introRunning = false }
+    }
+
+    Connections {
+        target: introductions
+        function onIntroPageRequested() { topMenu.introRunning = true }
     }
     Connections {
         target: preferences
@@ -112,7 +116,7 @@ Rectangle {
             objectName: "booksButton"
             text: qsTr("Китоблар")
             iconName: "bookshelf"
-            onClicked: manager.requestPopupBookList()
+            onClicked: library.requestPopupBookList()
         }
         ToolButtonText {
             id: languageSwitch

@@ -187,10 +187,10 @@ private slots:
                          { 2, QStringLiteral("Бошқа"), QStringLiteral("Бошқа мавзу.") } },
                      error),
             qPrintable(error));
-        m_manager->introItemListModelUpdate(keyword);
+        m_manager->introductions().introItemListModelUpdate(keyword);
         QCOMPARE(m_manager->introItemModel().rowCount(), 1);
-        QSignalSpy content(m_manager.get(), &Manager::introItemContentUpdated);
-        m_manager->updateContentList(1, keyword);
+        QSignalSpy content(&m_manager->introductions(), &Introductions::introItemContentUpdated);
+        m_manager->introductions().updateContentList(1, keyword);
         QCOMPARE(content.count(), 1);
         QVERIFY2(content.first().first().toString().contains(QStringLiteral("<b>ҳадис</b>")),
             qPrintable(content.first().first().toString()));
@@ -235,7 +235,7 @@ private slots:
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), damaged);
-        QVERIFY(!m_manager->isUserRegistered());
+        QVERIFY(!m_manager->account().isUserRegistered());
         QVERIFY(m_manager->preferences().updateDefaultTextSize(7));
         QCOMPARE(m_manager->preferences().getDefaultTextSize(), 7);
         QFile::remove(kept);
@@ -536,14 +536,14 @@ private slots:
     {
         install(7);
         m_manager->updateBookModel(7);
-        QSignalSpy content(m_manager.get(), &Manager::appendixContentUpdated);
-        QCOMPARE(m_manager->initAppendixModel(), 4u);
+        QSignalSpy content(&m_manager->introductions(), &Introductions::appendixContentUpdated);
+        QCOMPARE(m_manager->introductions().initAppendixModel(), 4u);
         QCOMPARE(m_manager->appendixModel().rowCount(), 1);
         QCOMPARE(content.count(), 1);
         QVERIFY(content.first().first().toString().contains(QStringLiteral("Луғат")));
-        QVERIFY(!m_manager->existBookMuqaddima());
+        QVERIFY(!m_manager->introductions().existBookMuqaddima());
         UiLanguage::setCurrent(UiLanguage::Latin);
-        QVERIFY(m_manager->getAppendixContent(4).contains(QStringLiteral("Lug'at")));
+        QVERIFY(m_manager->introductions().getAppendixContent(4).contains(QStringLiteral("Lug'at")));
     }
 
     // A book row stored by an older version, before texts were cleaned on the
@@ -556,7 +556,7 @@ private slots:
         book.setDescription(QStringLiteral("<p>Тавсиф</p><img src=\"https://tracker.example/x.png\">"));
         book.setContent(QStringLiteral("<script>x()</script><b>Мундарижа</b>"));
         QVERIFY(DbManager().saveBook(book));
-        m_manager->updateBookListModel();
+        m_manager->library().updateBookListModel();
         BookListModel& shelf = m_manager->bookModel();
         const QHash<int, QByteArray> roles = shelf.roleNames();
         int row = -1;
@@ -590,9 +590,9 @@ private slots:
             QStringLiteral("Менинг <b>изоҳим</b>\nикки қатор"));
 
         QTemporaryDir dir;
-        QSignalSpy exported(m_manager.get(), &Manager::notesExported);
+        QSignalSpy exported(&m_manager->notesExport(), &NotesExporter::notesExported);
         const QString path = dir.filePath(QStringLiteral("notes.md"));
-        QVERIFY(m_manager->exportNotes(QUrl::fromLocalFile(path)));
+        QVERIFY(m_manager->notesExport().exportNotes(QUrl::fromLocalFile(path)));
         QCOMPARE(exported.count(), 1);
         QCOMPARE(exported.first().at(0).toBool(), true);
         QFile file(path);
@@ -600,9 +600,10 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains(QStringLiteral("> Менинг \\<b\\>изоҳим\\</b\\>\n> икки қатор")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Хатчўп қўйилган")));
-        QVERIFY(!m_manager->exportNotes(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/notes.md")))));
+        QVERIFY(!m_manager->notesExport().exportNotes(
+            QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/notes.md")))));
         QCOMPARE(exported.last().at(0).toBool(), false);
-        QVERIFY(!m_manager->exportNotes(QUrl(QStringLiteral("https://example.uz/notes.md"))));
+        QVERIFY(!m_manager->notesExport().exportNotes(QUrl(QStringLiteral("https://example.uz/notes.md"))));
         // Removing the note takes the row away when nothing else keeps it.
         QVERIFY(m_manager->updateNote(102, QString()));
         QCOMPARE(list.rowCount(), 1);
@@ -624,18 +625,18 @@ private slots:
         profile.setLogin(QStringLiteral("user@example.uz"));
         DbManager db;
         db.saveProfile(profile);
-        QCOMPARE(m_manager->getUserName(), QStringLiteral("user@example.uz"));
+        QCOMPARE(m_manager->account().getUserName(), QStringLiteral("user@example.uz"));
 
         QSignalSpy loggedOut(m_manager.get(), &Manager::userLogoutRequested);
         m_manager->requestUserLogout();
         QCOMPARE(loggedOut.count(), 1);
         QVERIFY(!m_manager->isBookLoaded());
         QVERIFY(!m_manager->isAnyBookLoaded());
-        QVERIFY(!m_manager->isUserRegistered());
-        QCOMPARE(m_manager->getUserName(), QString());
+        QVERIFY(!m_manager->account().isUserRegistered());
+        QCOMPARE(m_manager->account().getUserName(), QString());
         // The look of the window stays with the computer; the place goes.
         QCOMPARE(m_manager->preferences().getDefaultTextSize(), 16);
-        QCOMPARE(m_manager->getLastBookDb(), 0u);
+        QCOMPARE(m_manager->sync().getLastBookDb(), 0u);
         QVERIFY(db.getBookList().isEmpty());
         QCOMPARE(db.getBookmarkList(7), QStringLiteral("101"));
         AccountSyncStore store(db.connection());
@@ -676,8 +677,8 @@ private slots:
 
     void bookDetailForAnUnknownBook()
     {
-        QSignalSpy finished(m_manager.get(), &Manager::bookRequestFinished);
-        m_manager->requestBookInfo(99);
+        QSignalSpy finished(&m_manager->library(), &Library::bookRequestFinished);
+        m_manager->library().requestBookInfo(99);
         QCOMPARE(finished.count(), 1);
         std::unique_ptr<BookQml> book(finished.first().first().value<BookQml*>());
         // It travels in a signal, so QML has to be told that it owns it.

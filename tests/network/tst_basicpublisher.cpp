@@ -2,6 +2,7 @@
 // what it asks of the newer routes (the login check, purchase codes, sign-out,
 // a new SMS code, the profile) must not stop a registration, a purchase or a
 // sign-out, nor put a false message in front of the user.
+#include "account.h"
 #include "basicpublisher.h"
 #include "networktesthelpers.h"
 #include "serverconfig.h"
@@ -9,6 +10,8 @@
 #include "usermessage.h"
 
 #include <QUrlQuery>
+
+#include <optional>
 
 using Answer = CannedServer::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -63,6 +66,15 @@ class TestBasicPublisher : public QObject
 
     std::unique_ptr<BasicPublisher> m_server;
     std::unique_ptr<NetworkManager> m_manager;
+
+    // The profile request's one answer, or nothing when none came within 5 s.
+    std::optional<ApiOutcome> askProfile()
+    {
+        std::optional<ApiOutcome> answered;
+        m_manager->sendAsked(Account::profileRequest(), [&answered](const ApiOutcome& outcome) { answered = outcome; });
+        (void)QTest::qWaitFor([&answered] { return answered.has_value(); }, 5000);
+        return answered;
+    }
 
     void useServer(const QUrl& url, const QString& caFile)
     {
@@ -155,10 +167,11 @@ private slots:
         QCOMPARE(page.path(), QStringLiteral("/newapi/site/payment"));
         QCOMPARE(page.query(), QStringLiteral("id=2&sessionID=basic-session-1"));
 
-        QSignalSpy profileFailed(m_manager.get(), &NetworkManager::profileFailed);
-        m_manager->requestProfile();
-        QVERIFY(profileFailed.wait(5000));
-        QCOMPARE(texts(profileFailed), QStringList { QString() });
+        // Not ok and no text: the page stops waiting and shows no message.
+        const std::optional<ApiOutcome> profile = askProfile();
+        QVERIFY(profile);
+        QVERIFY(!profile->ok);
+        QCOMPARE(profile->error, QString());
 
         m_manager->requestServerSignOut(QLatin1String(BasicPublisher::session));
         QTRY_COMPARE(m_server->count(QStringLiteral("/newapi/site/logout")), 1);
@@ -295,13 +308,13 @@ private slots:
         QFETCH(bool, answered);
         m_server->set(QStringLiteral("/newapi/site/profile"), given);
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy finished(m_manager.get(), &NetworkManager::profileFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::profileFailed);
-        m_manager->requestProfile();
-        QTRY_COMPARE(finished.count() + failed.count(), 1);
-        QCOMPARE(finished.count(), answered ? 1 : 0);
+        const std::optional<ApiOutcome> profile = askProfile();
+        QVERIFY(profile);
+        QCOMPARE(profile->ok, answered);
         // An empty text: the page stops waiting and shows no message.
-        QCOMPARE(texts(failed), answered ? QStringList() : QStringList { QString() });
+        QCOMPARE(profile->error, QString());
+        QCOMPARE(
+            profile->data.value(QStringLiteral("first_name")).toString(), answered ? QStringLiteral("Али") : QString());
         QCOMPARE(classes.raised(), QStringList());
         DbManager db;
         bool ok = false;

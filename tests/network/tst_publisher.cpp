@@ -429,28 +429,28 @@ private slots:
     {
         m_manager.reset();
         Manager manager;
-        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
-        manager.requestUserLogin(phone, password);
+        QSignalSpy login(&manager.account(), &Account::userLoginRequestFinished);
+        manager.account().requestUserLogin(phone, password);
         QVERIFY(finishes(login, true));
-        QVERIFY(manager.isUserRegistered());
-        QCOMPARE(manager.getUserName(), phone);
+        QVERIFY(manager.account().isUserRegistered());
+        QCOMPARE(manager.account().getUserName(), phone);
 
-        QSignalSpy list(&manager, &Manager::bookListRequestFinished);
-        manager.requestBookList();
+        QSignalSpy list(&manager.library(), &Library::bookListRequestFinished);
+        manager.library().requestBookList();
         QVERIFY(finishes(list, true));
-        manager.updateBookListModel();
+        manager.library().updateBookListModel();
         QCOMPARE(manager.bookModel().rowCount(), 4);
 
-        QSignalSpy download(&manager, &Manager::mediaDownloadRequestFinished);
-        manager.requestMediaDownload(1);
+        QSignalSpy download(&manager.library(), &Library::mediaDownloadRequestFinished);
+        manager.library().requestMediaDownload(1);
         QVERIFY(finishes(download, true, 60000));
-        QVERIFY(manager.setBookDownloaded(1));
+        QVERIFY(manager.library().setBookDownloaded(1));
         QVERIFY(manager.updateBookModel(1));
         QVERIFY(manager.kitaabModel().rowCount() > 0);
 
-        QSignalSpy newsWindow(&manager, &Manager::newsWindowRequested);
-        QSignalSpy news(&manager, &Manager::newsRequestFinished);
-        manager.requestNews();
+        QSignalSpy newsWindow(&manager.news(), &News::newsWindowRequested);
+        QSignalSpy news(&manager.news(), &News::newsRequestFinished);
+        manager.news().requestNews();
         QCOMPARE(newsWindow.count(), 1);
         QVERIFY(finishes(news, true));
         QCOMPARE(manager.newsModel().rowCount(), 3);
@@ -467,11 +467,11 @@ private slots:
     {
         m_manager.reset();
         Manager manager;
-        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
-        manager.requestUserLogin(phone, password);
+        QSignalSpy login(&manager.account(), &Account::userLoginRequestFinished);
+        manager.account().requestUserLogin(phone, password);
         QVERIFY(finishes(login, true));
-        QSignalSpy news(&manager, &Manager::newsRequestFinished);
-        manager.requestNews();
+        QSignalSpy news(&manager.news(), &News::newsRequestFinished);
+        manager.news().requestNews();
         QVERIFY(finishes(news, true));
         const int before = manager.newsModel().rowCount();
         QVERIFY(before > 0);
@@ -480,7 +480,7 @@ private slots:
         QVERIFY2(m_server.addNews(QStringLiteral("Китоб ҳақида"),
                      QStringLiteral("<p>Янги <a href=\"https://kitob.example/ўқиш\">китоб</a> чиқди</p>"), error),
             qPrintable(error));
-        manager.requestNews();
+        manager.news().requestNews();
         QVERIFY(finishes(news, true));
         QCOMPARE(manager.newsModel().rowCount(), before + 1);
 
@@ -494,13 +494,13 @@ private slots:
         }
         QVERIFY(row >= 0);
         const uint id = manager.newsModel().data(manager.newsModel().index(row), NewsListModel::NewsIdRole).toUInt();
-        QVERIFY(manager.requestNewsContent(id).contains(QStringLiteral("китоб</a> чиқди")));
+        QVERIFY(manager.news().requestNewsContent(id).contains(QStringLiteral("китоб</a> чиқди")));
 
         QSignalSpy changed(&manager.newsModel(), &QAbstractItemModel::dataChanged);
         manager.preferences().changeLanguage(UiLanguage::Latin);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(title(row), QStringLiteral("Kitob haqida"));
-        const QString content = manager.requestNewsContent(id);
+        const QString content = manager.news().requestNewsContent(id);
         QVERIFY2(content.contains(QStringLiteral("<a href=\"https://kitob.example/ўқиш\">kitob</a> chiqdi")),
             qPrintable(content));
         manager.preferences().changeLanguage(UiLanguage::Kiril);
@@ -594,13 +594,13 @@ private slots:
     void signingOutEndsTheSessionOnTheServer()
     {
         Manager manager;
-        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
-        manager.requestUserLogin(email, password);
+        QSignalSpy login(&manager.account(), &Account::userLoginRequestFinished);
+        manager.account().requestUserLogin(email, password);
         QVERIFY(finishes(login, true));
-        const QString session = manager.getSessionId();
+        const QString session = manager.account().getSessionId();
         QVERIFY(!session.isEmpty());
         manager.requestUserLogout();
-        QVERIFY(!manager.isUserRegistered());
+        QVERIFY(!manager.account().isUserRegistered());
 
         // The old session, kept as a copy would be, now reads as an ended one.
         DbManager db;
@@ -642,15 +642,15 @@ private slots:
     {
         m_manager.reset();
         Manager manager;
-        QSignalSpy login(&manager, &Manager::userLoginRequestFinished);
-        manager.requestUserLogin(phone, password);
+        QSignalSpy login(&manager.account(), &Account::userLoginRequestFinished);
+        manager.account().requestUserLogin(phone, password);
         QVERIFY(finishes(login, true));
-        QSignalSpy list(&manager, &Manager::bookListRequestFinished);
-        manager.requestBookList();
+        QSignalSpy list(&manager.library(), &Library::bookListRequestFinished);
+        manager.library().requestBookList();
         QVERIFY(finishes(list, true));
 
-        QSignalSpy downloaded(&manager, &Manager::bookDownloadFinished);
-        manager.requestMediaDownload(1);
+        QSignalSpy downloaded(&manager.library(), &Library::bookDownloadFinished);
+        manager.library().requestMediaDownload(1);
         QVERIFY(downloaded.wait(60000));
         QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 1u, true }));
         QVERIFY(manager.updateBookModel(1));
@@ -658,7 +658,7 @@ private slots:
         QVERIFY(kitaabs > 0);
 
         QSignalSpy opened(&manager, &Manager::bookOpened);
-        manager.requestMediaDownload(2);
+        manager.library().requestMediaDownload(2);
         QVERIFY(manager.isAnyBookLoaded());
         QVERIFY(downloaded.wait(60000));
         QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 2u, true }));
@@ -668,7 +668,7 @@ private slots:
         DbManager db;
         QVERIFY(db.getBook(2).downloaded());
 
-        manager.requestMediaDownload(1);
+        manager.library().requestMediaDownload(1);
         QVERIFY(!manager.isAnyBookLoaded());
         QVERIFY(downloaded.wait(60000));
         QCOMPARE(downloaded.takeFirst(), (QList<QVariant> { 1u, true }));

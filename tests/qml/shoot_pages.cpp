@@ -126,16 +126,19 @@ int main(int argc, char** argv)
     QObject* popup = find("bookPopup");
 
     // Signed in, so that the drawer offers the news.
-    manager.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
-    waitFor([&] { return manager.isUserRegistered(); });
+    manager.account().requestUserLogin(
+        QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
+    waitFor([&] { return manager.account().isUserRegistered(); });
 
     // The free demo book, downloaded and open, for the search and go-to pictures.
     bool downloaded = false;
-    QObject::connect(&manager, &Manager::mediaDownloadRequestFinished, &app, [&](bool ok) { downloaded = ok; });
-    manager.requestBookList();
+    QObject::connect(
+        &manager.library(), &Library::mediaDownloadRequestFinished, &app, [&](bool ok) { downloaded = ok; });
+    manager.library().requestBookList();
     waitFor([&] { return manager.bookModel().rowCount() == 4; });
-    manager.requestMediaDownload(1);
-    if (!waitFor([&] { return downloaded; }, 60000) || !manager.setBookDownloaded(1) || !manager.updateBookModel(1))
+    manager.library().requestMediaDownload(1);
+    if (!waitFor([&] { return downloaded; }, 60000) || !manager.library().setBookDownloaded(1)
+        || !manager.updateBookModel(1))
         std::fprintf(stderr, "the demo book could not be downloaded and opened\n");
 
     // A bookmark and two notes of the reader's own under the first hadiths shown,
@@ -148,8 +151,9 @@ int main(int argc, char** argv)
     manager.updateNote(firstHadith,
         QStringLiteral("Илм ўрганиш ҳақидаги энг севимли ҳадисим. Жума куни дарсда яна бир бор муҳокама қилиш."));
     manager.updateNote(secondHadith, QStringLiteral("Ustozdan so‘rash: ikkinchi rivoyatning sanadi."));
-    manager.syncAccount();
-    waitFor([&] { return manager.syncStatus().value(QStringLiteral("state")).toString() == QLatin1String("done"); });
+    manager.sync().syncAccount();
+    waitFor(
+        [&] { return manager.sync().syncStatus().value(QStringLiteral("state")).toString() == QLatin1String("done"); });
 
     // Every page by day and by night, in both alphabets; the night pictures
     // carry "night" in their names.
@@ -160,13 +164,13 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(
             find("drawerMenu"), "chooseNight", Q_ARG(QVariant, s.startsWith(QLatin1String("night"))));
         manager.preferences().changeLanguage(lang);
-        manager.requestPopupBookList();
+        manager.library().requestPopupBookList();
         waitFor(
             [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
         shoot(QStringLiteral("shelf-") + s);
 
         for (int attempt = 0; attempt < 5 && currentPage()->objectName() != QLatin1String("bookDetail"); ++attempt) {
-            manager.requestBookInfo(3);
+            manager.library().requestBookInfo(3);
             waitFor([&] { return currentPage()->objectName() == QLatin1String("bookDetail"); }, 3000);
         }
         shoot(QStringLiteral("book-detail-") + s);
@@ -186,7 +190,7 @@ int main(int argc, char** argv)
         }
 
         // The purchase address to copy or open, then the question once the payment is in.
-        emit manager.purchasePageReady(
+        emit manager.library().purchasePageReady(
             server.url().toString() + QStringLiteral("/newapi/site/payment?id=3&code=Ab12Cd34Ef56&lang=cyr"));
         waitFor([&] { return find("purchaseDialog")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("purchase-dialog-") + s);
@@ -238,7 +242,7 @@ int main(int argc, char** argv)
         shootMessage(QStringLiteral("sms-wait"));
         QMetaObject::invokeMethod(popup, "close");
 
-        manager.requestNews();
+        manager.news().requestNews();
         QObject* newsList = find("newsList");
         waitFor([&] { return !newsList->property("busy").toBool() && manager.newsModel().rowCount() > 0; });
         shoot(QStringLiteral("news-list-") + s);
@@ -325,12 +329,12 @@ int main(int argc, char** argv)
 
         // The update panel at the foot of the navigation column: its progress,
         // then its button, as the update manager's signals leave them.
-        emit manager.updaterReleaseFound(QStringLiteral("1.0.2"));
-        emit manager.updaterReleaseNotes(
+        emit manager.updates().updaterReleaseFound(QStringLiteral("1.0.2"));
+        emit manager.updates().updaterReleaseNotes(
             QStringLiteral("Қидирув тезлашди.\nХатолар тузатилди.\nКитоб ва боб номлари тўғри кўрсатилади."));
-        emit manager.updaterProgressChanged(42, 100);
+        emit manager.updates().updaterProgressChanged(42, 100);
         shoot(QStringLiteral("update-progress-") + s);
-        emit manager.updatesAreReady();
+        emit manager.updates().updatesAreReady();
         shoot(QStringLiteral("update-ready-") + s);
         find("appUpdater")->setProperty("visible", false);
     }
@@ -339,7 +343,7 @@ int main(int argc, char** argv)
     // panel (Latin, as left above).
     manager.requestUserLogout();
     server.stop();
-    manager.requestPopupBookList();
+    manager.library().requestPopupBookList();
     waitFor([&] { return find("noConnection")->property("visible").toBool(); }, 30000);
     shoot(QStringLiteral("message-offline-latin"));
     QMetaObject::invokeMethod(find("drawerMenu"), "chooseNight", Q_ARG(QVariant, true));

@@ -127,14 +127,14 @@ private slots:
         m_ui.type(m_ui.onPage("smsCodeField"), QStringLiteral("12345"));
         m_ui.waitForPage("loginPage");
         QCOMPARE(WindowDriver::textOf(m_ui.onPage("passwordField")), newPassword);
-        QSignalSpy signedIn(m_manager.get(), &Manager::userLoginRequestFinished);
+        QSignalSpy signedIn(&m_manager->account(), &Account::userLoginRequestFinished);
         m_ui.click(m_ui.onPage("loginButton"));
         QTRY_COMPARE(signedIn.count(), 1);
         QCOMPARE(signedIn.first().first().toBool(), true);
         QTRY_VERIFY(!m_ui.popup()->property("visible").toBool());
 
         // Buying opens the purchase page that takes the session, and shows its address.
-        m_manager->requestPopupBookList();
+        m_manager->library().requestPopupBookList();
         m_ui.waitForPage("booksPage");
         QTRY_VERIFY(!m_ui.item("booksPage")->property("loading").toBool());
         QQuickItem* grid = m_ui.item("booksGrid");
@@ -148,7 +148,7 @@ private slots:
         const QUrl purchase = m_browser.urls().first();
         QCOMPARE(purchase.path(), QStringLiteral("/newapi/site/payment"));
         QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("id")), QString::number(BasicPublisher::pricedBook));
-        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("sessionID")), m_manager->getSessionId());
+        QCOMPARE(QUrlQuery(purchase).queryItemValue(QStringLiteral("sessionID")), m_manager->account().getSessionId());
         QTRY_VERIFY(m_ui.object("purchaseDialog")->property("opened").toBool());
         QCOMPARE(QUrl(WindowDriver::textOf(m_ui.object("purchaseAddress"))), purchase);
         QMetaObject::invokeMethod(m_ui.object("purchaseDialog"), "close");
@@ -166,7 +166,7 @@ private slots:
         // Signing out.
         m_ui.chooseInDrawer(1);
         m_ui.waitForPage("loginPage");
-        QVERIFY(!m_manager->isUserRegistered());
+        QVERIFY(!m_manager->account().isUserRegistered());
         QTRY_COMPARE(m_server->count(QStringLiteral("/newapi/site/logout")), 1);
         QTest::qWait(500);
 

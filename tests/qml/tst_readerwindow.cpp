@@ -129,9 +129,9 @@ private slots:
         zakat.baabs << charity;
         second.kitaabs << zakat;
         QVERIFY2(ReaderContent::installBook(db, 8, QStringLiteral("Иккинчи китоб"), second, error), qPrintable(error));
-        QVERIFY(m_manager->updateLastBookDb(bookId));
-        QVERIFY(m_manager->updateLastBaab(11));
-        QVERIFY(m_manager->updateLastHadith(102));
+        QVERIFY(m_manager->sync().updateLastBookDb(bookId));
+        QVERIFY(m_manager->sync().updateLastBaab(11));
+        QVERIFY(m_manager->sync().updateLastHadith(102));
         db.insertHadith_Bookmark(110, bookId);
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -566,7 +566,7 @@ private slots:
         // Each book keeps the place its reader last stayed at; the earlier tests
         // moved about, so the place is set again and the book opened anew.
         const uint bookId = m_manager->currentBookId();
-        m_manager->recordPlace(11, 102);
+        m_manager->sync().recordPlace(11, 102);
         QVariant loaded;
         QVERIFY(
             QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, bookId)));
@@ -725,10 +725,10 @@ private slots:
 
     void closingStoresThePlace()
     {
-        QVERIFY(m_manager->updateLastBaab(0));
+        QVERIFY(m_manager->sync().updateLastBaab(0));
         m_window->close();
-        QTRY_COMPARE(m_manager->getLastBaab(), 11u);
-        QCOMPARE(m_manager->getLastBookDb(), bookId);
+        QTRY_COMPARE(m_manager->sync().getLastBaab(), 11u);
+        QCOMPARE(m_manager->sync().getLastBookDb(), bookId);
     }
 };
 

@@ -167,7 +167,7 @@ class TestShelfWindow : public QObject
     }
     void openShelf()
     {
-        m_manager->requestPopupBookList();
+        m_manager->library().requestPopupBookList();
         waitForPage("booksPage");
         QTRY_VERIFY(popup()->property("opened").toBool());
         QTRY_COMPARE(m_manager->bookModel().rowCount(), 4);
@@ -189,7 +189,7 @@ class TestShelfWindow : public QObject
         waitForPage("loginPage");
         fill("loginField", login);
         fill("passwordField", password);
-        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        QSignalSpy finished(&m_manager->account(), &Account::userLoginRequestFinished);
         click(onPage("loginButton"));
         QTRY_COMPARE(finished.count(), 1);
     }
@@ -199,7 +199,7 @@ class TestShelfWindow : public QObject
     {
         m_manager = std::make_unique<Manager>();
         // A change syncs within a fraction of a second here, not after seconds.
-        m_manager->setSyncIntervals(300, 5 * 60 * 1000, 1000);
+        m_manager->sync().setIntervals(300, 5 * 60 * 1000, 1000);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_manager->setEngine(m_engine.get());
         m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(pageName(), QStringLiteral("smsConfirmPage"));
 
         // A wrong code: the page's own words for it, and the page stays for another try.
-        QSignalSpy codeFailed(m_manager.get(), &Manager::confirmCodeRequestFailed);
+        QSignalSpy codeFailed(&m_manager->account(), &Account::confirmCodeRequestFailed);
         type(onPage("smsCodeField"), QStringLiteral("00000"));
         QTRY_COMPARE(codeFailed.count(), 1);
         QCOMPARE(takeMessage(), QStringLiteral("Тасдиқлаш коди хато"));
@@ -461,7 +461,7 @@ private slots:
         onPage("loginField")->forceActiveFocus();
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(onPage("passwordField")->hasActiveFocus());
-        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        QSignalSpy finished(&m_manager->account(), &Account::userLoginRequestFinished);
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toBool(), false);
@@ -474,7 +474,7 @@ private slots:
     {
         signIn(newPhone, newPassword);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-        QVERIFY(m_manager->isUserRegistered());
+        QVERIFY(m_manager->account().isUserRegistered());
     }
 
     // The menu and the news without a mouse: Alt+M, arrows and Return, Backspace
@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));
         QVERIFY(!purchaseQuery.queryItemValue(QStringLiteral("code")).isEmpty());
         QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("lang")), QStringLiteral("cyr"));
-        QVERIFY(!purchase.toString().contains(m_manager->getSessionId()));
+        QVERIFY(!purchase.toString().contains(m_manager->account().getSessionId()));
 
         // The purchase page's form, posted as the browser does.
         QNetworkAccessManager browser;
@@ -543,8 +543,8 @@ private slots:
         reply->deleteLater();
 
         // The page notices the payment by itself and offers the download.
-        QSignalSpy progress(m_manager.get(), &Manager::mediaDownloadProgress);
-        QSignalSpy finished(m_manager.get(), &Manager::mediaDownloadRequestFinished);
+        QSignalSpy progress(&m_manager->library(), &Library::mediaDownloadProgress);
+        QSignalSpy finished(&m_manager->library(), &Library::mediaDownloadRequestFinished);
         QObject* box = messageBox();
         QTRY_VERIFY_WITH_TIMEOUT(box->property("opened").toBool(), 20000);
         QCOMPARE(textOf(box), QStringLiteral("Китоб сотиб олинди. Юклаб оласизми?"));
@@ -661,7 +661,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(takeMessage(), UserMessage().sessionExpired());
-        QTRY_VERIFY(!m_manager->isUserRegistered());
+        QTRY_VERIFY(!m_manager->account().isUserRegistered());
         waitForPage("loginPage");
         everythingIsThere("signed out");
 
@@ -680,7 +680,7 @@ private slots:
         chooseInDrawer(0, 3); // "Тизимга кириш"
         signIn(newPhone, m_password);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-        QVERIFY(m_manager->isUserRegistered());
+        QVERIFY(m_manager->account().isUserRegistered());
         QObject* drawer = object("drawerMenu");
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
@@ -721,7 +721,7 @@ private slots:
         QObject* box = messageBox();
         QTRY_VERIFY_WITH_TIMEOUT(box->property("opened").toBool(), 20000);
         QCOMPARE(textOf(box), QStringLiteral("Китоб сотиб олинди. Юклаб оласизми?"));
-        QSignalSpy downloaded(m_manager.get(), &Manager::bookDownloadFinished);
+        QSignalSpy downloaded(&m_manager->library(), &Library::bookDownloadFinished);
         click(box->findChild<QQuickItem*>(QStringLiteral("messageYesButton")));
         QTRY_VERIFY(onPage("downloadProgress")->isVisible());
         // The book being read stays open during the download.
@@ -818,7 +818,7 @@ private slots:
         QVERIFY(box->property("visible").toBool());
         QQuickItem* cancel = box->findChild<QQuickItem*>(QStringLiteral("messageCloseButton"));
         QCOMPARE(textOf(cancel), QStringLiteral("Бекор қилиш"));
-        QSignalSpy stateChecked(m_manager.get(), &Manager::socialLoginStateRequestFinished);
+        QSignalSpy stateChecked(&m_manager->account(), &Account::socialLoginStateRequestFinished);
         click(cancel);
         QTRY_VERIFY(!box->property("visible").toBool());
         // Cancelled before the first state check: the poll ends without asking
@@ -859,12 +859,12 @@ private slots:
         click(onPage("resetSend"));
         waitForPage("loginPage");
         QCOMPARE(textOf(onPage("passwordField")), renewed);
-        QSignalSpy finished(m_manager.get(), &Manager::userLoginRequestFinished);
+        QSignalSpy finished(&m_manager->account(), &Account::userLoginRequestFinished);
         click(onPage("loginButton"));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toBool(), true);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-        QVERIFY(m_manager->isUserRegistered());
+        QVERIFY(m_manager->account().isUserRegistered());
         m_password = renewed;
     }
 
@@ -887,13 +887,13 @@ private slots:
         chooseInDrawer(1);
         waitForPage("loginPage");
         QTRY_VERIFY(popup()->property("opened").toBool());
-        QVERIFY(!m_manager->isUserRegistered());
+        QVERIFY(!m_manager->account().isUserRegistered());
 
         signIn(newPhone, m_password);
         QTRY_VERIFY(!popup()->property("visible").toBool());
         // Signing out kept the account's downloaded books apart from the shelf:
         // the bought book opens at once, without a download, with its bookmark.
-        QSignalSpy downloads(m_manager.get(), &Manager::mediaDownloadRequestFinished);
+        QSignalSpy downloads(&m_manager->library(), &Library::mediaDownloadRequestFinished);
         openDetail(pricedRow);
         QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
         click(onPage("detailMainButton"));
@@ -984,7 +984,7 @@ private slots:
         QVERIFY2(textOf(box).startsWith(QStringLiteral("«Илм фазилати».")), qPrintable(textOf(box)));
         QQuickItem* again = box->findChild<QQuickItem*>(QStringLiteral("messageYesButton"));
         QCOMPARE(textOf(again), QStringLiteral("Қайта юклаш"));
-        QSignalSpy downloaded(m_manager.get(), &Manager::bookDownloadFinished);
+        QSignalSpy downloaded(&m_manager->library(), &Library::bookDownloadFinished);
         click(again);
         waitForPage("bookDetail");
         QCOMPARE(page()->property("bookId").toUInt(), m_secondId);
@@ -1007,7 +1007,7 @@ private slots:
     void serverDownShowsTheMessageAndTheWindowStaysUsable()
     {
         m_server.stop();
-        m_manager->requestPopupBookList();
+        m_manager->library().requestPopupBookList();
         waitForPage("booksPage");
         QCOMPARE(takeMessage(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
         QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
@@ -1030,8 +1030,8 @@ private slots:
         // Signed out, the shelf is empty: the panel, and its retry link asks again.
         m_manager->requestUserLogout();
         waitForPage("loginPage");
-        QSignalSpy listed(m_manager.get(), &Manager::bookListRequestFinished);
-        m_manager->requestPopupBookList();
+        QSignalSpy listed(&m_manager->library(), &Library::bookListRequestFinished);
+        m_manager->library().requestPopupBookList();
         waitForPage("booksPage");
         QTRY_VERIFY_WITH_TIMEOUT(item("noConnection")->isVisible(), 30000);
         QVERIFY(!takeMessage().isEmpty());

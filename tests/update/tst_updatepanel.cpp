@@ -1,5 +1,6 @@
-// Qt Quick Test runner for the update panel, with a stand-in for Manager that
-// emits the update signals and counts the calls to applyUpdates.
+// Qt Quick Test runner for the update panel, with one stand-in for the feature
+// objects it meets ("updates", and "manager" and "sync" that Theme reads at
+// start) that emits the update signals and counts the calls to applyUpdates.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -49,7 +50,8 @@ class Setup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->rootContext()->setContextProperty(QStringLiteral("manager"), &m_manager);
+        for (const char* name : { "manager", "updates", "sync" })
+            engine->rootContext()->setContextProperty(QLatin1String(name), &m_manager);
     }
 
 private:

@@ -61,14 +61,14 @@ Rectangle {
             text: qsTr("Дастурни янгилаш")
             highlighted: true
             onClicked: {
-                manager.applyUpdates()
+                updates.applyUpdates()
                 panel.visible = false
             }
         }
     }
 
     Connections {
-        target: manager
+        target: updates
         function onUpdaterReleaseFound(version) {
             // Another release's words are not this one's.
             if (version !== panel.releaseVersion)

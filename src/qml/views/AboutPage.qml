@@ -48,7 +48,7 @@ Rectangle {
                 x: 16
                 y: 16
                 width: parent.width - 32
-                text: about.visible ? manager.getSoftInfo() : ""
+                text: about.visible ? updates.getSoftInfo() : ""
                 textFormat: Text.RichText
                 wrapMode: Text.WordWrap
                 color: Theme.textColor

@@ -46,7 +46,7 @@ Rectangle {
     signal loginRequested()
 
     function computeButtonText() {
-        signedIn = manager.isUserRegistered()
+        signedIn = account.isUserRegistered()
     }
 
     function updateBookInfo(book) {
@@ -74,7 +74,7 @@ Rectangle {
             awaitingPayment = false
             return
         }
-        manager.refreshBookList()
+        library.refreshBookList()
     }
 
     // The download is offered as soon as the server says the book is bought.
@@ -91,13 +91,13 @@ Rectangle {
     }
 
     function startDownload() {
-        manager.requestMediaDownload(bookId)
+        library.requestMediaDownload(bookId)
         progressPanel.progress = 0
         downloading = true
     }
 
     function mainAction() {
-        if (!manager.isUserRegistered()) {
+        if (!account.isUserRegistered()) {
             messages.question(free ? qsTr("Юклашдан аввал тизимга кириш керак.")
                                    : qsTr("Харид қилишдан аввал тизимга кириш керак."), {
                 okText: qsTr("Кириш"),
@@ -110,7 +110,7 @@ Rectangle {
             startDownload()
         } else {
             // The page's address carries a one-time code, not the session.
-            manager.requestPurchasePage(bookId)
+            library.requestPurchasePage(bookId)
         }
     }
 
@@ -120,7 +120,7 @@ Rectangle {
     }
 
     Connections {
-        target: manager
+        target: library
         // Coming back from sign-in the page asks for its book again.
         function onBookRequestFinished(book) {
             if (book && book.id === page.bookId)
@@ -132,7 +132,7 @@ Rectangle {
         }
         function onBookListRequestFinished(success) {
             if (page.bookId > 0)
-                manager.updateBookInfo(page.bookId)
+                library.updateBookInfo(page.bookId)
         }
         function onMediaDownloadProgress(percent) {
             if (page.downloading)

@@ -42,7 +42,7 @@ Item {
     // The book's page with its download running.
     function downloadAgain(bookId) {
         showShelf(false)
-        manager.requestBookInfo(bookId)
+        library.requestBookInfo(bookId)
         var page = current()
         if (page && page.objectName === "bookDetail" && page.bookId === bookId)
             page.startDownload()
@@ -53,7 +53,7 @@ Item {
             return
         }
         var page = backward(detailPage, { messages: messages, bookId: lastBookId })
-        manager.requestBookInfo(lastBookId)
+        library.requestBookInfo(lastBookId)
     }
     function showLogin(login, password, goingBack) {
         var properties = { messages: messages, login: login || "", password: password || "" }
@@ -78,7 +78,7 @@ Item {
     }
 
     Connections {
-        target: manager
+        target: library
         function onBookRequestFinished(book) {
             if (flow.popup.visible && flow.current() === flow.shelf && book)
                 flow.showDetail(book)

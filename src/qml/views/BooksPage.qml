@@ -21,13 +21,13 @@ Rectangle {
     function loadBooks() {
         noConnection.visible = false
         loading = true
-        manager.requestBookList()
+        library.requestBookList()
     }
 
     Connections {
-        target: manager
+        target: library
         function onBookListRequestFinished(success) {
-            manager.updateBookListModel()
+            library.updateBookListModel()
             page.loading = false
             noConnection.visible = grid.count === 0
         }
@@ -84,7 +84,7 @@ Rectangle {
             Keys.onEnterPressed: openCurrent()
             function openCurrent() {
                 if (!page.loading && currentItem)
-                    manager.requestBookInfo(currentItem.bookId)
+                    library.requestBookInfo(currentItem.bookId)
             }
             delegate: ItemDelegate {
                 readonly property int bookId: model.bookId
@@ -92,7 +92,7 @@ Rectangle {
                 height: grid.cellHeight - 10
                 onClicked: {
                     if (!page.loading)
-                        manager.requestBookInfo(model.bookId)
+                        library.requestBookInfo(model.bookId)
                 }
                 background: Rectangle {
                     color: parent.hovered ? Theme.fonColorLight : Theme.pageColor

@@ -34,11 +34,11 @@ Rectangle {
             return
         }
         busy = true
-        manager.requestUserLogin(login, passwordField.text)
+        account.requestUserLogin(login, passwordField.text)
     }
 
     function socialSignIn(type, serviceName) {
-        manager.requestSocialLogin(type)
+        account.requestSocialLogin(type)
         messages.waiting(qsTr("# orqali kirish ...").replace("#", serviceName), {
             closeText: qsTr("Bekor qilish"),
             doNotClose: true,
@@ -47,7 +47,7 @@ Rectangle {
     }
 
     Connections {
-        target: manager
+        target: account
         function onUserLoginRequestFinished(success) { page.busy = false }
         function onUserLoginRequestFailed(error) {
             page.busy = false

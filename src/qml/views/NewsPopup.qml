@@ -17,7 +17,7 @@ Popup {
     padding: 0
 
     Connections {
-        target: manager
+        target: news
         function onNewsWindowRequested() {
             swipe.currentIndex = 0
             newsList.busy = true
@@ -43,7 +43,7 @@ Popup {
             onNewsChosen: {
                 newsContent.title = title
                 newsContent.date = date
-                newsContent.content = manager.requestNewsContent(newsId)
+                newsContent.content = news.requestNewsContent(newsId)
                 swipe.currentIndex = 1
                 newsContent.forceActiveFocus()
             }

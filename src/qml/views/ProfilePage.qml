@@ -42,15 +42,15 @@ Rectangle {
     }
 
     function refresh() {
-        show(manager.getStoredProfile())
+        show(account.getStoredProfile())
         busy = true
-        manager.requestProfile()
+        account.requestProfile()
     }
 
     Component.onCompleted: refresh()
 
     Connections {
-        target: manager
+        target: account
         function onProfileRequestFinished(profile) {
             page.busy = false
             page.show(profile)
@@ -60,6 +60,10 @@ Rectangle {
             if (page.messages && error.length > 0)
                 page.messages.warning(error)
         }
+    }
+
+    Connections {
+        target: manager
         // A transport failure is told by the window; the stored values stay.
         function onInternetError() { page.busy = false }
         function onTimeoutError() { page.busy = false }

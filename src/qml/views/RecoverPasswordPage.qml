@@ -32,14 +32,14 @@ Rectangle {
         busy = true
         if (Theme.isNumber(value)) {
             mobile = Theme.getMobile(value, false)
-            manager.requestRecoverMPass(Theme.getMobile(value, true))
+            account.requestRecoverMPass(Theme.getMobile(value, true))
         } else {
-            manager.requestRecoverEPass(value.toLowerCase())
+            account.requestRecoverEPass(value.toLowerCase())
         }
     }
 
     Connections {
-        target: manager
+        target: account
         function onRecoverEPassRequestFinished(success) {
             page.busy = false
             if (success)

@@ -19,7 +19,7 @@ Rectangle {
     signal confirmed(string phone)
 
     Connections {
-        target: manager
+        target: account
         function onConfirmMpassRequestFinished(success) {
             if (success)
                 page.confirmed(page.phone)
@@ -70,7 +70,7 @@ Rectangle {
                 validator: RegularExpressionValidator { regularExpression: /\d{0,5}/ }
                 onTextChanged: {
                     if (text.length === 5)
-                        manager.requestConfirmRecoverMPass(page.phone, text)
+                        account.requestConfirmRecoverMPass(page.phone, text)
                 }
             }
         }

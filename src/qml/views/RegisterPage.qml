@@ -59,11 +59,11 @@ Rectangle {
         // A login that is taken is said here, before the second page is filled.
         pendingNext = { login: login, password: passwordField.text, isEmail: isEmail }
         busy = true
-        manager.requestCheckLogin(isEmail ? login.toLowerCase() : login)
+        account.requestCheckLogin(isEmail ? login.toLowerCase() : login)
     }
 
     Connections {
-        target: manager
+        target: account
         function onLoginCheckFinished(free) {
             if (!page.busy)
                 return

@@ -51,11 +51,11 @@ Rectangle {
             "is_email": isEmail
         }
         busy = true
-        manager.requestUserRegistration(params)
+        account.requestUserRegistration(params)
     }
 
     Connections {
-        target: manager
+        target: account
         function onUserRegistrationRequestFinished(success) {
             page.busy = false
             if (success)

@@ -28,11 +28,11 @@ Rectangle {
             messages.warning(qsTr("Parollar bir hil emas, iltimos qayta tering"))
             return
         }
-        manager.requestResetMPass(phone, passwordField.text)
+        account.requestResetMPass(phone, passwordField.text)
     }
 
     Connections {
-        target: manager
+        target: account
         function onResetMPassRequestFinished(success) {
             if (success)
                 page.passwordReset(page.phone, passwordField.text)

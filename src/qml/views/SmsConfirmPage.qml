@@ -23,7 +23,7 @@ Rectangle {
     UserMessage { id: userMessage }
 
     Connections {
-        target: manager
+        target: account
         function onConfirmCodeRequestFinished(success) {
             if (success)
                 page.registered(page.phone, page.password)
@@ -90,7 +90,7 @@ Rectangle {
                 validator: RegularExpressionValidator { regularExpression: /\d{0,5}/ }
                 onTextChanged: {
                     if (text.length === 5)
-                        manager.requestConfirmCode(page.phone, text)
+                        account.requestConfirmCode(page.phone, text)
                 }
             }
             Label {
@@ -100,7 +100,7 @@ Rectangle {
                 textFormat: Text.StyledText
                 linkColor: Theme.accentTextColor
                 // Asks for a new code; the page says "sent" only when the server has sent it.
-                onLinkActivated: manager.requestResendCode(page.phone)
+                onLinkActivated: account.requestResendCode(page.phone)
             }
         }
         Item { Layout.fillHeight: true }

@@ -11,6 +11,6 @@ Item {
         anchors.fill: parent
         model: appendixListModel
         idRole: "appendixId"
-        onChosen: manager.updateAppendixContent(itemId)
+        onChosen: introductions.updateAppendixContent(itemId)
     }
 }

@@ -11,6 +11,6 @@ Item {
         anchors.fill: parent
         model: bookMuqaddimaListModel
         idRole: "muqaddimaId"
-        onChosen: manager.updateBMuqaddimaContent(itemId)
+        onChosen: introductions.updateBMuqaddimaContent(itemId)
     }
 }

@@ -50,7 +50,7 @@ Item {
         lastHadithId = 0
         // The book's own place (kept per book, and brought by a sync from the
         // reader's other computers); none for a book read nowhere yet.
-        var place = manager.getBookPlace()
+        var place = sync.getBookPlace()
         Theme.lastBaabId = place.baabId
         Theme.lastHadithId = place.hadithId
         if (Theme.lastBaabId <= 0)
@@ -206,10 +206,10 @@ Item {
             height: 44
             visible: list.count > 0
             onClicked: {
-                var file = manager.chooseExportFile()
+                var file = notesExport.chooseExportFile()
                 if (String(file).length === 0)
                     return
-                manager.exportNotes(file)
+                notesExport.exportNotes(file)
             }
             contentItem: Row {
                 spacing: 8

@@ -386,7 +386,7 @@ Item {
                 manager.openExternalLink(link)
                 return
             }
-            overlayText.text = manager.getAppendixContent(id)
+            overlayText.text = introductions.getAppendixContent(id)
             overlayFlick.contentY = 0
             state = "shown"
         }

@@ -14,6 +14,6 @@ Item {
         model: introItemListModel
         idRole: "orderNumber"
         showNumber: true
-        onChosen: manager.updateContentList(itemId, Theme.searchWord)
+        onChosen: introductions.updateContentList(itemId, Theme.searchWord)
     }
 }

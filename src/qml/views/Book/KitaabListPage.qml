@@ -45,7 +45,7 @@ Item {
     Connections {
         target: manager
         function onKitaabLoaded() {
-            page.hasMuqaddima = manager.existBookMuqaddima()
+            page.hasMuqaddima = introductions.existBookMuqaddima()
             list.currentIndex = -1
             list.positionViewAtBeginning()
         }
@@ -71,7 +71,7 @@ Item {
             visible: page.hasMuqaddima
             onClicked: {
                 list.currentIndex = -1
-                manager.initBMuqaddimaModel()
+                introductions.initBMuqaddimaModel()
                 page.muqaddimaRequested()
             }
             background: Rectangle { color: parent.hovered ? Theme.hoverColor : Theme.pageColor }
@@ -92,7 +92,7 @@ Item {
             visible: list.count > 0
             onClicked: {
                 list.currentIndex = -1
-                manager.initAppendixModel()
+                introductions.initAppendixModel()
                 page.appendixRequested()
             }
             background: Rectangle { color: parent.hovered ? Theme.hoverColor : Theme.pageColor }

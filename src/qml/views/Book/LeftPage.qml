@@ -49,7 +49,7 @@ Rectangle {
     function runSearch(keyword) {
         Theme.searchWord = manager.lat2Cyr(keyword)
         if (Theme.pageTypeForSearch === 1) {
-            manager.introItemListModelUpdate(keyword)
+            introductions.introItemListModelUpdate(keyword)
         } else if (keyword.length === 0) {
             manager.searchedHadithModelClear()
             if (typeof manager.allBooksSearchClear === "function")
@@ -134,11 +134,15 @@ Rectangle {
     }
 
     Connections {
-        target: manager
+        target: introductions
         function onIntroPageRequested() {
-            manager.updateContentList(1)
+            introductions.updateContentList(1)
             leftPage.showPage(introListPage)
         }
+    }
+
+    Connections {
+        target: manager
         function onHadithListRequested() { leftPage.showHadithPage() }
         // Comes just before bookOpened, so the stored place is shown after the reset.
         function onKitaabLoaded() { leftPage.resetNavigation() }

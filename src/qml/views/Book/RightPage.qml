@@ -25,6 +25,10 @@ Rectangle {
         target: manager
         function onBaabClicked(baabId, hadithId) { page.show(page.hadithView, 2) }
         function onHadithListRequested() { page.show(page.hadithView, 2) }
+    }
+
+    Connections {
+        target: introductions
         function onIntroItemContentUpdated(content, introId) {
             introContent.show(content, introId)
             page.show(page.introView, 1)
@@ -45,13 +49,13 @@ Rectangle {
                 // Fetching the article again must not take the reader away from what is shown.
                 var view = views.currentIndex
                 var searchType = Theme.pageTypeForSearch
-                manager.updateContentList(introContent.itemId, Theme.searchWord)
+                introductions.updateContentList(introContent.itemId, Theme.searchWord)
                 page.show(view, searchType)
             }
             if (manager.isBookLoaded() && appendixContent.itemId > 0)
-                appendixContent.text = manager.getAppendixContent(appendixContent.itemId)
+                appendixContent.text = introductions.getAppendixContent(appendixContent.itemId)
             if (muqaddimaContent.itemId > 0)
-                muqaddimaContent.text = manager.getBMuqaddimaContent(muqaddimaContent.itemId)
+                muqaddimaContent.text = introductions.getBMuqaddimaContent(muqaddimaContent.itemId)
         }
     }
 

@@ -1,0 +1,119 @@
+#include "library.h"
+#include "bookqml.h"
+#include "dbmanager.h"
+#include "networkmanager.h"
+#include "networktaskworker.h"
+#include "paths.h"
+#include "safehtml.h"
+#include "uilanguage.h"
+
+#include <QQmlEngine>
+
+Library::Library(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_worker(worker)
+{
+}
+
+void Library::listenTo(NetworkManager* n)
+{
+    using N = NetworkManager;
+    connect(n, &N::bookListFinished, this, &Library::bookListRequestFinished);
+    connect(n, &N::bookListFailed, this, &Library::bookListRequestFailed);
+    connect(n, &N::purchasePageReady, this, &Library::purchasePageReady);
+    connect(n, &N::purchasePageFailed, this, &Library::purchasePageFailed);
+    connect(n, &N::downloadImageFinished, this, [this](uint bookId) { m_bookModel.refreshImage(bookId); });
+    connect(n, &N::mediaDownloadProgress, this, &Library::mediaDownloadProgress);
+    connect(n, &N::mediaDownloadRequestFinished, this, &Library::mediaDownloadRequestFinished);
+    connect(n, &N::bookDownloadFinished, this, &Library::onBookDownloadFinished);
+    connect(n, &N::mediaDownloadRequestFailed, this, &Library::mediaDownloadRequestFailed);
+}
+
+QString Library::bookName(uint bookId)
+{
+    if (bookId == 0)
+        return QString();
+    const QString name = m_db.getBook(bookId).name();
+    return UiLanguage::isLatin() ? m_cyr2lat.transliterate(name) : name;
+}
+
+void Library::requestBookList()
+{
+    m_worker->run([](NetworkManager& n) { n.requestBookList(); });
+}
+
+void Library::refreshBookList()
+{
+    m_worker->run([](NetworkManager& n) { n.requestBookList(true); });
+}
+
+void Library::updateBookListModel()
+{
+    // Rows stored by older versions were not cleaned when stored: cleaned once here, not at every read.
+    QList<Book*> books = m_db.getBookList();
+    for (Book* book : qAsConst(books)) {
+        book->setDescription(withoutExternalResources(book->description()));
+        book->setContent(withoutExternalResources(book->content()));
+    }
+    m_bookModel.setItems(books);
+}
+
+BookQml* Library::bookForDetailPage(uint bookId)
+{
+    Book book = m_db.getBook(bookId);
+    if (book.imagePath().isEmpty()) // no such book: the page still shows the empty cover
+        book.setImagePath(emptyCoverUrl());
+    // Shown as rich text: nothing in it may load from the network.
+    book.setDescription(withoutExternalResources(book.description()));
+    if (UiLanguage::isLatin()) {
+        book.setName(m_cyr2lat.transliterate(book.name()));
+        book.setDescription(m_cyr2lat.transliterate(book.description()));
+    }
+    // Handed over in a signal, not returned from an invokable: QML must be told it owns it.
+    auto* value = new BookQml(book);
+    QQmlEngine::setObjectOwnership(value, QQmlEngine::JavaScriptOwnership);
+    return value;
+}
+
+void Library::requestBookInfo(uint bookId)
+{
+    emit bookRequestFinished(bookForDetailPage(bookId));
+}
+
+void Library::updateBookInfo(uint bookId)
+{
+    emit bookUpdateFinished(bookForDetailPage(bookId));
+}
+
+void Library::requestPopupBookList()
+{
+    emit popupBookListRequested();
+}
+
+void Library::requestPurchasePage(uint bookId)
+{
+    const bool latin = UiLanguage::isLatin();
+    m_worker->run([bookId, latin](NetworkManager& n) { n.requestPurchasePage(bookId, latin); });
+}
+
+// The reader closes the book first if it is the one to be replaced.
+void Library::requestMediaDownload(uint mediaId)
+{
+    emit downloadStarting(mediaId);
+    m_worker->run([mediaId](NetworkManager& n) { n.requestMediaDownload(mediaId); });
+}
+
+void Library::onBookDownloadFinished(uint bookId, bool success)
+{
+    // Stored here, not by the page: the reader may have left the book's page meanwhile.
+    if (success && bookId != 0)
+        setBookDownloaded(bookId);
+    emit downloadEnded(bookId, success);
+    emit bookDownloadFinished(bookId, success);
+}
+
+bool Library::setBookDownloaded(uint bookId)
+{
+    return m_db.setBookDownloadStatus(bookId, true);
+}
