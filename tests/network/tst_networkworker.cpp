@@ -1,19 +1,25 @@
 // The network thread's objects: the worker makes the network and update managers
 // on its thread and owns them, they end with it there before the thread's wait()
-// returns, and the window thread reaches the update manager only through it.
+// returns, and the window thread reaches the update manager only through it. A
+// request asked through it answers the object that asked, on that object's thread.
 #include "cannedserver.h"
 #include "networkmanager.h"
 #include "networktaskworker.h"
 #include "serverconfig.h"
 #include "testsupport.h"
 #include "updatemanager.h"
+#include "usermessage.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -165,6 +171,84 @@ private slots:
             network.worker()->applyUpdates();
         QTRY_VERIFY(seen.thread(step));
         QCOMPARE(seen.thread(step), network.thread());
+    }
+
+    // One outcome per request, on the asker's thread: what the interpretation put
+    // into it, the client-error text for an answer that is no JSON, and the
+    // expired-session text, unsent, for a signed-in request with no session stored.
+    void anAskedRequestAnswersTheAskerOnItsThread_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withSession");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("sent");
+        QTest::addRow("answered") << QByteArray(R"({"data":{"word":"салом"}})") << false << true << QString()
+                                  << QStringLiteral("салом") << 1;
+        QTest::addRow("no JSON") << QByteArray("<html>") << false << false << UserMessage().clientError() << QString()
+                                 << 1;
+        QTest::addRow("no session") << QByteArray("{}") << true << false << UserMessage().sessionExpired() << QString()
+                                    << 0;
+    }
+
+    void anAskedRequestAnswersTheAskerOnItsThread()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withSession);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        QFETCH(QString, word);
+        QFETCH(int, sent);
+        const QString path
+            = QStringLiteral("/newapi/site/asked-%1")
+                  .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        m_server.set(path, 200, body);
+        Sightings seen;
+        NetworkThread network(m_programFolder->path(), seen);
+        QObject asker;
+        std::optional<ApiOutcome> answered;
+        QThread* answeredOn = nullptr;
+        int answers = 0;
+        ApiRequest request;
+        request.path = path.mid(QStringLiteral("/newapi/").size());
+        request.withSession = withSession;
+        request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
+            answer.outcome->data.insert(QStringLiteral("word"),
+                answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("word")).toString());
+            return true;
+        };
+        network.worker()->ask(&asker, request, [&](const ApiOutcome& outcome) {
+            answered = outcome;
+            answeredOn = QThread::currentThread();
+            ++answers;
+        });
+        QTRY_VERIFY(answered.has_value());
+        QCOMPARE(answeredOn, QCoreApplication::instance()->thread());
+        QCOMPARE(answered->ok, ok);
+        QCOMPARE(answered->error, error);
+        QCOMPARE(answered->data.value(QStringLiteral("word")).toString(), word);
+        QCOMPARE(m_server.count(path), sent);
+        QTest::qWait(100);
+        QCOMPARE(answers, 1);
+    }
+
+    // An asker deleted before the answer comes hears nothing, and nothing breaks.
+    void aDeletedAskerHearsNothing()
+    {
+        const QString path = QStringLiteral("/newapi/site/asked-late");
+        m_server.set(path, 200, R"({"data":{}})");
+        Sightings seen;
+        NetworkThread network(m_programFolder->path(), seen);
+        auto* asker = new QObject;
+        bool answered = false;
+        ApiRequest request;
+        request.path = QStringLiteral("site/asked-late");
+        network.worker()->ask(asker, request, [&answered](const ApiOutcome&) { answered = true; });
+        delete asker;
+        QTRY_COMPARE(m_server.count(path), 1);
+        QTest::qWait(200);
+        QVERIFY(!answered);
     }
 };
 
