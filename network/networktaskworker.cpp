@@ -6,6 +6,7 @@
 #include "updatemanager.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 NetworkTaskWorker::NetworkTaskWorker(const QString& programFolder, QObject* parent)
@@ -57,10 +58,22 @@ void NetworkTaskWorker::run(Task task)
 
 void NetworkTaskWorker::ask(QObject* asker, AskedRequest request, Answer answer)
 {
-    run([asker, request = std::move(request), answer = std::move(answer)](NetworkManager& network) {
-        request(network, [asker, answer](const ApiOutcome& outcome) {
+    // The answer is posted to a relay on the asker's thread, which outlives the
+    // asker until the answer came: a queued call to a deleted asker would reach
+    // freed memory. The guard is read on the asker's thread only. A relay whose
+    // answer never comes (the thread stopped first) goes with the application.
+    QPointer<QObject> guard(asker);
+    auto* relay = new QObject(asker->thread() == qApp->thread() ? qApp : nullptr);
+    run([relay, guard, request = std::move(request), answer = std::move(answer)](NetworkManager& network) {
+        request(network, [relay, guard, answer](const ApiOutcome& outcome) {
             QMetaObject::invokeMethod(
-                asker, [answer, outcome] { answer(outcome); }, Qt::QueuedConnection);
+                relay,
+                [relay, guard, answer, outcome] {
+                    if (guard)
+                        answer(outcome);
+                    delete relay;
+                },
+                Qt::QueuedConnection);
         });
     });
 }

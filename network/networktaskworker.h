@@ -49,7 +49,8 @@ public:
 
     // Called from the thread of asker (the window's): sends request on the
     // network thread, and its one outcome reaches answer on the asker's thread.
-    // Nothing reaches an asker deleted meanwhile (the queued call goes with it).
+    // Nothing reaches an asker deleted meanwhile. Each request answers once: the
+    // network manager calls its answer for every end, an abort included.
     void ask(QObject* asker, ApiRequest request, Answer answer);
     // The same for a request the network manager describes itself.
     void ask(QObject* asker, AskedRequest request, Answer answer);
