@@ -63,9 +63,11 @@ signals:
     // Bookmarks, notes or places shown here changed (a sync brought them, or the session ended).
     void shownMarksChanged();
 
-private:
+private slots:
     void onSyncFinished();
     void onSyncFailed(const QString& reason);
+
+private:
 
     DbManager& m_db;
     NetworkTaskWorker* m_worker;

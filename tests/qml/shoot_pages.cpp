@@ -258,9 +258,9 @@ int main(int argc, char** argv)
         waitFor([&] { return find("drawerMenu")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("drawer-") + s);
         // The sync's line when the server could not be reached.
-        QMetaObject::invokeMethod(&manager, "onSyncFailed", Q_ARG(QString, userMessage.internetError()));
+        QMetaObject::invokeMethod(&manager.sync(), "onSyncFailed", Q_ARG(QString, userMessage.internetError()));
         shoot(QStringLiteral("drawer-sync-failed-") + s);
-        QMetaObject::invokeMethod(&manager, "onSyncFinished");
+        QMetaObject::invokeMethod(&manager.sync(), "onSyncFinished");
         QMetaObject::invokeMethod(find("drawerMenu"), "close");
         waitFor([&] { return !find("drawerMenu")->property("visible").toBool(); }, 3000);
 
