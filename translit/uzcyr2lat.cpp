@@ -153,6 +153,17 @@ bool isCased(Kind k)
     return k != Plain && k != Mark;
 }
 
+// A capital beside Ё, Ч, Ш, Ю or Я (the rule of kind k): a Latin one, or a Cyrillic capital whose own
+// rule comes later and so is still unconverted here. Counting only Latin ones turned all-capital words
+// into mixed ones ("ЁШЛАР" read "YoSHLAR").
+bool countsAsCapital(char16_t c, Kind k)
+{
+    if (isAsciiUpper(c))
+        return true;
+    const Kind other = kindOf(c);
+    return other > k && (other <= CapitalTse || other == CapitalYe);
+}
+
 // First character of the Latin spelling; its case does not depend on the neighbours.
 char16_t firstLatin(Kind k)
 {
@@ -299,8 +310,8 @@ int UzCyr2Lat::applyCaseRules(const char16_t* in, int n, char16_t* out) const
         case CapitalYu:
         case CapitalYa: {
             static const char16_t second[] = { 0, u'O', u'H', u'H', u'U', u'A' };
-            const bool byLeft = leftFree(swallowed[k]) && isAsciiUpper(left);
-            const bool byRight = !byLeft && hasRight && isAsciiUpper(right);
+            const bool byLeft = leftFree(swallowed[k]) && countsAsCapital(left, k);
+            const bool byRight = !byLeft && hasRight && countsAsCapital(right, k);
             if (byRight)
                 swallowed[k] = i + 1;
             *o++ = firstLatin(k);

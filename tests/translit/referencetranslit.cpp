@@ -302,9 +302,14 @@ QString cyr2Lat(const QString& input)
         { QStringLiteral("\u042E"), QStringLiteral("YU"), QStringLiteral("Yu") },
         { QStringLiteral("\u042F"), QStringLiteral("YA"), QStringLiteral("Ya") },
     };
+    // A capital beside the letter: a Latin one, or a Cyrillic capital whose own step comes later
+    // (still unconverted here), so that a word written wholly in capitals stays so.
+    QString laterCapitals = QStringLiteral("\u0401\u0427\u0428\u042E\u042F\u0426\u0415");
     for (const auto& c : cased) {
         const QString& x = c.letter;
-        rewrite(text, QStringLiteral("([A-Z])") + x + QStringLiteral("|") + x + QStringLiteral("([A-Z])"),
+        laterCapitals.remove(x);
+        const QString capital = QStringLiteral("([A-Z") + laterCapitals + QStringLiteral("])");
+        rewrite(text, capital + x + QStringLiteral("|") + x + capital,
             QStringLiteral("\\1") + c.capitals + QStringLiteral("\\2"));
         rewrite(text, x + QStringLiteral("([a-z])|") + x + QStringLiteral("(\\s+)|") + x,
             c.title + QStringLiteral("\\1\\2"));

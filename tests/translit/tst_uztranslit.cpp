@@ -65,6 +65,15 @@ void TestUzTranslit::cyrillicToLatin_data()
     QTest::addRow("sha in capitals") << u("ШАҲАР") << u("SHAHAR");
     QTest::addRow("sha in a word") << u("Шаҳар") << u("Shahar");
     QTest::addRow("lone sha") << u("Ш") << u("Sh");
+    // Beside a Cyrillic capital still unconverted (Е, Ш, Ч, Ц...), a word in capitals stays in capitals.
+    QTest::addRow("che beside capital ye") << u("ЧЕЧЕНИСТОН") << u("CHECHENISTON");
+    QTest::addRow("yo beside capital sha") << u("ЁШЛАР") << u("YOSHLAR");
+    QTest::addRow("ya beside capital sha") << u("ЯШЛАР") << u("YASHLAR");
+    QTest::addRow("yu beside capital tse") << u("ЮЦ") << u("YUS");
+    QTest::addRow("sha and che in capitals") << u("ШЧ") << u("SHCH");
+    QTest::addRow("capitals between words") << u("ЁШ ЧЕЧАН") << u("YOSH CHECHAN");
+    QTest::addRow("title case beside small ye") << u("Чечен Ёшлар") << u("Chechen Yoshlar");
+    QTest::addRow("same letter twice") << u("ЁЁ") << u("YoYo");
     QTest::addRow("ye at word start") << u("ер") << u("yer");
     QTest::addRow("e inside a word") << u("келди") << u("keldi");
     QTest::addRow("ye after a vowel") << u("ое") << u("oye");
