@@ -39,8 +39,9 @@ const std::array<Replacement, 15>& arabicReplacements()
         { QStringLiteral("8"), QString(QChar(0x0668)) },
         { QStringLiteral("9"), QString(QChar(0x0669)) },
         { QStringLiteral("0"), QString(QChar(0x0660)) },
+        // The ornament: U+06DE, which the shipped ornament font has (its private U+F074 showed as a box).
         { QStringLiteral("<aga>t</aga>"),
-            QStringLiteral("<font face=\"AGA Arabesque\">") + QChar(0xF074) + QStringLiteral("</font>") },
+            QStringLiteral("<font face=\"AGA Arabesque\">") + QChar(0x06DE) + QStringLiteral("</font>") },
         { QString(QChar(0xFD3E)),
             QStringLiteral("<font face=\"Traditional Arabic\">") + QChar(0xFD3E) + QStringLiteral("</font>") },
         { QString(QChar(0xFD3F)),

@@ -37,7 +37,7 @@ private slots:
             << ta + u({ 0xFD3E }) + QStringLiteral("</font>") + u({ 0xFDFA }) + ta + u({ 0xFD3F })
                 + QStringLiteral("</font>");
         QTest::addRow("ornament") << QStringLiteral("<aga>t</aga>")
-                                  << QStringLiteral("<font face=\"AGA Arabesque\">") + u({ 0xF074 })
+                                  << QStringLiteral("<font face=\"AGA Arabesque\">") + u({ 0x06DE })
                 + QStringLiteral("</font>");
         QTest::addRow("r inside a stored tag stays")
             << QStringLiteral("<span class=\"rr\">r</span>")
