@@ -539,7 +539,7 @@
     </message>
     <message>
         <source>Янги логин учун e-mail ёки мобил телефон</source>
-        <translation>Логин(e-mail ёки телефон рақами)</translation>
+        <translation>Логин (e-mail ёки телефон рақами)</translation>
     </message>
     <message>
         <source>Пароль</source>

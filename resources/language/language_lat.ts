@@ -539,7 +539,7 @@
     </message>
     <message>
         <source>Янги логин учун e-mail ёки мобил телефон</source>
-        <translation>Login(e-mail yoki telefon raqami)</translation>
+        <translation>Login (e-mail yoki telefon raqami)</translation>
     </message>
     <message>
         <source>Пароль</source>
