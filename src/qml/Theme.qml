@@ -244,6 +244,16 @@ Item {
         return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
     }
 
+    // A price in whole sums with its thousands apart, as the shop's page writes
+    // them ("45 000"); the space does not break.
+    function formatPrice(price) {
+        var digits = String(Math.max(0, Math.floor(Number(price) || 0)))
+        var grouped = ""
+        for (var end = digits.length; end > 0; end -= 3)
+            grouped = digits.substring(Math.max(0, end - 3), end) + (grouped.length > 0 ? "\u00A0" + grouped : "")
+        return grouped
+    }
+
     // Text shown inside rich text as written: a file name, a reader's words.
     function escapeHtml(text) {
         return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")

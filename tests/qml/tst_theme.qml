@@ -47,6 +47,20 @@ TestCase {
         compare(Theme.getMobile(data.value, data.plus), data.expected)
     }
 
+    function test_formatPrice_data() {
+        return [
+            { tag: "thousands", value: 45000, expected: "45\u00A0000" },
+            { tag: "millions", value: 1250000, expected: "1\u00A0250\u00A0000" },
+            { tag: "below a thousand", value: 900, expected: "900" },
+            { tag: "free", value: 0, expected: "0" },
+            { tag: "a stored text", value: "5000", expected: "5\u00A0000" },
+            { tag: "not a number", value: "abc", expected: "0" },
+        ]
+    }
+    function test_formatPrice(data) {
+        compare(Theme.formatPrice(data.value), data.expected)
+    }
+
     function test_htmlRemove_data() {
         return [
             { tag: "tags and blanks", value: "  <p>Иймон <b>китоби</b></p> ", expected: "Иймон китоби" },

@@ -225,7 +225,7 @@ Rectangle {
                     objectName: "detailPrice"
                     Layout.fillWidth: true
                     visible: !page.isBought
-                    text: page.price + qsTr(" сўм")
+                    text: Theme.formatPrice(page.price) + qsTr(" сўм")
                     color: Theme.accentTextColor
                     font.bold: true
                     font.pointSize: Theme.defaultSize + 2

@@ -137,7 +137,7 @@ Rectangle {
                             text: model.isDownloaded ? qsTr("Юкланган")
                                   : model.price === 0 ? qsTr("Бепул")
                                   : model.isBought ? qsTr("Сотиб олинган")
-                                  : model.price + qsTr(" сўм")
+                                  : Theme.formatPrice(model.price) + qsTr(" сўм")
                             color: model.isDownloaded || model.isBought ? Theme.textColorLight : Theme.accentTextColor
                             font.bold: true
                         }
