@@ -57,6 +57,11 @@ QString Updates::getSoftInfo() const
     return UiLanguage::isLatin() ? m_cyr2lat.transliterate(text) : text;
 }
 
+QString Updates::version() const
+{
+    return ProgramVersion::text();
+}
+
 QString Updates::getRevisionNumber() const
 {
     lDebug(managerLog) << 0;

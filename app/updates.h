@@ -14,6 +14,8 @@ class UpdateManager;
 class Updates : public QObject
 {
     Q_OBJECT
+    // The running program's version ("1.0.1").
+    Q_PROPERTY(QString version READ version CONSTANT)
 public:
     explicit Updates(NetworkTaskWorker* worker, QObject* parent = nullptr);
 
@@ -25,6 +27,7 @@ public:
     // The about page's text, in the reader's alphabet.
     Q_INVOKABLE QString getSoftInfo() const;
     Q_INVOKABLE QString getRevisionNumber() const;
+    QString version() const;
 
 signals:
     void updatesAreReady();

@@ -243,10 +243,11 @@ Drawer {
             color: Theme.lineColor
         }
         Label {
+            objectName: "drawerVersion"
             Layout.fillWidth: true
             Layout.margins: 12
             Layout.bottomMargin: 2
-            text: qsTr("Жорий нашр: ") + Qt.application.version + " " + updates.getRevisionNumber()
+            text: qsTr("Жорий нашр: ") + updates.version + " " + updates.getRevisionNumber()
             color: Theme.hintColor
             font.pointSize: Theme.littleSize
         }

@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "manager.h"
 #include "paths.h"
+#include "programversion.h"
 #include "qmltypes.h"
 #include "readercontent.h"
 #include "readerfixture.h"
@@ -265,6 +266,9 @@ private slots:
         QObject* drawer = object("drawerMenu");
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
+        // Its foot names the running program's version.
+        QVERIFY2(
+            textOf(item("drawerVersion")).contains(ProgramVersion::text()), qPrintable(textOf(item("drawerVersion"))));
         QVERIFY(!item("nightThemeSwitch")->property("checked").toBool());
         click(item("nightThemeRow"));
         QTRY_VERIFY(m_window->color() != day);
