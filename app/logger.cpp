@@ -1,6 +1,8 @@
 #include "logger.h"
+
 #include "logfiles.h"
 #include "paths.h"
+#include <QRegularExpression>
 
 #include <QDebug>
 #include <QFile>
@@ -47,6 +49,18 @@ QChar levelLetter(QtMsgType type)
 }
 }
 
+QString Logger::withoutSecrets(const QString& message)
+{
+    static const QRegularExpression secret(
+        QStringLiteral("((?:^|[?&;\\s])(?:code|sessionID|session_id|session|token|password)=)[^&\\s\"'<>]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!message.contains(QLatin1Char('=')))
+        return message;
+    QString shown = message;
+    shown.replace(secret, QStringLiteral("\\1***"));
+    return shown;
+}
+
 QString Logger::formatLine(
     QtMsgType type, const char* category, const char* function, const QString& message, const QTime& time)
 {
@@ -63,7 +77,7 @@ QString Logger::formatLine(
     line += QLatin1Char('[') + functionName + QLatin1Char(']');
     if (!functionName.isEmpty())
         line += QLatin1Char(' ');
-    line += message + QLatin1Char('\n');
+    line += withoutSecrets(message) + QLatin1Char('\n');
     return line;
 }
 

@@ -15,6 +15,10 @@ public:
     static void install(Context context);
 
     // One log line, line feed included (pure: no clock, no files).
+    // The message with the values of one-time codes, sessions, tokens and
+    // passwords in addresses replaced by "***": a log is sent along with a
+    // complaint, and a warning of Qt's may quote a whole address.
+    static QString withoutSecrets(const QString& message);
     static QString formatLine(
         QtMsgType type, const char* category, const char* function, const QString& message, const QTime& time);
 

@@ -74,8 +74,10 @@ int main(int argc, char* argv[])
 
     delete pixmap;
     delete splash;
-    delete manager;
+    // The window goes before the objects its bindings read: the other way round,
+    // every binding still alive read null as the pages went ("TypeError ... of null").
     delete engine;
+    delete manager;
     delete font;
     delete app;
     return exitCode;

@@ -94,6 +94,33 @@ private slots:
             expected);
     }
 
+    // A one-time code or a session in an address never reaches the log; the rest of the line stays.
+    void secretsInAddressesAreHidden_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("purchase address")
+            << QStringLiteral("Unable to open https://vadrix.uz/newapi/site/payment?id=2&code=8f3a9c1d")
+            << QStringLiteral("Unable to open https://vadrix.uz/newapi/site/payment?id=2&code=***");
+        QTest::addRow("session in a query") << QStringLiteral("GET /newapi/ravsal?sessionID=abc123&x=1")
+                                            << QStringLiteral("GET /newapi/ravsal?sessionID=***&x=1");
+        QTest::addRow("form fields") << QStringLiteral("body: username=998901112233&password=Sabr-2026")
+                                     << QStringLiteral("body: username=998901112233&password=***");
+        QTest::addRow("quoted address") << QStringLiteral("QUrl(\"https://h/p?token=t0k3n\")")
+                                        << QStringLiteral("QUrl(\"https://h/p?token=***\")");
+        QTest::addRow("words that only look alike")
+            << QStringLiteral("errcode=3 zipcode=100000 Init DB") << QStringLiteral("errcode=3 zipcode=100000 Init DB");
+    }
+
+    void secretsInAddressesAreHidden()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(Logger::withoutSecrets(message), shown);
+        QVERIFY(Logger::formatLine(QtWarningMsg, "qt", nullptr, message, QTime(1, 2, 3))
+                    .endsWith(shown + QLatin1Char('\n')));
+    }
+
     void messagesGoToTodaysFileAsUtf8()
     {
         installAt(at(m_today));
