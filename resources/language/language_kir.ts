@@ -655,8 +655,8 @@
         <translation>Шу китобдан излаш</translation>
     </message>
     <message>
-        <source>Китоб тайёрланмоқда…</source>
-        <translation>Китоб тайёрланмоқда…</translation>
+        <source>Тайёрланмоқда…</source>
+        <translation>Тайёрланмоқда…</translation>
     </message>
 </context>
 <context>

@@ -655,8 +655,8 @@
         <translation>Shu kitobdan izlash</translation>
     </message>
     <message>
-        <source>Китоб тайёрланмоқда…</source>
-        <translation>Kitob tayyorlanmoqda…</translation>
+        <source>Тайёрланмоқда…</source>
+        <translation>Tayyorlanmoqda…</translation>
     </message>
 </context>
 <context>

@@ -655,7 +655,7 @@ private slots:
         QVERIFY(loaded.toBool());
         // The build's end reaches the window through its event loop, so this is the state before it.
         QVERIFY(m_manager->isBookPreparing());
-        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Китоб тайёрланмоқда…"));
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Тайёрланмоқда…"));
         QVERIFY(field->property("readOnly").toBool());
         QCOMPARE(chapterCurrent(), item("kitaabListPage"));
         // In sight, not left where the previous book's baab list slid it.

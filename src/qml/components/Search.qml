@@ -42,7 +42,8 @@ Rectangle {
         anchors.left: magnifier.right
         anchors.right: scope.left
         anchors.verticalCenter: parent.verticalCenter
-        placeholderText: search.preparing && !search.allBooks ? qsTr("Китоб тайёрланмоқда…") : qsTr("Излаш")
+        // Short enough for the narrow box at any text size; the tab above names the book.
+        placeholderText: search.preparing && !search.allBooks ? qsTr("Тайёрланмоқда…") : qsTr("Излаш")
         readOnly: search.preparing && !search.allBooks
         placeholderTextColor: Theme.onAccentColor
         color: Theme.onAccentColor
