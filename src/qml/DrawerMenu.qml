@@ -28,13 +28,14 @@ Drawer {
             text = qsTr("Синхронланмоқда…")
         else if (status.state === "failed")
             text = qsTr("Синхронланмади: ") + status.reason
-                    + (when.length > 0 ? " " + qsTr("Охирги марта: ") + when : "")
+                    + (when.length > 0 ? "\n" + qsTr("Охирги марта: ") + when : "")
         else if (status.state === "done" && when.length > 0)
             text = qsTr("Синхронланди: ") + when
         else
             text = qsTr("Ҳали синхронланмаган")
+        // One fact a line: the state, when it last worked, what still waits.
         if (status.pending > 0 && status.state !== "syncing")
-            text += " " + qsTr("Юборилмаган ўзгаришлар: ") + status.pending
+            text += "\n" + qsTr("Юборилмаган ўзгаришлар: ") + status.pending
         return text
     }
 
@@ -193,6 +194,7 @@ Drawer {
                 Label {
                     id: syncLabel
                     objectName: "syncStatusText"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: drawer.syncText(drawer.syncStatus)
                     color: Theme.drawerTextColor
