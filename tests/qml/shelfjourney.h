@@ -293,23 +293,28 @@ protected:
     }
 
     // A word of the first hadith on screen, typed into the search box, finds hadiths.
-    void searchAWordOnScreen()
+    // A word of six letters or more of the first hadith on screen.
+    QString wordOnScreen()
     {
-        QTRY_VERIFY(m_manager->hadithModel().rowCount() > 0);
-        QTRY_VERIFY(!m_manager->isBookPreparing());
         const QModelIndex first = m_manager->hadithModel().index(0, 0);
         const QHash<int, QByteArray> roles = m_manager->hadithModel().roleNames();
         QString plain = m_manager->hadithModel().data(first, roles.key("uzContent", -1)).toString();
         plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-        QString word;
         const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
         for (const QString& w : plain.split(separators, Qt::SkipEmptyParts)) {
-            if (w.size() >= 6 && !w.at(0).isDigit() && w.at(0) > QChar(0x0400)) {
-                word = w;
-                break;
-            }
+            if (w.size() >= 6 && !w.at(0).isDigit() && w.at(0) > QChar(0x0400))
+                return w;
         }
-        QVERIFY2(!word.isEmpty(), qPrintable(plain));
+        qWarning("no word on screen in: %s", qPrintable(plain));
+        return QString();
+    }
+
+    void searchAWordOnScreen()
+    {
+        QTRY_VERIFY(m_manager->hadithModel().rowCount() > 0);
+        QTRY_VERIFY(!m_manager->isBookPreparing());
+        const QString word = wordOnScreen();
+        QVERIFY(!word.isEmpty());
         QQuickItem* field = item("searchField");
         field->setProperty("text", word);
         QTRY_VERIFY(m_manager->searchedHadithModel().rowCount() > 0);

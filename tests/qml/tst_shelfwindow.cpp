@@ -654,6 +654,58 @@ private slots:
             qPrintable(textOf(object("lastReadText"))));
     }
 
+    // A search hit in another kitaab is the reading place: after a restart the
+    // reader is at that hadith, under its own address, and "last read" names it.
+    void aSearchHitIsTheStoredPlaceAfterARestart()
+    {
+        // A word of the first kitaab, searched from the third.
+        clickInReader(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickInReader(listRow("kitaabList", 0));
+        QTRY_VERIFY(hadithAddress(0).startsWith(QStringLiteral("1-китоб, ")));
+        const QString word = wordOnScreen();
+        QVERIFY(!word.isEmpty());
+        clickInReader(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickInReader(listRow("kitaabList", 2));
+        QTRY_VERIFY(hadithAddress(0).startsWith(QStringLiteral("3-китоб, ")));
+        QQuickItem* field = item("searchField");
+        field->setProperty("text", word);
+        QTRY_VERIFY(m_manager->searchedHadithModel().rowCount() > 0);
+        const QHash<int, QByteArray> roles = m_manager->searchedHadithModel().roleNames();
+        int other = -1;
+        for (int row = 0; row < m_manager->searchedHadithModel().rowCount() && other < 0; ++row) {
+            const QModelIndex index = m_manager->searchedHadithModel().index(row, 0);
+            if (m_manager->searchedHadithModel().data(index, roles.key("kitaabOrder")).toUInt() != 3)
+                other = row;
+        }
+        QVERIFY2(other >= 0, "no hit outside the third kitaab");
+        const QModelIndex hit = m_manager->searchedHadithModel().index(other, 0);
+        const QString kitaab
+            = QString::number(m_manager->searchedHadithModel().data(hit, roles.key("kitaabOrder")).toUInt());
+        const QString baab
+            = QString::number(m_manager->searchedHadithModel().data(hit, roles.key("baabOrder")).toUInt());
+        clickInReader(listRow("searchList", other));
+        const QString prefix = kitaab + QStringLiteral("-китоб, ") + baab + QStringLiteral("-боб, ");
+        QTRY_VERIFY2(hadithAddress(0).startsWith(prefix), qPrintable(hadithAddress(0)));
+        // Without the count of the words found, which the hit shows beside it.
+        const QString address = hadithAddress(0).section(QLatin1Char('.'), 0, 0);
+        field->setProperty("text", QString());
+        QTest::qWait(1700); // the place is kept once the reader stays at it
+
+        quitWindow();
+        startWindow();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(hadithAddress(0).section(QLatin1Char('.'), 0, 0), address);
+        const int shown = m_manager->hadithModel().getIndexById(
+            m_manager->searchedHadithModel().data(hit, roles.key("hadithId")).toUInt());
+        QVERIFY(shown >= 0);
+        // "Last read" names the kitaab, then the baab and the hadith as the address does.
+        QTRY_VERIFY2(textOf(object("lastReadText")).endsWith(address.section(QStringLiteral(", "), 1)),
+            qPrintable(textOf(object("lastReadText"))));
+    }
+
     // A downloaded book whose file was damaged on disk: opening it names it and
     // offers the download, which brings it back; the reader then reads it.
     void aDamagedBookIsNamedAndDownloadedAgain()

@@ -39,6 +39,10 @@ Item {
             if (otherBook)
                 page.hitOpenedInAnotherBook()
         }
+        // The hit is the reading place now, whichever way the reader leaves it: quit,
+        // another computer, the next start.
+        Theme.lastBaabId = hit.baabId
+        Theme.lastHadithId = hit.hadithId
         Theme.clearHeader()
         Theme.searchHitShown()
     }
