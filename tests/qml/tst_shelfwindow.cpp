@@ -706,6 +706,29 @@ private slots:
             qPrintable(textOf(object("lastReadText"))));
     }
 
+    // A hadith reached with Ctrl+G is the place kept: that hadith, not the baab's introduction.
+    void aHadithReachedByGoToIsTheStoredPlace()
+    {
+        // A hadith of another baab than the one on screen, by its number.
+        QVariantMap found;
+        QString typed;
+        for (int number = 5; number < 200 && !found.value(QStringLiteral("found")).toBool(); number += 7) {
+            typed = QString::number(number);
+            found = m_manager->findHadith(typed);
+        }
+        QVERIFY(found.value(QStringLiteral("found")).toBool());
+        QTest::keyClick(m_window, Qt::Key_G, Qt::ControlModifier);
+        QObject* dialog = object("goToHadith");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        item("goToHadithField")->setProperty("text", typed);
+        QMetaObject::invokeMethod(dialog, "go");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::qWait(1700); // the place is kept once the reader stays at it
+        const QVariantMap place = m_manager->sync().getBookPlace();
+        QCOMPARE(place.value(QStringLiteral("baabId")).toUInt(), found.value(QStringLiteral("baabId")).toUInt());
+        QCOMPARE(place.value(QStringLiteral("hadithId")).toUInt(), found.value(QStringLiteral("hadithId")).toUInt());
+    }
+
     // A downloaded book whose file was damaged on disk: opening it names it and
     // offers the download, which brings it back; the reader then reads it.
     void aDamagedBookIsNamedAndDownloadedAgain()
