@@ -581,6 +581,10 @@
         <source>коммент</source>
         <translation>* Рўйхатдан ўтганингиздан сўнг шу профиль ноширнинг барча дастурларида ишлайди.&lt;br&gt;Батафсил маълумот: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>Телефон рақами шундай ёзилади: +998 90 123 45 67</source>
+        <translation>Телефон рақами шундай ёзилади: +998 90 123 45 67</translation>
+    </message>
 </context>
 <context>
     <name>RegisterPage2</name>

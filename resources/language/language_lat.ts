@@ -581,6 +581,10 @@
         <source>коммент</source>
         <translation>* Ro‘yxatdan o‘tganingizdan so‘ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
+    <message>
+        <source>Телефон рақами шундай ёзилади: +998 90 123 45 67</source>
+        <translation>Telefon raqami shunday yoziladi: +998 90 123 45 67</translation>
+    </message>
 </context>
 <context>
     <name>RegisterPage2</name>

@@ -128,7 +128,7 @@ Drawer {
                     objectName: "drawerUserName"
                     Layout.fillWidth: true
                     visible: drawer.userName.length > 0
-                    text: drawer.userName
+                    text: Theme.readablePhone(drawer.userName)
                     color: Theme.onAccentColor
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter

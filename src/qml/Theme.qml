@@ -278,6 +278,24 @@ Item {
         currentBaabComment = ""
     }
 
+    // A phone number as people write it ("+998 (90) 123-45-67", "90.123.45.67")
+    // without its spaces, dashes, dots and brackets; any other text (an e-mail)
+    // as it was typed, trimmed.
+    function compactPhone(v) {
+        var text = String(v).trim()
+        if (/^\+?[\d\s\-.()]+$/.test(text) && /\d/.test(text))
+            return text.replace(/[\s\-.()]/g, "")
+        return text
+    }
+
+    // An Uzbek mobile number as it is read aloud: +998 90 123 45 67. Anything
+    // else (an e-mail, a foreign number) as it is.
+    function readablePhone(v) {
+        var text = String(v)
+        var m = /^\+?998(\d{2})(\d{3})(\d{2})(\d{2})$/.exec(text)
+        return m ? "+998 " + m[1] + " " + m[2] + " " + m[3] + " " + m[4] : text
+    }
+
     function isNumber(v) {
         return /^\+?\d+$/.test(String(v))
     }

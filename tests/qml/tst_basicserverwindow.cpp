@@ -159,7 +159,8 @@ private slots:
         m_ui.chooseInDrawer(0);
         m_ui.waitForPage("profilePage");
         QTRY_VERIFY(!m_ui.page()->property("busy").toBool());
-        QCOMPARE(WindowDriver::textOf(m_ui.onPage("profileLogin")), newPhone);
+        // Shown as it is read aloud.
+        QCOMPARE(WindowDriver::textOf(m_ui.onPage("profileLogin")).remove(QLatin1Char(' ')), newPhone);
         QMetaObject::invokeMethod(m_ui.popup(), "close");
         QTRY_VERIFY(!m_ui.popup()->property("visible").toBool());
 

@@ -98,7 +98,8 @@ private slots:
 
         click(onPage("registerLink"));
         waitForPage("registerPage");
-        fill("registerLogin", newPhone);
+        // Written as people write it; sent and kept as digits.
+        fill("registerLogin", QStringLiteral("+998 (93) 555-66-77"));
         fill("registerPassword", newPassword);
         fill("registerPasswordAgain", QStringLiteral("other-password"));
         click(onPage("registerNext"));
@@ -164,7 +165,7 @@ private slots:
 
     void signInClosesThePopup()
     {
-        signIn(newPhone, newPassword);
+        signIn(QStringLiteral("+998 93 555 66 77"), newPassword);
         QTRY_VERIFY(!popup()->property("visible").toBool());
         QVERIFY(m_manager->account().isUserRegistered());
     }
@@ -448,7 +449,13 @@ private slots:
         QTest::newRow("no login") << QStringLiteral("  ") << ok << ok << QStringLiteral("Логинни киритинг") << QString()
                                   << false;
         QTest::newRow("neither number nor address")
-            << QStringLiteral("reader@") << ok << ok << QStringLiteral("Логинни тўғри киритинг") << QString() << false;
+            << QStringLiteral("reader@") << ok << ok
+            << QStringLiteral("Логинни тўғри киритинг<br>Телефон рақами шундай ёзилади: +998 90 123 45 67") << QString()
+            << false;
+        QTest::newRow("a number with a letter")
+            << QStringLiteral("+998 90 12З 45 67") << ok << ok
+            << QStringLiteral("Логинни тўғри киритинг<br>Телефон рақами шундай ёзилади: +998 90 123 45 67") << QString()
+            << false;
         QTest::newRow("no password") << QStringLiteral("a@b.uz") << QStringLiteral(" ") << QString()
                                      << QStringLiteral("Паролни киритинг") << QString() << false;
         QTest::newRow("five characters") << QStringLiteral("a@b.uz") << QStringLiteral("12345")
@@ -567,7 +574,8 @@ private slots:
         waitForPage("profilePage");
         QTRY_VERIFY(!page()->property("busy").toBool());
         QCOMPARE(textOf(onPage("profileName")), QStringLiteral("Алишер Навоий"));
-        QCOMPARE(textOf(onPage("profileLogin")), QStringLiteral("+998935556677"));
+        QCOMPARE(textOf(onPage("profileLogin")), QStringLiteral("+998 93 555 66 77"));
+        QCOMPARE(m_manager->account().getUserName(), newPhone);
         QCOMPARE(textOf(onPage("profileCity")), QStringLiteral("Ҳирот"));
         QVERIFY(onPage("profileSignOut")->isVisible());
         QMetaObject::invokeMethod(popup(), "close");

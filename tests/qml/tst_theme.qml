@@ -47,6 +47,33 @@ TestCase {
         compare(Theme.getMobile(data.value, data.plus), data.expected)
     }
 
+    function test_compactPhone_data() {
+        return [
+            { tag: "brackets and dashes", value: "+998 (90) 123-45-67", expected: "+998901234567" },
+            { tag: "spaces", value: " +998 90 123 45 67 ", expected: "+998901234567" },
+            { tag: "dots", value: "90.123.45.67", expected: "901234567" },
+            { tag: "plain", value: "998901234567", expected: "998901234567" },
+            { tag: "e-mail as typed", value: " Ali.Valiev@mail.uz ", expected: "Ali.Valiev@mail.uz" },
+            { tag: "letters keep everything", value: "90-12a", expected: "90-12a" },
+            { tag: "only signs", value: "(-)", expected: "(-)" },
+        ]
+    }
+    function test_compactPhone(data) {
+        compare(Theme.compactPhone(data.value), data.expected)
+    }
+
+    function test_readablePhone_data() {
+        return [
+            { tag: "with plus", value: "+998935556677", expected: "+998 93 555 66 77" },
+            { tag: "without plus", value: "998935556677", expected: "+998 93 555 66 77" },
+            { tag: "e-mail", value: "a@b.uz", expected: "a@b.uz" },
+            { tag: "foreign", value: "+79161234567", expected: "+79161234567" },
+        ]
+    }
+    function test_readablePhone(data) {
+        compare(Theme.readablePhone(data.value), data.expected)
+    }
+
     function test_formatPrice_data() {
         return [
             { tag: "thousands", value: 45000, expected: "45\u00A0000" },

@@ -23,7 +23,7 @@ Rectangle {
     signal recoverRequested()
 
     function signIn() {
-        var value = loginField.text.trim()
+        var value = Theme.compactPhone(loginField.text)
         var login = Theme.isNumber(value) ? Theme.getMobile(value, true) : value.toLowerCase()
         if (login.length === 0) {
             messages.warning(qsTr("Elektron manzilingizni kiriting"))

@@ -115,13 +115,13 @@ Rectangle {
             }
             ProfileRow {
                 caption: page.login.indexOf("@") >= 0 ? qsTr("Э-почта") : qsTr("Телефон")
-                value: page.login
+                value: Theme.readablePhone(page.login)
                 valueName: "profileLogin"
             }
             ProfileRow {
                 visible: page.phone.length > 0
                 caption: qsTr("Телефон")
-                value: page.phone
+                value: Theme.readablePhone(page.phone)
                 valueName: "profilePhone"
             }
             ProfileRow {

@@ -24,7 +24,7 @@ Rectangle {
     UserMessage { id: userMessage }
 
     function send() {
-        var value = loginField.text.trim()
+        var value = Theme.compactPhone(loginField.text)
         if (value.length === 0) {
             messages.warning(qsTr("Loginni kiriting"))
             return

@@ -27,7 +27,7 @@ Rectangle {
     readonly property var emailPattern: /^(([^<>()\[\]\\.,;:\s@"]+(\.[^<>()\[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,}))$/
 
     function next() {
-        var login = loginField.text.trim()
+        var login = Theme.compactPhone(loginField.text)
         if (login.length === 0) {
             messages.warning(qsTr("Elektron manzilingizni kiriting"))
             return
@@ -35,7 +35,8 @@ Rectangle {
         var isNumber = Theme.isNumber(login)
         var isEmail = !isNumber && emailPattern.test(login)
         if (!isNumber && !isEmail) {
-            messages.warning(qsTr("Elektron manzilni yoki telefon raqamni to'g'ri kiriting"))
+            messages.warning(qsTr("Elektron manzilni yoki telefon raqamni to'g'ri kiriting") + "<br>"
+                             + qsTr("Телефон рақами шундай ёзилади: +998 90 123 45 67"))
             return
         }
         if (passwordField.text.trim().length === 0) {

@@ -47,7 +47,7 @@ Rectangle {
             "first_name": words[0],
             "last_name": words.slice(1).join(" ").trim(),
             "city": cityField.text.trim(),
-            "phone": isEmail && phoneField.text.length > 0 ? Theme.getMobile("998" + phoneField.text.replace(/^\+/, "")) : "",
+            "phone": isEmail && phoneField.text.length > 0 ? Theme.getMobile("998" + Theme.compactPhone(phoneField.text).replace(/^\+/, "")) : "",
             "is_email": isEmail
         }
         busy = true
@@ -142,7 +142,8 @@ Rectangle {
                         Layout.fillWidth: true
                         selectByMouse: true
                         font.pointSize: Theme.defaultSize
-                        validator: RegularExpressionValidator { regularExpression: /^\+?\d*$/ }
+                        // Digits as people write them: spaces, dashes, dots and brackets are dropped when sent.
+                        validator: RegularExpressionValidator { regularExpression: /^\+?[\d\s\-.()]*$/ }
                         onAccepted: agreement.forceActiveFocus()
                     }
                 }
