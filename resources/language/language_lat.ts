@@ -321,6 +321,13 @@
     </message>
 </context>
 <context>
+    <name>BookSelectionFlow</name>
+    <message>
+        <source>Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг.</source>
+        <translation>Ro‘yxatdan o‘tdingiz. Endi “Kirish”ni bosing.</translation>
+    </message>
+</context>
+<context>
     <name>LoginPage</name>
     <message>
         <source>Кириш</source>

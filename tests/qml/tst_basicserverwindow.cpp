@@ -2,7 +2,8 @@
 // has always used (tests/network/basicpublisher.h): a new reader registers by
 // phone without the login check, asks for a new code and reads that the server
 // cannot send one, signs in, buys on the page that takes the session, looks at
-// the profile and signs out, and no other message comes up on the way.
+// the profile and signs out, and no other message comes up on the way (but the
+// line that says the registration succeeded).
 #include "basicpublisher.h"
 #include "fonts.h"
 #include "manager.h"
@@ -27,6 +28,8 @@
 
 namespace {
 const QString newPhone = QStringLiteral("+998935556677");
+// Said once the SMS code is confirmed, with the sign-in form filled in.
+const QString registered = QStringLiteral("Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг.");
 const QString newPassword = QStringLiteral("Yangi-kitob-7");
 }
 
@@ -126,6 +129,7 @@ private slots:
 
         m_ui.type(m_ui.onPage("smsCodeField"), QStringLiteral("12345"));
         m_ui.waitForPage("loginPage");
+        QCOMPARE(m_ui.takeMessage(), registered);
         QCOMPARE(WindowDriver::textOf(m_ui.onPage("passwordField")), newPassword);
         QSignalSpy signedIn(&m_manager->account(), &Account::userLoginRequestFinished);
         m_ui.click(m_ui.onPage("loginButton"));
@@ -172,7 +176,7 @@ private slots:
         QTest::qWait(500);
 
         // Nothing but the one answer about the new code came up.
-        QCOMPARE(m_ui.shownMessages(), QStringList { UserMessage().cannotResendCode() });
+        QCOMPARE(m_ui.shownMessages(), (QStringList { UserMessage().cannotResendCode(), registered }));
         for (const QString& route : BasicPublisher::newerRoutes())
             QVERIFY2(m_server->count(route) == 1, qPrintable(route));
     }

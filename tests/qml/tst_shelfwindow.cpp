@@ -122,6 +122,7 @@ private slots:
         fill("registerCity", QStringLiteral("Ҳирот"));
         click(onPage("registerSubmit"));
         waitForPage("smsConfirmPage");
+        QCOMPARE(textOf(onPage("smsPhone")), QStringLiteral("+998 93 555 66 77"));
 
         // A new code asked for at once: nothing is sent, and the page says how long to wait.
         QMetaObject::invokeMethod(onPage("smsResend"), "linkActivated", Q_ARG(QString, QStringLiteral("#")));
@@ -142,6 +143,7 @@ private slots:
         // The fifth digit sends the code; a sixth cannot be typed.
         type(onPage("smsCodeField"), code + QStringLiteral("9"));
         waitForPage("loginPage");
+        QCOMPARE(takeMessage(), QStringLiteral("Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг."));
         QCOMPARE(textOf(onPage("loginField")), QStringLiteral("998935556677"));
         QCOMPARE(textOf(onPage("passwordField")), newPassword);
     }

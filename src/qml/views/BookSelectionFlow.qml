@@ -127,7 +127,12 @@ Item {
         SmsConfirmPage {
             onBackRequested: flow.backward(registerPage, { messages: flow.messages })
             onCloseRequested: flow.close()
-            onRegistered: flow.showLogin(phone, password, false)
+            onRegistered: {
+                flow.showLogin(phone, password, false)
+                // The form is filled in: one line says what happened and what is next.
+                if (flow.messages)
+                    flow.messages.info(qsTr("Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг."))
+            }
         }
     }
     Component {

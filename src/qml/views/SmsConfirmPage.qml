@@ -78,6 +78,16 @@ Rectangle {
                 color: Theme.textColorLight
                 horizontalAlignment: Text.AlignHCenter
             }
+            // The number the code went to, as it is read aloud.
+            Label {
+                objectName: "smsPhone"
+                Layout.fillWidth: true
+                visible: page.phone.length > 0
+                text: Theme.readablePhone(page.phone)
+                font.bold: true
+                color: Theme.textColor
+                horizontalAlignment: Text.AlignHCenter
+            }
             TextField {
                 id: codeField
                 objectName: "smsCodeField"
