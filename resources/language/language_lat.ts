@@ -30,8 +30,8 @@
 <context>
     <name>BookDetail</name>
     <message>
-        <source>Юклашдан аввал тизимга кириш керак.</source>
-        <translation>Yuklashdan avval tizimga kirish kerak.</translation>
+        <source>Бепул китоб ҳам ҳисобингизга ёзилади: уни бошқа компьютерда ҳам юклаб олиш, хатчўп ва изоҳларни сақлаш учун аввал тизимга киринг.</source>
+        <translation>Bepul kitob ham hisobingizga yoziladi: uni boshqa kompyuterda ham yuklab olish, xatcho‘p va izohlarni saqlash uchun avval tizimga kiring.</translation>
     </message>
     <message>
         <source>Нашр: </source>

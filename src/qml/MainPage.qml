@@ -161,8 +161,15 @@ ApplicationWindow {
 
     Connections {
         target: account
-        function onUserLoginRequestFinished(success) { if (success) bookPopup.close() }
-        function onSocialLoginStateRequestFinished(success) { if (success) bookPopup.close() }
+        // Signed in: back to the book that asked for it, else the pop-up closes.
+        function onUserLoginRequestFinished(success) {
+            if (success && !selection.returnAfterSignIn())
+                bookPopup.close()
+        }
+        function onSocialLoginStateRequestFinished(success) {
+            if (success && !selection.returnAfterSignIn())
+                bookPopup.close()
+        }
     }
 
     // A purchase finished in the web browser shows up when the reader comes back.

@@ -165,11 +165,19 @@ private slots:
         QTRY_VERIFY(onPage("loginButton")->isEnabled());
     }
 
-    void signInClosesThePopup()
+    // The sign-in that the book's page asked for (through registration) ends on that
+    // book's page, which now offers to buy it; closing it leaves the window.
+    void signInReturnsToTheBookThatAskedForIt()
     {
         signIn(QStringLiteral("+998 93 555 66 77"), newPassword);
-        QTRY_VERIFY(!popup()->property("visible").toBool());
         QVERIFY(m_manager->account().isUserRegistered());
+        waitForPage("bookDetail");
+        QVERIFY(popup()->property("visible").toBool());
+        QTRY_COMPARE(page()->property("bookId").toUInt(),
+            m_manager->bookModel().data(m_manager->bookModel().index(pricedRow, 0), Qt::UserRole + 1).toUInt());
+        QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Харид қилиш"));
+        QMetaObject::invokeMethod(popup(), "close");
+        QTRY_VERIFY(!popup()->property("visible").toBool());
     }
 
     // The menu and the news without a mouse: Alt+M, arrows and Return, Backspace

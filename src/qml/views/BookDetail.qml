@@ -98,7 +98,8 @@ Rectangle {
 
     function mainAction() {
         if (!account.isUserRegistered()) {
-            messages.question(free ? qsTr("Юклашдан аввал тизимга кириш керак.")
+            // A free book too: what an account gives is said, not only that one is needed.
+            messages.question(free ? qsTr("Бепул китоб ҳам ҳисобингизга ёзилади: уни бошқа компьютерда ҳам юклаб олиш, хатчўп ва изоҳларни сақлаш учун аввал тизимга киринг.")
                                    : qsTr("Харид қилишдан аввал тизимга кириш керак."), {
                 okText: qsTr("Кириш"),
                 cancelText: qsTr("Бекор қилиш"),

@@ -14,6 +14,9 @@ Item {
     property var messages: null
     // The book whose detail page was shown last, to return to from sign-in.
     property int lastBookId: 0
+    // Sign-in was asked for by this book's page (to buy or download it): once
+    // signed in, through registration too, the reader is back on that page.
+    property int signInForBook: 0
 
     signal openBook(int bookId)
 
@@ -27,6 +30,7 @@ Item {
     function close() { popup.close() }
 
     function showShelf(reload) {
+        signInForBook = 0
         if (current() !== shelf)
             backward(shelf)
         if (reload)
@@ -46,6 +50,16 @@ Item {
         var page = current()
         if (page && page.objectName === "bookDetail" && page.bookId === bookId)
             page.startDownload()
+    }
+    // Signed in: back to the book that asked for it, if one did; true when so.
+    function returnAfterSignIn() {
+        var bookId = signInForBook
+        signInForBook = 0
+        if (bookId === 0)
+            return false
+        lastBookId = bookId
+        backToDetail()
+        return true
     }
     function backToDetail() {
         if (lastBookId === 0) {
@@ -91,7 +105,10 @@ Item {
             onBackRequested: flow.showShelf(false)
             onCloseRequested: flow.close()
             onOpenBook: flow.openBook(bookId)
-            onLoginRequested: flow.showLogin("", "", false)
+            onLoginRequested: {
+                flow.signInForBook = bookId
+                flow.showLogin("", "", false)
+            }
         }
     }
     Component {
