@@ -192,6 +192,8 @@ private:
     void refreshMarks();
     // Lists the bookmarked hadiths and those with a note, as read from the store.
     void showBookmarkList(const QSet<quint32>& bookmarked, const QHash<quint32, QString>& notes);
+    // A hadith's Arabic text in the open book, as rich text; empty when none.
+    QString arabicText(uint hadithId);
     // The notes of the open book put on a list of its hadiths.
     QList<Hadith*> withNotes(QList<Hadith*> hadiths);
 
@@ -219,7 +221,8 @@ private:
     Sync m_sync { m_dbManager, m_worker };
     News m_news { m_dbManager, m_worker };
     Introductions m_introductions { m_dbBookManager };
-    NotesExporter m_notesExport { m_bookmarkModel, [this] { return currentBookName(); } };
+    NotesExporter m_notesExport { m_bookmarkModel, [this] { return currentBookName(); },
+        [this](uint hadithId) { return arabicText(hadithId); } };
     Updates m_updates { m_worker };
     // Last: it goes first, so the interface language is reset before the models go, as it always was.
     Preferences m_preferences { m_dbManager };

@@ -77,6 +77,14 @@ QList<Hadith*> Manager::withNotes(QList<Hadith*> hadiths)
     return hadiths;
 }
 
+QString Manager::arabicText(uint hadithId)
+{
+    const QList<Hadith*> hadiths = m_dbBookManager.getHadithListByHadith(hadithId);
+    const QString arabic = hadiths.isEmpty() ? QString() : hadiths.first()->arContent();
+    qDeleteAll(hadiths);
+    return arabic;
+}
+
 QString Manager::getNote(uint hadithId)
 {
     return m_currentBookId == 0 ? QString() : m_syncStore->note(m_currentBookId, hadithId);

@@ -15,6 +15,8 @@ struct NoteEntry
     QString hadith;
     QString note;
     bool bookmarked = false;
+    // The hadith's Arabic text, plain; written before the translation.
+    QString arabic;
 };
 
 struct NotesExportWords

@@ -5,6 +5,7 @@
 #include "notesexport.h"
 #include "uilanguage.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -20,10 +21,12 @@ QString plainText(const QString& html)
 
 } // namespace
 
-NotesExporter::NotesExporter(const BookmarkListModel& bookmarks, std::function<QString()> bookName, QObject* parent)
+NotesExporter::NotesExporter(const BookmarkListModel& bookmarks, std::function<QString()> bookName,
+    std::function<QString(uint)> arabicOf, QObject* parent)
     : QObject(parent)
     , m_bookmarks(bookmarks)
     , m_bookName(std::move(bookName))
+    , m_arabicOf(std::move(arabicOf))
 {
 }
 
@@ -58,6 +61,7 @@ bool NotesExporter::exportNotes(const QUrl& file)
                             .arg(bookmark->hadithOrderNumber());
         entry.kitaabName = shown(plainText(bookmark->kitaabName()));
         entry.hadith = shown(plainText(bookmark->hadith()));
+        entry.arabic = plainText(m_arabicOf(bookmark->hadithId()));
         entry.note = bookmark->note();
         entry.bookmarked = bookmark->isBookmarked();
         entries.append(entry);
@@ -79,7 +83,22 @@ bool NotesExporter::exportNotes(const QUrl& file)
 
 QUrl NotesExporter::chooseExportFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileUrl(nullptr, tr("Хатчўплар ва изоҳларни сақлаш"),
-        QUrl::fromLocalFile(folder + QLatin1Char('/') + exportFileName()), tr("Markdown (*.md)"));
+    // The documents folder, or the home folder where there is none.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    // Qt's own dialog, in the reader's words: Qt ships no Uzbek for it.
+    QFileDialog dialog(nullptr, tr("Хатчўплар ва изоҳларни сақлаш"), folder, tr("Markdown (*.md)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("md"));
+    dialog.setLabelText(QFileDialog::LookIn, tr("Жилд:"));
+    dialog.setLabelText(QFileDialog::FileName, tr("Файл номи:"));
+    dialog.setLabelText(QFileDialog::FileType, tr("Файл тури:"));
+    dialog.setLabelText(QFileDialog::Accept, tr("Сақлаш"));
+    dialog.setLabelText(QFileDialog::Reject, tr("Бекор қилиш"));
+    dialog.selectFile(exportFileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+        return QUrl();
+    return dialog.selectedUrls().constFirst();
 }

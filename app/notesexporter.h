@@ -17,8 +17,10 @@ class NotesExporter : public QObject
 {
     Q_OBJECT
 public:
-    // bookName: the open book's name in the reader's alphabet, empty when none is open.
-    NotesExporter(const BookmarkListModel& bookmarks, std::function<QString()> bookName, QObject* parent = nullptr);
+    // bookName: the open book's name in the reader's alphabet, empty when none is open;
+    // arabicOf: a hadith's Arabic text as rich text, from the open book.
+    NotesExporter(const BookmarkListModel& bookmarks, std::function<QString()> bookName,
+        std::function<QString(uint)> arabicOf, QObject* parent = nullptr);
 
     // Writes the list to file; false when no book is open or the file cannot be written (notesExported tells).
     Q_INVOKABLE bool exportNotes(const QUrl& file);
@@ -36,5 +38,6 @@ private:
 
     const BookmarkListModel& m_bookmarks;
     std::function<QString()> m_bookName;
+    std::function<QString(uint)> m_arabicOf;
     UzCyr2Lat m_cyr2lat;
 };

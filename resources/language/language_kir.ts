@@ -459,6 +459,26 @@
         <source>Markdown (*.md)</source>
         <translation>Markdown (*.md)</translation>
     </message>
+    <message>
+        <source>Жилд:</source>
+        <translation>Жилд:</translation>
+    </message>
+    <message>
+        <source>Файл номи:</source>
+        <translation>Файл номи:</translation>
+    </message>
+    <message>
+        <source>Файл тури:</source>
+        <translation>Файл тури:</translation>
+    </message>
+    <message>
+        <source>Сақлаш</source>
+        <translation>Сақлаш</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Бекор қилиш</translation>
+    </message>
 </context>
 <context>
     <name>Updates</name>

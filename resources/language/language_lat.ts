@@ -459,6 +459,26 @@
         <source>Markdown (*.md)</source>
         <translation>Markdown (*.md)</translation>
     </message>
+    <message>
+        <source>Жилд:</source>
+        <translation>Jild:</translation>
+    </message>
+    <message>
+        <source>Файл номи:</source>
+        <translation>Fayl nomi:</translation>
+    </message>
+    <message>
+        <source>Файл тури:</source>
+        <translation>Fayl turi:</translation>
+    </message>
+    <message>
+        <source>Сақлаш</source>
+        <translation>Saqlash</translation>
+    </message>
+    <message>
+        <source>Бекор қилиш</source>
+        <translation>Bekor qilish</translation>
+    </message>
 </context>
 <context>
     <name>Updates</name>

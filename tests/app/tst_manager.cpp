@@ -600,6 +600,8 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains(QStringLiteral("> Менинг \\<b\\>изоҳим\\</b\\>\n> икки қатор")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Хатчўп қўйилган")));
+        // Each hadith's Arabic text comes with it, as plain text.
+        QVERIFY2(text.contains(QStringLiteral("قال ") + QChar(0xFDFA)), qPrintable(text));
         QVERIFY(!m_manager->notesExport().exportNotes(
             QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/notes.md")))));
         QCOMPARE(exported.last().at(0).toBool(), false);

@@ -11,9 +11,9 @@ private slots:
     void sectionsQuoteTheNote()
     {
         NoteEntry marked { QStringLiteral("1-китоб, 2-боб, 3-ҳадис"), QStringLiteral("Илм китоби"),
-            QStringLiteral("Илм талаб қилиш фарз."), QStringLiteral("Биринчи қатор\n\nучинчи қатор"), true };
+            QStringLiteral("Илм талаб қилиш фарз."), QStringLiteral("Биринчи қатор\n\nучинчи қатор"), true, QString() };
         NoteEntry noted { QStringLiteral("1-китоб, 2-боб, 4-ҳадис"), QString(), QStringLiteral("Матн."),
-            QStringLiteral("изоҳ"), false };
+            QStringLiteral("изоҳ"), false, QString() };
         const NotesExportWords words { QStringLiteral("Хатчўп"), QStringLiteral("Изоҳ"), QStringLiteral("Йўқ.") };
         QCOMPARE(notesMarkdown(QStringLiteral("Намуна  китоб"), { marked, noted }, words),
             QStringLiteral("# Намуна китоб\n\n"
@@ -21,6 +21,12 @@ private slots:
                            "**Изоҳ:**\n\n> Биринчи қатор\n>\n> учинчи қатор\n\n"
                            "## 1-китоб, 2-боб, 4-ҳадис\n\nМатн.\n\n**Изоҳ:**\n\n> изоҳ\n\n"));
         QCOMPARE(notesMarkdown(QStringLiteral("Бўш"), {}, words), QStringLiteral("# Бўш\n\nЙўқ.\n"));
+        // The Arabic text comes first, then the translation.
+        NoteEntry withArabic = noted;
+        withArabic.arabic = QStringLiteral("إنما الأعمال بالنيات");
+        QCOMPARE(notesMarkdown(QStringLiteral("К"), { withArabic }, words),
+            QStringLiteral(
+                "# К\n\n## 1-китоб, 2-боб, 4-ҳадис\n\nإنما الأعمال بالنيات\n\nМатн.\n\n**Изоҳ:**\n\n> изоҳ\n\n"));
     }
 
     void textsStayText_data()
@@ -33,6 +39,8 @@ private slots:
         QTest::addRow("heading at a line's start")
             << QStringLiteral("# a\n- b\nc # d") << QStringLiteral("\\# a\n\\- b\nc # d");
         QTest::addRow("backslash and code") << QStringLiteral("a\\b `c`") << QStringLiteral("a\\\\b \\`c\\`");
+        QTest::addRow("a hadith's number at a line's start") << QStringLiteral(
+            "155. Абу Ҳурайра\n  2) икки\n12 ой. 3.") << QStringLiteral("155\\. Абу Ҳурайра\n  2\\) икки\n12 ой. 3.");
         QTest::addRow("plain words") << QStringLiteral("Сабр — ярим иймон.") << QStringLiteral("Сабр — ярим иймон.");
     }
     void textsStayText()
