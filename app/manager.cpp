@@ -124,6 +124,7 @@ void Manager::listenToNetwork(NetworkManager* n, UpdateManager* u)
     connect(n, &N::unknownError, this, &Manager::unknownError);
     connect(n, &N::timeoutError, this, &Manager::timeoutError);
     connect(n, &N::internetError, this, &Manager::internetError);
+    connect(n, &N::serverUnreachable, this, &Manager::serverUnreachable);
     connect(n, &N::sessionExpired, this, &Manager::sessionExpired);
     m_account.listenTo(n);
     m_library.listenTo(n);

@@ -162,6 +162,7 @@ signals:
     void unknownError();
     void timeoutError();
     void internetError();
+    void serverUnreachable();
     // The server no longer knows the session: signed out, the books kept.
     void sessionExpired();
     void baabClicked(uint baabId, uint hadithId);

@@ -4,9 +4,13 @@ ErrorClass classifyError(const QVariant& httpStatus, QNetworkReply::NetworkError
 {
     if (!httpStatus.isValid()) {
         switch (error) {
+        // No name found for the server: this computer has no working network.
         case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TimeoutError:
             return ErrorClass::Internet;
+        // The name was found, the server itself does not answer.
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ConnectionRefusedError:
+            return ErrorClass::ServerUnreachable;
         default:
             break;
         }
@@ -14,7 +18,6 @@ ErrorClass classifyError(const QVariant& httpStatus, QNetworkReply::NetworkError
             return ErrorClass::Timeout;
         switch (error) {
         case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::ConnectionRefusedError:
         // A certificate that cannot be verified fails the request: to the
         // reader it looks like no connection to the publisher.
         case QNetworkReply::SslHandshakeFailedError:

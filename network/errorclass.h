@@ -1,4 +1,4 @@
-// Which of the seven error classes a failed reply belongs to. Pure: the caller
+// Which of the eight error classes a failed reply belongs to. Pure: the caller
 // reads the status attribute, the error code and whether the reply's Timeout
 // aborted it.
 #pragma once
@@ -15,6 +15,9 @@ enum class ErrorClass {
     Unknown,
     Timeout,
     Internet,
+    // The network works (the server's name was found) but the publisher's
+    // server does not answer: refused, or silent until the transport gave up.
+    ServerUnreachable,
 };
 
 ErrorClass classifyError(const QVariant& httpStatus, QNetworkReply::NetworkError error, bool timedOut);

@@ -298,6 +298,9 @@ void NetworkManager::onError(QNetworkReply::NetworkError errorCode)
     case ErrorClass::Internet:
         emit internetError();
         break;
+    case ErrorClass::ServerUnreachable:
+        emit serverUnreachable();
+        break;
     case ErrorClass::None:
         break;
     }

@@ -130,6 +130,8 @@ signals:
     void unknownError();
     void timeoutError();
     void internetError();
+    // The network works, the publisher's server does not answer.
+    void serverUnreachable();
 
 private slots:
     void onSslErrors(const QList<QSslError>& errors);

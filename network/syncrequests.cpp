@@ -1,6 +1,7 @@
 // The account's sync: this computer's queued changes out, the others' in,
 // one exchange after the other until nothing is left on either side.
 #include "accountsyncstore.h"
+#include "errorclass.h"
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
@@ -71,9 +72,15 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
     request.needsJson = false;
     // 403: the account keeps as much as the server allows; 429: it sent too much too fast.
     request.answeredStatuses = { 400, 401, 403, 429 };
-    request.transportFailed = [this](int, int httpStatus) {
-        // No answer at all is the connection; any refusal is the server's.
-        finishSync(false, httpStatus == 0 ? UserMessage().internetError() : UserMessage().serverError());
+    request.transportFailed = [this](int networkError, int httpStatus) {
+        // No answer at all is the network or the server not answering; any refusal is the server's.
+        if (httpStatus != 0)
+            finishSync(false, UserMessage().serverError());
+        else if (classifyError(QVariant(), QNetworkReply::NetworkError(networkError), false)
+            == ErrorClass::ServerUnreachable)
+            finishSync(false, UserMessage().serverUnreachable());
+        else
+            finishSync(false, UserMessage().internetError());
     };
     request.interpret = [this, userId, sessionId, cursor](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {

@@ -20,6 +20,10 @@ public:
     Q_INVOKABLE QString smsCodeError() const { return tr("SMS kod xato"); }
     Q_INVOKABLE QString userBlocked() const { return tr("Foydalanuvchi bloklangan"); }
     Q_INVOKABLE QString internetError() const { return tr("Интернетга уланганмисиз? Текшириб кўринг."); }
+    Q_INVOKABLE QString serverUnreachable() const
+    {
+        return tr("Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг.");
+    }
     Q_INVOKABLE QString timeoutError() const { return tr("Интернетга уланганмисиз? Текшириб кўринг."); }
     Q_INVOKABLE QString passwordSent2Email() const { return tr("Kerakli ma'lumotlar email adresingizga jo'natildi"); }
     Q_INVOKABLE QString smsSent2Mobile() const { return tr("Mobil telefoningizga SMS yuborildi"); }

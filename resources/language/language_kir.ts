@@ -916,6 +916,10 @@
         <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
         <translation>Паролни тиклаш учун хабар кўрсатилган манзилга юборилди. Илтимос, электрон почтангизни текширинг</translation>
     </message>
+    <message>
+        <source>Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг.</source>
+        <translation>Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг.</translation>
+    </message>
 </context>
 <context>
     <name>PurchaseDialog</name>

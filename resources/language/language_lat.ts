@@ -916,6 +916,10 @@
         <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
         <translation>Parolni tiklash uchun xabar ko‘rsatilgan manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
     </message>
+    <message>
+        <source>Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг.</source>
+        <translation>Noshir serveri hozir javob bermayapti. Internet ishlayapti: birozdan so‘ng qayta urinib ko‘ring.</translation>
+    </message>
 </context>
 <context>
     <name>PurchaseDialog</name>

@@ -124,6 +124,7 @@ ApplicationWindow {
         function onClientError() { messageBox.warning(userMessage.clientError()) }
         function onServerError() { messageBox.warning(userMessage.serverError()) }
         function onInternetError() { messageBox.warning(userMessage.internetError()) }
+        function onServerUnreachable() { messageBox.warning(userMessage.serverUnreachable()) }
         function onTimeoutError() { messageBox.warning(userMessage.timeoutError()) }
         function onUserBlocked() { messageBox.warning(userMessage.userBlocked()) }
         function onUnknownError() { messageBox.warning(userMessage.clientError()) }

@@ -22,7 +22,8 @@ struct ErrorClassSpies
             { "serverError", std::make_shared<QSignalSpy>(manager, &NetworkManager::serverError) },
             { "unknownError", std::make_shared<QSignalSpy>(manager, &NetworkManager::unknownError) },
             { "timeoutError", std::make_shared<QSignalSpy>(manager, &NetworkManager::timeoutError) },
-            { "internetError", std::make_shared<QSignalSpy>(manager, &NetworkManager::internetError) } }
+            { "internetError", std::make_shared<QSignalSpy>(manager, &NetworkManager::internetError) },
+            { "serverUnreachable", std::make_shared<QSignalSpy>(manager, &NetworkManager::serverUnreachable) } }
     {
     }
     // The classes raised so far, one name per signal.

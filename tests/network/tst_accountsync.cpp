@@ -216,7 +216,8 @@ private slots:
         QVERIFY(m_office->store->setNote(user, 5, 1, QStringLiteral("сервер йўқ эди")));
         QString reason;
         QVERIFY(!m_office->sync(&reason));
-        QCOMPARE(reason, UserMessage().internetError());
+        // The network works here: the server is what does not answer.
+        QCOMPARE(reason, UserMessage().serverUnreachable());
         QCOMPARE(m_office->store->pendingCount(user), 1);
         serveAgain();
         for (int wait : { 0, 1, 3, 8 }) {

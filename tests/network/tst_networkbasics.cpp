@@ -31,8 +31,11 @@ private slots:
         QTest::addColumn<bool>("timedOut");
         QTest::addColumn<ErrorClass>("expected");
         QTest::addRow("unknown host") << int(QNetworkReply::HostNotFoundError) << false << ErrorClass::Internet;
-        QTest::addRow("transport time-out") << int(QNetworkReply::TimeoutError) << false << ErrorClass::Internet;
-        QTest::addRow("refused") << int(QNetworkReply::ConnectionRefusedError) << false << ErrorClass::Internet;
+        // The server's name was found: the network works, the server does not answer.
+        QTest::addRow("transport time-out")
+            << int(QNetworkReply::TimeoutError) << false << ErrorClass::ServerUnreachable;
+        QTest::addRow("refused") << int(QNetworkReply::ConnectionRefusedError) << false
+                                 << ErrorClass::ServerUnreachable;
         QTest::addRow("session failed") << int(QNetworkReply::NetworkSessionFailedError) << false
                                         << ErrorClass::Internet;
         QTest::addRow("certificate") << int(QNetworkReply::SslHandshakeFailedError) << false << ErrorClass::Internet;

@@ -206,7 +206,8 @@ private slots:
         QCOMPARE(failed.count(), 0);
     }
 
-    void unreachableServerIsAnInternetError()
+    // The network works (the address is known) but the server refuses: said as such, not as no network.
+    void unreachableServerIsSaidAsSuch()
     {
         // A port that was free a moment ago: the connection is refused.
         QUrl closed = m_server->url();
@@ -217,7 +218,7 @@ private slots:
         m_manager->requestUserLogin(QStringLiteral("a@b.uz"), QStringLiteral("x"));
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.takeFirst().at(0).toBool(), false);
-        QCOMPARE(classes.raised(), QStringList { QStringLiteral("internetError") });
+        QCOMPARE(classes.raised(), QStringList { QStringLiteral("serverUnreachable") });
     }
 
     void badLoginAnswerKeepsProfile_data()

@@ -248,7 +248,7 @@ private slots:
             { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
             { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } });
         QVERIFY(finishes(registered, false));
-        QCOMPARE(classes.raised(), QStringList { QStringLiteral("internetError") });
+        QCOMPARE(classes.raised(), QStringList { QStringLiteral("serverUnreachable") });
     }
 
     void emailRegistration()

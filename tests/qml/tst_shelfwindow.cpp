@@ -794,7 +794,9 @@ private slots:
         m_server.stop();
         m_manager->library().requestPopupBookList();
         waitForPage("booksPage");
-        QCOMPARE(takeMessage(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
+        // The network works, the publisher's server is gone: said as such.
+        QCOMPARE(takeMessage(),
+            QStringLiteral("Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг."));
         QTRY_VERIFY(!item("booksPage")->property("loading").toBool());
         QCOMPARE(m_manager->bookModel().rowCount(), 4);
         click(item("booksClose"));

@@ -66,6 +66,7 @@ Rectangle {
         target: manager
         // A transport failure is told by the window; the stored values stay.
         function onInternetError() { page.busy = false }
+        function onServerUnreachable() { page.busy = false }
         function onTimeoutError() { page.busy = false }
         function onServerError() { page.busy = false }
     }
