@@ -147,7 +147,7 @@ namespace {
             const bool vp8l = bytes.startsWith(pos, "VP8L", 4);
             const quint32 length = bytes.littleEndian32(pos + 4);
             if (vp8 || vp8l) {
-                const Header frame = readWebPFrame(bytes, vp8l, pos + 8, length);
+                Header frame = readWebPFrame(bytes, vp8l, pos + 8, length);
                 if (!frame.ok() || !extended)
                     return frame;
                 // A still picture's frame fills its canvas; a decoder would refuse any other.

@@ -51,7 +51,9 @@ void NetworkManager::requestNews()
             lDebugIn(networkManagerLog, answer.logContext) << "No news";
             return true;
         }
-        for (const QJsonValue& value : news.toArray()) {
+        // A const array: iterating a temporary one would copy it (detach) first.
+        const QJsonArray items = news.toArray();
+        for (const QJsonValue& value : items) {
             const QVariantMap element = value.toObject().toVariantMap();
             NewsItem item;
             item.setId(element.value(QStringLiteral("id")).toUInt());

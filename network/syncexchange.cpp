@@ -126,12 +126,15 @@ bool readAnswer(const QJsonObject& root, qint64 cursor, SyncAnswer& answer, QStr
         error = QStringLiteral("the answer lists no applied changes or items");
         return false;
     }
-    if (applied.toArray().size() > maxChanges || items.toArray().size() > maxItems) {
+    // Const arrays: iterating a temporary one would copy it (detach) first.
+    const QJsonArray appliedList = applied.toArray();
+    const QJsonArray itemList = items.toArray();
+    if (appliedList.size() > maxChanges || itemList.size() > maxItems) {
         error = QStringLiteral("the answer lists more than it may");
         return false;
     }
     SyncAnswer read;
-    for (const QJsonValue& id : applied.toArray()) {
+    for (const QJsonValue& id : appliedList) {
         if (!id.isString() || id.toString().isEmpty() || id.toString().size() > 64) {
             error = QStringLiteral("an applied change has no id");
             return false;
@@ -139,7 +142,7 @@ bool readAnswer(const QJsonObject& root, qint64 cursor, SyncAnswer& answer, QStr
         read.applied.append(id.toString());
     }
     qint64 highest = cursor;
-    for (const QJsonValue& value : items.toArray()) {
+    for (const QJsonValue& value : itemList) {
         SyncItem item;
         if (!readItem(value, cursor, item, error))
             return false;

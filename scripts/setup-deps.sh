@@ -15,7 +15,7 @@ packages=(
     qml-module-qtquick-layouts qml-module-qtquick-templates2 qml-module-qtgraphicaleffects
     qml-module-qttest qml-module-qt-labs-settings qml-module-qtqml-models2
     libquazip1-qt5-dev libbz2-dev libcjson-dev libarchive-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev clang-tidy clang-tools
     libcpp-httplib-dev libboost-dev libsodium-dev libsqlite3-dev nlohmann-json3-dev
     hunspell-uz fonts-hosny-amiri fonts-sil-scheherazade
     xvfb xauth imagemagick xdotool 7zip bsdiff

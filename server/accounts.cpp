@@ -179,7 +179,7 @@ Outcome Accounts::sendCode(
         if (sends > m_policy.maxSendsPerHour)
             return wait("Juda ko'p SMS so'raldi, keyinroq urinib ko'ring", previous.sentAt + 3600, now);
     }
-    const Outcome reserved = reserveSms(address, now);
+    Outcome reserved = reserveSms(address, now);
     if (reserved.errcode != errcode::ok || reserved.storageFailed)
         return reserved;
     // Only a hash of the code is kept; the code itself goes out in the SMS.
@@ -290,7 +290,7 @@ Outcome Accounts::resendCode(const std::string& username, const std::string& pur
 {
     if (username.empty())
         return answer(errcode::missingFields, "Hamma maydonlarni to'ldiring");
-    const Outcome nothing = answer(errcode::nothingToConfirm, "Tasdiqlanadigan so'rov yo'q");
+    Outcome nothing = answer(errcode::nothingToConfirm, "Tasdiqlanadigan so'rov yo'q");
     const std::string kind = purpose.empty() ? registrationPurpose : purpose;
     if (kind != registrationPurpose && kind != recoveryPurpose)
         return nothing;

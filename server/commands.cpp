@@ -238,6 +238,7 @@ int serveCommand(const Options& options, const std::string&, std::ostream& out, 
     const bool ok = server.run();
     finished = true;
     // Wakes the stopper if no signal did (the signal stays blocked, so it only ends the wait).
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): SIGTERM is blocked; it ends sigwait, not the process
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     return ok ? 0 : 1;

@@ -86,7 +86,7 @@ std::string findBookTool(const DemoOptions& options)
         return options.bookTool;
     const auto slash = options.selfPath.find_last_of('/');
     if (slash != std::string::npos) {
-        const std::string beside = options.selfPath.substr(0, slash + 1) + "ravsal-book";
+        std::string beside = options.selfPath.substr(0, slash + 1) + "ravsal-book";
         if (executable(beside))
             return beside;
     }
@@ -101,6 +101,7 @@ std::string findBookTool(const DemoOptions& options)
 bool runTool(const std::vector<std::string>& arguments, std::string& error)
 {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

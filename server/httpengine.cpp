@@ -303,7 +303,7 @@ struct Engine::State
 {
     State(const Router& r, Limits l, Hooks h)
         : router(r)
-        , limits(std::move(l))
+        , limits(l)
         , hooks(std::move(h))
     {
     }
@@ -1083,7 +1083,7 @@ void Engine::State::onAccept(const error_code& ec, tcp::socket socket)
 }
 
 Engine::Engine(const Router& router, Limits limits, Hooks hooks)
-    : m_state(std::make_shared<State>(router, std::move(limits), std::move(hooks)))
+    : m_state(std::make_shared<State>(router, limits, std::move(hooks)))
 {
 }
 

@@ -64,8 +64,8 @@ namespace {
             stream.set_verify_mode(net::ssl::verify_peer);
             stream.set_verify_callback(net::ssl::host_name_verification(host));
             beast::get_lowest_layer(stream).expires_after(request.connectTimeout);
-            resolver.async_resolve(
-                host, port, [self = shared_from_this()](const error_code& ec, tcp::resolver::results_type found) {
+            resolver.async_resolve(host, port,
+                [self = shared_from_this()](const error_code& ec, const tcp::resolver::results_type& found) {
                     if (ec)
                         return self->fail("cannot find " + self->host, ec);
                     beast::get_lowest_layer(self->stream)

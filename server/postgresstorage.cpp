@@ -137,6 +137,7 @@ public:
             m_prepared.insert(sql);
         }
         std::vector<const char*> values;
+        values.reserve(parameters.size());
         for (const auto& parameter : parameters)
             values.push_back(parameter.c_str());
         return Rows(PQexecPrepared(m_conn, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0));

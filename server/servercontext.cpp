@@ -39,7 +39,7 @@ namespace {
 
     Handler guarded(Fields fields, Handler handler)
     {
-        return [fields, handler](const Request& request, Response& response) {
+        return [fields, handler = std::move(handler)](const Request& request, Response& response) {
             // A copy with its fields read; it lives as long as the call.
             Request withFields = request;
             withFields.params = readFields(request, fields == Fields::Form);
@@ -52,7 +52,7 @@ namespace {
 
     Handler guarded(Fields fields, Failure failure, Handler handler)
     {
-        return guarded(fields, [failure, handler](const Request& request, Response& response) {
+        return guarded(fields, [failure, handler = std::move(handler)](const Request& request, Response& response) {
             try {
                 handler(request, response);
             } catch (const StorageFailed&) {

@@ -74,6 +74,7 @@ Child start(std::vector<std::string> arguments)
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -122,7 +123,10 @@ int freePort()
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return 0;
+    }
     socklen_t size = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     ::close(fd);
@@ -199,7 +203,7 @@ public:
     {
     }
 
-    void open(std::function<void(bool)> done)
+    void open(const std::function<void(bool)>& done)
     {
         auto& socket = beast::get_lowest_layer(m_stream).socket();
         error_code ec;
@@ -220,7 +224,7 @@ public:
     }
 
     // Sends the bytes and reads the answer: its status (0 on failure) and body size.
-    void exchange(std::string bytes, std::function<void(int, uint64_t)> done)
+    void exchange(std::string bytes, const std::function<void(int, uint64_t)>& done)
     {
         m_out = std::move(bytes);
         m_reader.emplace();
@@ -236,7 +240,7 @@ public:
         });
     }
 
-    void write(std::string bytes, std::function<void(bool)> done)
+    void write(std::string bytes, const std::function<void(bool)>& done)
     {
         m_out = std::move(bytes);
         beast::get_lowest_layer(m_stream).expires_never();
@@ -247,7 +251,7 @@ public:
     const std::string& from() const { return m_from; }
 
     // Reads an answer while other writes go on (the flood); its status, 0 when none.
-    void readAnswer(std::function<void(int)> done)
+    void readAnswer(const std::function<void(int)>& done)
     {
         m_reader.emplace();
         bhttp::async_read_header(m_stream, m_buffer, *m_reader,
@@ -304,7 +308,7 @@ Latencies bookList(net::ssl::context& tls, int port, int clients, int total, dou
     std::mt19937 random(7);
     std::vector<std::shared_ptr<net::steady_timer>> timers;
     std::function<void(std::shared_ptr<Client>, std::shared_ptr<net::steady_timer>)> next;
-    next = [&](std::shared_ptr<Client> client, std::shared_ptr<net::steady_timer> timer) {
+    next = [&](const std::shared_ptr<Client>& client, const std::shared_ptr<net::steady_timer>& timer) {
         if (started >= total || Clock::now() >= deadline)
             return client->close();
         ++started;
@@ -463,7 +467,7 @@ struct SlowCrowd
             });
         });
     }
-    void drip(int n, std::shared_ptr<Client> client, std::shared_ptr<net::steady_timer> timer)
+    void drip(int n, const std::shared_ptr<Client>& client, const std::shared_ptr<net::steady_timer>& timer)
     {
         timer->expires_after(every);
         timer->async_wait([this, n, client, timer](const error_code&) {
@@ -476,7 +480,7 @@ struct SlowCrowd
             });
         });
     }
-    void lost(int n, std::shared_ptr<Client> client)
+    void lost(int n, const std::shared_ptr<Client>& client)
     {
         client->close();
         --open;

@@ -51,6 +51,7 @@ Measure runMeasured(const std::vector<std::string>& command, const std::string& 
     std::vector<std::string> arguments = { UPDATER_BENCH_APPLY, "--measure", report };
     arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

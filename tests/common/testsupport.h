@@ -16,7 +16,7 @@ namespace TestSupport {
 inline QString freshAppDataLocation()
 {
     QStandardPaths::setTestModeEnabled(true);
-    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(location).removeRecursively();
     return location;
 }

@@ -100,6 +100,7 @@ TEST_F(Catalogue, concurrentDownloadsOfOneBookAreAllWhole)
     const std::string session = registerEmail("ali@example.uz", "secret1");
     std::atomic<int> whole { 0 };
     std::vector<std::thread> downloads;
+    downloads.reserve(12);
     for (int i = 0; i < 12; ++i) {
         downloads.emplace_back([&] {
             const auto result = download(session, id);

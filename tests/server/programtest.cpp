@@ -22,7 +22,7 @@ using testing_support::ServedFolder;
 std::string run(const std::vector<std::string>& arguments, int* exitCode)
 {
     Program program(arguments);
-    const std::string output = program.read();
+    std::string output = program.read();
     *exitCode = program.wait();
     return output;
 }

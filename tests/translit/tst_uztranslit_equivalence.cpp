@@ -105,14 +105,14 @@ void TestUzTranslitEquivalence::initTestCase()
 
 QString TestUzTranslitEquivalence::toLatin(Differences& d, const QString& cyrillic)
 {
-    const QString expected = reference::cyr2Lat(cyrillic);
+    QString expected = reference::cyr2Lat(cyrillic);
     d.check("Cyrillic to Latin", cyrillic, m_cyr2Lat.transliterate(cyrillic), expected);
     return expected;
 }
 
 QString TestUzTranslitEquivalence::toCyrillic(Differences& d, const QString& latin)
 {
-    const QString expected = reference::lat2Cyr(latin);
+    QString expected = reference::lat2Cyr(latin);
     d.check("Latin to Cyrillic", latin, m_lat2Cyr.transliterate(latin), expected);
     return expected;
 }

@@ -150,6 +150,7 @@ namespace {
     std::vector<char*> argv(const std::vector<std::string>& arguments)
     {
         std::vector<char*> list;
+        list.reserve(arguments.size() + 1);
         for (const std::string& a : arguments)
             list.push_back(const_cast<char*>(a.c_str()));
         list.push_back(nullptr);

@@ -55,7 +55,9 @@ bool readObjects(const QJsonValue& v, const QString& where, QList<QJsonObject>& 
         return false;
     }
     int i = 0;
-    for (const QJsonValue& element : v.toArray()) {
+    // A const array: iterating a temporary one would copy it (detach) first.
+    const QJsonArray elements = v.toArray();
+    for (const QJsonValue& element : elements) {
         if (!element.isObject()) {
             error = tr("%1[%2] must be an object").arg(where).arg(i);
             return false;
