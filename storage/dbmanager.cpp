@@ -1,6 +1,6 @@
 #include "dbmanager.h"
 #include "accountsyncstore.h"
-#include "dbmutexes.h"
+#include "databasefiles.h"
 #include "encryptedconnection.h"
 #include "logmacros.h"
 #include "paths.h"
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -67,10 +66,12 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
         lCritical(dbManagerLog) << QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)") << ";"
                                 << opened.error << ";" << opened.statement;
     if (opened.ok()) {
-        // The journal is emptied at each commit rather than deleted: removing a file
-        // costs every write (a sync page among them) as much as the write itself.
+        // A write-ahead log: the window's and the network thread's connections
+        // read while the other writes, and writers wait for each other inside
+        // SQLite (the busy time-out). A commit appends to the log instead of
+        // writing a journal and the file: a sync page costs one write.
         QSqlQuery journal(connection);
-        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE")))
+        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
             lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
     }
     lDebug(dbManagerLog) << "database:" << path;
@@ -98,7 +99,6 @@ void DbManager::initDb()
 
 bool DbManager::isDamagedFile()
 {
-    QMutexLocker lock(&appDbMutex);
     if (!m_db.isOpen() || QFileInfo(m_db.databaseName()).size() == 0)
         return false;
     QSqlQuery query(m_db);
@@ -116,17 +116,19 @@ QString DbManager::setAsideDamagedFile()
 {
     const QString path = m_db.databaseName();
     const QString name = m_db.connectionName();
+    // Kept as they are: closing would otherwise move the log into the damaged file.
+    if (auto* driver = qobject_cast<SqlCipherDriver*>(m_db.driver()))
+        driver->leaveLogOnClose();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
     const QString kept
         = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    bool moved = QFile::rename(path, kept);
-    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFile::exists(companion))
-            QFile::rename(companion, kept + QLatin1String(suffix));
-    }
+    // The journal and log go with it: a log left beside the fresh file would be applied to it.
+    QString error;
+    const bool moved = DatabaseFiles::setAside(path, kept, error);
+    if (!error.isEmpty())
+        lWarning(dbManagerLog) << error;
     if (!moved)
         lCritical(dbManagerLog) << "The damaged application database could not be set aside:" << path;
     else
@@ -330,16 +332,20 @@ QString DbManager::migrationCopyPath() const
 void DbManager::migrate()
 {
     lDebug(dbManagerLog) << "Migration [BEGIN]";
-    QMutexLocker lock(&appDbMutex);
     const QJsonArray versions = loadMigrations().array();
     const int first = firstVersionToApply(versions);
 
     // Keep the file as it was until every version is in. A copy left by an
-    // earlier failed run is older and stays.
+    // earlier failed run is older and stays. The log is moved into the file
+    // first, so that the copy is the whole database.
     const QString copy = migrationCopyPath();
     const bool existingFile = QFileInfo(m_db.databaseName()).size() > 0;
-    if (first < versions.size() && existingFile && !QFile::exists(copy) && !QFile::copy(m_db.databaseName(), copy))
-        lWarning(dbManagerLog) << "Could not keep a copy of the database at" << copy;
+    QString copyError;
+    if (first < versions.size() && existingFile && !QFile::exists(copy)) {
+        DatabaseFiles::checkpoint(m_db);
+        if (!DatabaseFiles::copy(m_db.databaseName(), copy, copyError))
+            lWarning(dbManagerLog) << "Could not keep a copy of the database at" << copy;
+    }
 
     int lastGood = first - 1;
     bool complete = true;
@@ -355,7 +361,7 @@ void DbManager::migrate()
         lastGood = i;
     }
     if (complete && QFile::exists(copy))
-        QFile::remove(copy);
+        DatabaseFiles::remove(copy, copyError);
     lDebug(dbManagerLog) << "Migration [END]";
 }
 
@@ -363,7 +369,6 @@ void DbManager::migrate()
 
 bool DbManager::run(const Statement& statement, const Binder& bind, const Reader& read, const QString& idList)
 {
-    QMutexLocker lock(&appDbMutex);
     QSqlQuery query(m_db);
     if (statement.transaction)
         m_db.transaction();

@@ -86,6 +86,14 @@ int recordedVersion(QSqlDatabase& book)
 
 bool build(QSqlDatabase& book)
 {
+    // The index is a book's only write, and from the first one on the book
+    // keeps a write-ahead log: its readers (the window, the search across
+    // books) read on while it is written and committed.
+    {
+        QSqlQuery journal(book);
+        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            lDebug(dbBookManagerLog) << "journal mode unchanged:" << journal.lastError().text();
+    }
     // The write lock first, then a second look: another connection (the window
     // and the search across books may open the same book at once) may have
     // built the index while this one waited, and then nothing is left to do.
