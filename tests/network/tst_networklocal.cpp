@@ -634,8 +634,10 @@ private slots:
     }
 
     // While the index is built the network thread is free: a request sent then
-    // is answered before the install ends. (The build is held at its write lock
-    // by a connection of the test's, taken as the build starts.)
+    // is answered before the install ends. The same book asked for meanwhile is
+    // downloaded once the install has ended, not into the file being built.
+    // (The build is held at its write lock by a connection of the test's, taken
+    // as the build starts.)
     void aRequestIsAnsweredWhileTheIndexIsBuilt()
     {
         signIn();
@@ -646,7 +648,10 @@ private slots:
         m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
         m_server->set(QStringLiteral("/newapi/news/latest"), 200, QByteArray(R"({"data":[]})"));
         std::unique_ptr<BookConnection> holder;
+        bool held = false;
         connect(m_manager.get(), &NetworkManager::bookPreparing, this, [&] {
+            if (std::exchange(held, true))
+                return;
             holder = std::make_unique<BookConnection>(downloadFile(), newKey);
             QVERIFY(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
         });
@@ -660,10 +665,25 @@ private slots:
         QVERIFY(news.wait(10000));
         QCOMPARE(finished.count(), 0);
         QVERIFY(bookFinds(QStringLiteral("қадимги")));
+        const auto downloads = [this] {
+            int count = 0;
+            for (const QByteArray& request : m_server->requests())
+                count += request.startsWith("POST /newapi/site/downloadmedia") ? 1 : 0;
+            return count;
+        };
+        const int before = downloads();
+        const qint64 size = QFileInfo(downloadFile()).size();
+        m_manager->requestMediaDownload(bookId);
+        QTest::qWait(200);
+        QCOMPARE(downloads(), before);
+        QCOMPARE(QFileInfo(downloadFile()).size(), size);
         QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
         holder.reset();
-        QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(finished.at(1).at(0).toBool(), true);
+        QCOMPARE(preparing.count(), 2);
+        QCOMPARE(downloads(), before + 1);
         QVERIFY(bookFinds(QStringLiteral("янги")));
         disconnect(m_manager.get(), nullptr, this, nullptr);
     }
