@@ -39,6 +39,12 @@ const QStringList& companionSuffixes()
 bool checkpoint(QSqlDatabase& connection)
 {
     QSqlQuery query(connection);
+    // A connection that has switched to the log and read nothing since has not
+    // opened the log yet, and SQLite's checkpoint then fails ("database table
+    // is locked"): one read opens it.
+    if (!query.exec(QStringLiteral("PRAGMA schema_version")))
+        return false;
+    query.finish();
     // One row: busy (1 when a reader kept the log from being emptied), log frames, frames moved.
     if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next())
         return false;
