@@ -651,14 +651,15 @@ private slots:
 
     // A downloaded book's index is built before the book is put in place, on a
     // connection of its own. The window is in the middle of a read of the book
-    // being replaced, and that file's index pages are still in its write-ahead
-    // log: the install does not wait for the read, the read goes on in the old
-    // file, and the book then reads as the new file, untouched by the old log.
+    // being replaced, and pages of that file are still in its write-ahead log:
+    // the install does not wait for the read, the read goes on in the old file,
+    // and the book then reads as the new file, untouched by the old log.
     void anInstallDoesNotWaitForTheWindowsRead()
     {
         install(9, fixture(3));
         DbBookManager window;
-        QVERIFY(window.setDbName(9, key)); // builds the old file's index
+        QVERIFY(window.setDbName(9, key)); // builds the old file's index; from then on it keeps a log
+        QVERIFY(window.insertFtsTable(999, QStringLiteral("қўшимча"), QString()));
         QVERIFY(QFile(bookFilePath(9) + QStringLiteral("-wal")).size() > 0);
         BookFixture::OpenRead windowRead(bookFilePath(9), key, QStringLiteral("SELECT id FROM ravsal_hadith"));
         QVERIFY(windowRead.started());
