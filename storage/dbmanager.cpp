@@ -56,6 +56,7 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     QDir(data).mkdir(QStringLiteral("db"));
 
     const QString path = QStringLiteral("%1%2/%3").arg(data, QStringLiteral("db"), fileName);
+    const bool existing = QFileInfo(path).size() > 0;
     connection = addEncryptedConnection(path);
     const EncryptedOpen opened = openEncrypted(connection, QByteArray(appDbKey));
     if (opened.failed == EncryptedOpen::Step::Open) {
@@ -65,18 +66,31 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     if (opened.failed == EncryptedOpen::Step::Key)
         lCritical(dbManagerLog) << QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)") << ";"
                                 << opened.error << ";" << opened.statement;
-    if (opened.ok()) {
-        // A write-ahead log: the window's and the network thread's connections
-        // read while the other writes, and writers wait for each other inside
-        // SQLite (the busy time-out). A commit appends to the log instead of
-        // writing a journal and the file: a sync page costs one write.
-        QSqlQuery journal(connection);
-        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-            lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
-    }
+    if (opened.ok())
+        chooseJournal(connection, existing);
     lDebug(dbManagerLog) << "database:" << path;
     lDebug(dbManagerLog) << "open DB [END]";
     return true;
+}
+
+void DbManager::chooseJournal(QSqlDatabase& connection, bool existing)
+{
+    // A write-ahead log: the window's and the network thread's connections read
+    // while the other writes, and writers wait for each other inside SQLite (the
+    // busy time-out). A commit appends to the log instead of writing a journal
+    // and the file: a sync page costs one write. A new file has it from the
+    // start; a file of a version before is switched by initDb once it has passed
+    // its check (the switch writes the file, and a damaged one is set aside as it
+    // was). Until then its journal is emptied at each commit rather than deleted.
+    QSqlQuery journal(connection);
+    bool logged = !existing;
+    if (existing && journal.exec(QStringLiteral("PRAGMA journal_mode")) && journal.next())
+        logged = journal.value(0).toString() == QLatin1String("wal");
+    journal.finish();
+    const QString statement
+        = logged ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=TRUNCATE");
+    if (!journal.exec(statement))
+        lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
 }
 
 void DbManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
@@ -93,6 +107,8 @@ void DbManager::initDb()
     lDebug(dbManagerLog) << "Init DB [BEGIN]";
     if (isDamagedFile())
         m_setAsidePath = setAsideDamagedFile();
+    else if (m_db.isOpen())
+        chooseJournal(m_db, false);
     migrate();
     lDebug(dbManagerLog) << "Init DB [END]";
 }

@@ -120,6 +120,9 @@ public:
 
 private:
     bool openDb(QSqlDatabase& connection, const QString& fileName);
+    // The write-ahead log for a new file (existing false) or one that has it
+    // already; an existing file in another mode keeps a truncated journal.
+    void chooseJournal(QSqlDatabase& connection, bool existing);
 
     // Migration steps: each version runs in one transaction and records its
     // number only when all its statements succeeded.

@@ -492,6 +492,54 @@ private slots:
         QCOMPARE(check.value(1).value(0).toString(), QStringLiteral("ok"));
     }
 
+    // A file of a version before has a rollback journal. Sound, it switches to
+    // the write-ahead log at the start's check; damaged, it is set aside byte
+    // for byte: the switch, a write, never reaches it.
+    void aFileOfAVersionBeforeSwitchesToTheLogOnlyWhenSound_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addRow("sound") << false;
+        QTest::addRow("damaged page") << true;
+    }
+
+    void aFileOfAVersionBeforeSwitchesToTheLogOnlyWhenSound()
+    {
+        QFETCH(bool, damaged);
+        const QString path = appDbPath();
+        {
+            DbManager db;
+            db.initDb();
+            for (uint id = 1; id <= 40; ++id) {
+                NewsItem item;
+                item.setId(id);
+                item.setContent(QStringLiteral("матн ").repeated(200));
+                QVERIFY(db.saveNews(item));
+            }
+            QList<QSqlRecord> rows;
+            QVERIFY(db.execQuerySync(rows, QStringLiteral("PRAGMA journal_mode=TRUNCATE")));
+        }
+        if (damaged) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 2 * 4096));
+            file.write(QByteArray(4096, '\x33'));
+        }
+        const QByteArray before = fileHash(path);
+        const auto journalMode = [](DbManager& db) {
+            QList<QSqlRecord> rows;
+            db.execQuerySync(rows, QStringLiteral("PRAGMA journal_mode"));
+            return rows.value(1).value(0).toString();
+        };
+        DbManager db;
+        QCOMPARE(journalMode(db), QStringLiteral("truncate"));
+        QCOMPARE(fileHash(path), before);
+        db.initDb();
+        QCOMPARE(journalMode(db), QStringLiteral("wal"));
+        QCOMPARE(db.setAsidePath().isEmpty(), !damaged);
+        if (damaged)
+            QCOMPARE(fileHash(db.setAsidePath()), before);
+    }
+
     // The copy kept during a migration is the whole database, also when the
     // last changes are still in the log (another connection is open).
     void theKeptCopyHoldsThePagesOfTheLog()
