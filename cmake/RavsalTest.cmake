@@ -7,7 +7,7 @@
 set(RAVSAL_SANITIZER_TESTS
     # storage
     tst_sqlcipherdriver tst_sqlmap tst_migration tst_dbmanager tst_dbbookmanager tst_dbintromanager
-    tst_hadithaddress tst_searchscope tst_accountsyncstore
+    tst_hadithaddress tst_searchscope tst_accountsyncstore tst_databasefiles
     # network
     tst_networkbasics tst_networkworker tst_networklocal tst_publisher tst_coverimage tst_hostileserver
     tst_syncexchange tst_accountsync

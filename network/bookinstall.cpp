@@ -1,25 +1,12 @@
 #include "bookinstall.h"
+#include "databasefiles.h"
 #include "dbbookmanager.h"
 #include "dbmanager.h"
 #include "paths.h"
 
-#include <QFile>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
 namespace BookInstall {
-
-namespace {
-    std::filesystem::path nativePath(const QString& path)
-    {
-#ifdef Q_OS_WIN
-        return std::filesystem::path(path.toStdWString());
-#else
-        return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-    }
-}
 
 bool isWellFormedKey(const QByteArray& key)
 {
@@ -33,36 +20,37 @@ bool isWellFormedKey(const QByteArray& key)
     return true;
 }
 
-bool replaceFile(const QString& from, const QString& to, QString& error)
-{
-    // rename(2), and MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows: one step.
-    std::error_code code;
-    std::filesystem::rename(nativePath(from), nativePath(to), code);
-    if (code)
-        error = QString::fromStdString(code.message());
-    return !code;
-}
-
-bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 version, QString& error)
+bool prepare(quint32 bookId, const QByteArray& key, QString& error)
 {
     const QString temporary = bookDownloadPath(bookId);
-    const QString target = bookFilePath(bookId);
     if (!isWellFormedKey(key)) {
         error = QStringLiteral("The key of the download is not 64 hexadecimal digits");
         return false;
     }
-    {
-        // Opening builds the search index, in the new file before it is installed.
-        // Nothing else reads that file yet: the build takes a lock of its own, so
-        // the window's reads of the open book never wait the second it lasts.
-        DbBookManager check;
-        check.useLockOfItsOwn();
-        if (!check.openFile(temporary, key)) {
-            error = QStringLiteral("The downloaded book does not open with its key");
-            return false;
-        }
-        check.close();
+    // A log left by an earlier download that broke off would be applied to this file.
+    if (!DatabaseFiles::remove(temporary, error, false))
+        return false;
+    DbBookManager check;
+    // Opening builds the search index, in the new file before it is installed.
+    if (!check.openFile(temporary, key)) {
+        error = QStringLiteral("The downloaded book does not open with its key");
+        return false;
     }
+    if (check.searchIndexPending()) {
+        error = QStringLiteral("The search index of the downloaded book could not be built");
+        return false;
+    }
+    // Renamed into place, the file must hold everything itself.
+    if (!check.checkpoint()) {
+        error = QStringLiteral("The downloaded book's write-ahead log could not be moved into it");
+        return false;
+    }
+    check.close();
+    return true;
+}
+
+bool finish(DbManager& db, quint32 bookId, const QByteArray& key, quint32 version, QString& error)
+{
     const Book old = db.getBook(bookId);
     const auto restore = [&] {
         db.saveBookToken(bookId, old.token());
@@ -74,7 +62,7 @@ bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 versi
         return false;
     }
     QString renameError;
-    if (!replaceFile(temporary, target, renameError)) {
+    if (!DatabaseFiles::replace(bookDownloadPath(bookId), bookFilePath(bookId), renameError)) {
         error = QStringLiteral("Error in renaming old DB to new DB: %1").arg(renameError);
         restore();
         return false;
@@ -82,4 +70,38 @@ bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 versi
     return true;
 }
 
+bool install(DbManager& db, quint32 bookId, const QByteArray& key, quint32 version, QString& error)
+{
+    return prepare(bookId, key, error) && finish(db, bookId, key, version, error);
+}
+
 } // namespace BookInstall
+
+BookPreparation::BookPreparation(QObject* parent)
+    : QObject(parent)
+    , m_worker(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("bookPreparation"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+BookPreparation::~BookPreparation()
+{
+    m_thread.requestInterruption();
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void BookPreparation::prepare(quint32 bookId, const QByteArray& key)
+{
+    QThread* thread = &m_thread;
+    QMetaObject::invokeMethod(m_worker, [this, thread, bookId, key] {
+        if (thread->isInterruptionRequested())
+            return;
+        QString error;
+        const bool ok = BookInstall::prepare(bookId, key, error);
+        emit prepared(bookId, ok, error);
+    });
+}

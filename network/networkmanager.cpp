@@ -27,6 +27,7 @@ NetworkManager::NetworkManager(QObject* parent)
     , m_downloadAccessManager(new QNetworkAccessManager(this))
 {
     connect(&m_imageDownloader, &ImageDownloader::downloadImageFinished, this, &NetworkManager::downloadImageFinished);
+    connect(&m_bookPreparation, &BookPreparation::prepared, this, &NetworkManager::onBookPrepared);
 }
 
 // The access managers are children: they go with this object, on its thread.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "apirequest.h"
+#include "bookinstall.h"
 #include "dbmanager.h"
 #include "imagedownloader.h"
 #include "profile.h"
@@ -97,9 +98,14 @@ signals:
     void bookListFinished(bool success);
     void bookListFailed(const QString& error);
     void downloadImageFinished(uint bookId);
+    // The download's outcome, once its install has ended: the new book is in
+    // place with its key stored (true), or the old one is kept (false).
     void mediaDownloadRequestFinished(bool success);
     // The same outcome, naming the book it belongs to.
     void bookDownloadFinished(uint bookId, bool success);
+    // All of the book's bytes are in; its search index is being built before it
+    // is installed (a second or two for a full-size book; other requests go on).
+    void bookPreparing(uint bookId);
     void mediaDownloadRequestFailed(const QString& error);
     // 0..100, or -1 while the size of the book is not known.
     void mediaDownloadProgress(int percent);
@@ -182,6 +188,10 @@ private:
     // Stores the books of a book-list answer and fetches covers not yet stored.
     void storeBookList(const QJsonArray& list, const char* logContext);
     std::optional<bool> interpretSocialLoginState(const ApiAnswer& answer);
+    // A prepared download is installed, or a failed one given up; then the
+    // download's finished signals.
+    void onBookPrepared(quint32 bookId, bool prepared, const QString& error);
+    void endInstall(uint bookId, bool installed);
     void retrySocialLoginCheck();
 
     // One exchange of a sync; the next page follows from its answer.
@@ -199,6 +209,16 @@ private:
     DbManager m_dbManager;
     Profile m_profile;
     QFile m_downloadFile;
+    // Downloads whose index is being built, with the key and version to store;
+    // and books asked for again meanwhile, downloaded when their install ends.
+    struct PendingInstall
+    {
+        QByteArray key;
+        quint32 version = 0;
+    };
+    QHash<uint, PendingInstall> m_installs;
+    QList<uint> m_downloadsAfterInstall;
+    BookPreparation m_bookPreparation;
     QHash<int, QNetworkReply*> m_activeRequests;
     // The description of every request whose answer is still to come.
     QHash<QNetworkReply*, ApiRequest> m_pending;

@@ -1,6 +1,7 @@
 // The book list with its covers, and the book download streamed into
 // "<id>.dbtmp" and installed.
 #include "bookinstall.h"
+#include "databasefiles.h"
 #include "logmacros.h"
 #include "networklogging.h"
 #include "networkmanager.h"
@@ -98,6 +99,14 @@ void NetworkManager::requestMediaDownload(uint mediaId)
         lCritical(networkManagerLog) << "Error on getting session id";
         return;
     }
+    // The file of a download whose index is being built is not written again
+    // before its install has ended.
+    if (m_installs.contains(mediaId)) {
+        lInfo(networkManagerLog) << "book" << mediaId << "is downloaded again once its install has ended";
+        if (!m_downloadsAfterInstall.contains(mediaId))
+            m_downloadsAfterInstall << mediaId;
+        return;
+    }
     const Book book = m_dbManager.getBook(mediaId);
     QUrlQuery fields;
     fields.addQueryItem(QStringLiteral("sessionID"), profile.sessionId());
@@ -114,6 +123,10 @@ void NetworkManager::requestMediaDownload(uint mediaId)
 
     if (m_downloadFile.isOpen())
         m_downloadFile.close();
+    // No log of an earlier download that broke off may stay beside the new file.
+    QString stale;
+    if (!DatabaseFiles::remove(bookDownloadPath(mediaId), stale, false))
+        lWarning(networkManagerLog) << "A log of an earlier download could not be removed:" << stale;
     m_downloadFile.setFileName(bookDownloadPath(mediaId));
     if (!m_downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
@@ -177,30 +190,55 @@ void NetworkManager::onDownloadMediaFinished()
         m_downloadFile.flush();
         m_downloadFile.close();
     }
-    bool outcome = false;
+    bool preparing = false;
     const uint bookId = reply ? reply->property("id").toUInt() : 0;
     if (reply && reply->error() == QNetworkReply::NoError && reply->hasRawHeader("DBToken")) {
-        const quint32 version = reply->property("lastDbVersion").toUInt();
         const QByteArray key = reply->rawHeader("DBToken");
-        QString error;
-        outcome = BookInstall::install(m_dbManager, bookId, key, version, error);
-        if (outcome) {
-            // Kept with the account at once, not only at sign-out: a crash loses no key.
-            m_dbManager.setBookDownloadStatus(bookId, true);
-            m_dbManager.keepSignedInAccountBooks();
-        }
-        if (!outcome) {
-            lCritical(networkManagerLog) << error;
+        if (!BookInstall::isWellFormedKey(key)) {
+            lCritical(networkManagerLog) << QStringLiteral("The key of the download is not 64 hexadecimal digits");
             emit mediaDownloadRequestFailed(UserMessage().clientError());
+        } else {
+            // The index is built on a thread of its own; this one answers other
+            // requests meanwhile, and the download ends when the install has.
+            m_installs.insert(bookId, PendingInstall { key, reply->property("lastDbVersion").toUInt() });
+            lInfo(networkManagerLog) << "book" << bookId << "is in; its search index is built before it is installed";
+            emit bookPreparing(bookId);
+            m_bookPreparation.prepare(bookId, key);
+            preparing = true;
         }
     }
+    release(reply);
+    if (!preparing)
+        endInstall(bookId, false);
+}
+
+void NetworkManager::onBookPrepared(quint32 bookId, bool prepared, const QString& error)
+{
+    const PendingInstall pending = m_installs.take(bookId);
+    QString failure = error;
+    const bool outcome = prepared && BookInstall::finish(m_dbManager, bookId, pending.key, pending.version, failure);
+    if (outcome) {
+        // Kept with the account at once, not only at sign-out: a crash loses no key.
+        m_dbManager.setBookDownloadStatus(bookId, true);
+        m_dbManager.keepSignedInAccountBooks();
+    } else {
+        lCritical(networkManagerLog) << failure;
+        emit mediaDownloadRequestFailed(UserMessage().clientError());
+    }
+    endInstall(bookId, outcome);
+}
+
+void NetworkManager::endInstall(uint bookId, bool installed)
+{
     // A refused, cancelled or failed download leaves no partial book behind;
     // the installed book, if any, is untouched.
-    if (!outcome && bookId != 0 && QFile::exists(bookDownloadPath(bookId)) && !QFile::remove(bookDownloadPath(bookId)))
+    QString error;
+    if (!installed && bookId != 0 && !DatabaseFiles::remove(bookDownloadPath(bookId), error))
         lWarning(networkManagerLog) << "The partial download could not be removed:" << bookDownloadPath(bookId);
-    emit mediaDownloadRequestFinished(outcome);
-    emit bookDownloadFinished(bookId, outcome);
-    release(reply);
+    emit mediaDownloadRequestFinished(installed);
+    emit bookDownloadFinished(bookId, installed);
+    if (m_downloadsAfterInstall.removeAll(bookId) > 0)
+        requestMediaDownload(bookId);
 }
 
 // ------------------------------------------------------ purchase page ---

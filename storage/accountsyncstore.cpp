@@ -1,14 +1,12 @@
 #include "accountsyncstore.h"
 
 #include "changeid.h"
-#include "dbmutexes.h"
 #include "logmacros.h"
 #include "sqlmap.h"
 #include "storagelogging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutexLocker>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,7 +48,6 @@ AccountSyncStore::AccountSyncStore(const QSqlDatabase& connection)
 
 bool AccountSyncStore::exec(const char* id, const Binder& bind, const Reader& read)
 {
-    QMutexLocker lock(&appDbMutex);
     // Each statement is prepared once per object: an answer's page runs thousands.
     auto prepared = m_prepared.find(id);
     if (prepared == m_prepared.end()) {
@@ -79,7 +76,6 @@ bool AccountSyncStore::exec(const char* id, const Binder& bind, const Reader& re
 
 bool AccountSyncStore::inTransaction(const std::function<bool()>& work, const char* what)
 {
-    QMutexLocker lock(&appDbMutex);
     if (!m_db.transaction()) {
         lCritical(dbManagerLog) << what << "could not begin:" << m_db.lastError().text();
         return false;

@@ -3,7 +3,8 @@
 // (one waiting change per item, the latest wins) until the server acknowledges
 // it; what the server sends is applied unless a change of this computer to the
 // same item is still on its way. Works on a DbManager's connection, so it is
-// used on that object's thread; appDbMutex serialises it with everything else.
+// used on that object's thread; its transactions begin by taking the write
+// lock, waiting inside SQLite for another connection's writer.
 #pragma once
 
 #include "syncitem.h"

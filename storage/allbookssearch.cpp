@@ -162,8 +162,6 @@ QSqlDatabase* AllBooksSearch::connectionFor(int index)
         // damaged book and builds or renews the search index as the reader
         // would, so this search finds what the one-book search finds.
         DbBookManager reader;
-        // An index build here must not hold up the window's reading.
-        reader.useLockOfItsOwn();
         if (!reader.openFile(open.book.path, open.book.key)) {
             lWarning(dbBookManagerLog) << "Search across books skips a book that cannot be opened:" << open.book.id
                                        << open.book.path;

@@ -1,5 +1,5 @@
 #include "dbbookmanager.h"
-#include "dbmutexes.h"
+#include "databasefiles.h"
 #include "encryptedconnection.h"
 #include "hadithsearch.h"
 #include "logmacros.h"
@@ -54,7 +54,6 @@ Bookmark readBookmark(const QSqlQuery& query)
 
 DbBookManager::DbBookManager(QObject* parent)
     : QObject(parent)
-    , m_lock(&bookDbMutex)
 {
 }
 
@@ -142,7 +141,6 @@ bool DbBookManager::openDb(QSqlDatabase& connection, const QString& path, const 
 
 bool DbBookManager::passesQuickCheck(const QSqlDatabase& connection)
 {
-    QMutexLocker lock(m_lock);
     QSqlQuery query(connection);
     QList<QSqlRecord> rows;
     const bool ok
@@ -172,6 +170,11 @@ void DbBookManager::closeConnection(QSqlDatabase& connection)
 bool DbBookManager::isOpen() const
 {
     return m_db.isOpen();
+}
+
+bool DbBookManager::checkpoint()
+{
+    return m_db.isOpen() && DatabaseFiles::checkpoint(m_db);
 }
 
 void DbBookManager::close()
@@ -210,7 +213,6 @@ bool DbBookManager::isDamage(const QSqlError& error)
 bool DbBookManager::run(const char* document, const char* id, const char* signature, const Binder& bind,
     const Reader& read, const QString& idList)
 {
-    QMutexLocker lock(m_lock);
     QSqlQuery query(m_db);
     const bool ok = StoredStatement::run(query, QLatin1String(document), QLatin1String(id), bind, idList);
     checkError(ok, QLatin1String(signature), query);
@@ -380,7 +382,6 @@ QString DbBookManager::ftsQuery(const QString& word)
 
 int DbBookManager::getSearchedHadithRows(const QString& word, bool* damaged)
 {
-    QMutexLocker lock(m_lock);
     QSqlError error;
     const int rows = HadithSearch::count(m_db, word, &error);
     const bool damage = reportIfDamage(error);
@@ -391,7 +392,6 @@ int DbBookManager::getSearchedHadithRows(const QString& word, bool* damaged)
 
 QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word, int page, bool* damaged)
 {
-    QMutexLocker lock(m_lock);
     QSqlError error;
     QList<SearchedHadith*> list;
     for (const SearchedHadith& hit : HadithSearch::page(m_db, word, page, &error))
@@ -404,13 +404,11 @@ QList<SearchedHadith*> DbBookManager::getSearchedHadithList(const QString& word,
 
 bool DbBookManager::createFtsTable()
 {
-    QMutexLocker lock(m_lock);
     return SearchIndex::build(m_db);
 }
 
 bool DbBookManager::insertFtsTable(int rowid, const QString& uzContent, const QString& arContent)
 {
-    QMutexLocker lock(m_lock);
     QSqlQuery query(m_db);
     const bool ok = query.prepare(insertFtsStatement()) && bindAndInsert(query, rowid, uzContent, arContent);
     checkError(ok, QLatin1String(insertFtsSignature), query);

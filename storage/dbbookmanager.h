@@ -1,6 +1,7 @@
 // Reads one downloaded book database at a time: kitaabs, baabs, hadiths,
 // commentary, appendices, introductions and bookmark details, and builds and
-// queries the book's full-text index (through HadithSearch). Every query holds bookDbMutex.
+// queries the book's full-text index (through HadithSearch). Each object has a
+// connection of its own, used on the thread that opened it only.
 #pragma once
 
 #include "bookitems.h"
@@ -11,7 +12,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <functional>
@@ -31,12 +31,6 @@ public:
 
     explicit DbBookManager(QObject* parent = nullptr);
     ~DbBookManager() override;
-
-    // For an instance used on one thread only (the search across books): its
-    // work, an index build of seconds included, then neither waits for nor holds
-    // up the other instances. Its connection is its own; SQLite's file locks and
-    // the busy timeout order the writes between connections.
-    void useLockOfItsOwn() { m_lock = &m_ownLock; }
 
     // How the last open ended.
     enum class OpenState { Closed, Opened, Missing, Unreadable, Damaged };
@@ -58,6 +52,9 @@ public:
     bool openFile(const QString& path, const QByteArray& key);
     bool openDb(QSqlDatabase& connection, const QString& path, const QByteArray& key);
     bool isOpen() const;
+    // Moves the open book's write-ahead log into its file; false when a reader
+    // elsewhere keeps part of it. Before the file is renamed or copied.
+    bool checkpoint();
     void close();
     OpenState openState() const { return m_openState; }
 
@@ -133,6 +130,4 @@ private:
     bool m_indexPending = false;
     bool m_damageReported = false;
     UzCyr2Lat m_cyr2lat;
-    QRecursiveMutex m_ownLock;
-    QRecursiveMutex* m_lock;
 };

@@ -1,6 +1,6 @@
 #include "dbmanager.h"
 #include "accountsyncstore.h"
-#include "dbmutexes.h"
+#include "databasefiles.h"
 #include "encryptedconnection.h"
 #include "logmacros.h"
 #include "paths.h"
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -57,6 +56,7 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     QDir(data).mkdir(QStringLiteral("db"));
 
     const QString path = QStringLiteral("%1%2/%3").arg(data, QStringLiteral("db"), fileName);
+    const bool existing = QFileInfo(path).size() > 0;
     connection = addEncryptedConnection(path);
     const EncryptedOpen opened = openEncrypted(connection, QByteArray(appDbKey));
     if (opened.failed == EncryptedOpen::Step::Open) {
@@ -66,16 +66,31 @@ bool DbManager::openDb(QSqlDatabase& connection, const QString& fileName)
     if (opened.failed == EncryptedOpen::Step::Key)
         lCritical(dbManagerLog) << QStringLiteral("bool DbManager::openDb(QSqlDatabase&, const QString&)") << ";"
                                 << opened.error << ";" << opened.statement;
-    if (opened.ok()) {
-        // The journal is emptied at each commit rather than deleted: removing a file
-        // costs every write (a sync page among them) as much as the write itself.
-        QSqlQuery journal(connection);
-        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE")))
-            lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
-    }
+    if (opened.ok())
+        chooseJournal(connection, existing);
     lDebug(dbManagerLog) << "database:" << path;
     lDebug(dbManagerLog) << "open DB [END]";
     return true;
+}
+
+void DbManager::chooseJournal(QSqlDatabase& connection, bool existing)
+{
+    // A write-ahead log: the window's and the network thread's connections read
+    // while the other writes, and writers wait for each other inside SQLite (the
+    // busy time-out). A commit appends to the log instead of writing a journal
+    // and the file: a sync page costs one write. A new file has it from the
+    // start; a file of a version before is switched by initDb once it has passed
+    // its check (the switch writes the file, and a damaged one is set aside as it
+    // was). Until then its journal is emptied at each commit rather than deleted.
+    QSqlQuery journal(connection);
+    bool logged = !existing;
+    if (existing && journal.exec(QStringLiteral("PRAGMA journal_mode")) && journal.next())
+        logged = journal.value(0).toString() == QLatin1String("wal");
+    journal.finish();
+    const QString statement
+        = logged ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=TRUNCATE");
+    if (!journal.exec(statement))
+        lDebug(dbManagerLog) << "journal mode unchanged:" << journal.lastError().text();
 }
 
 void DbManager::checkError(bool ok, const QString& functionSignature, const QSqlQuery& query) const
@@ -92,13 +107,14 @@ void DbManager::initDb()
     lDebug(dbManagerLog) << "Init DB [BEGIN]";
     if (isDamagedFile())
         m_setAsidePath = setAsideDamagedFile();
+    else if (m_db.isOpen())
+        chooseJournal(m_db, false);
     migrate();
     lDebug(dbManagerLog) << "Init DB [END]";
 }
 
 bool DbManager::isDamagedFile()
 {
-    QMutexLocker lock(&appDbMutex);
     if (!m_db.isOpen() || QFileInfo(m_db.databaseName()).size() == 0)
         return false;
     QSqlQuery query(m_db);
@@ -116,17 +132,19 @@ QString DbManager::setAsideDamagedFile()
 {
     const QString path = m_db.databaseName();
     const QString name = m_db.connectionName();
+    // Kept as they are: closing would otherwise move the log into the damaged file.
+    if (auto* driver = qobject_cast<SqlCipherDriver*>(m_db.driver()))
+        driver->leaveLogOnClose();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
     const QString kept
         = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    bool moved = QFile::rename(path, kept);
-    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFile::exists(companion))
-            QFile::rename(companion, kept + QLatin1String(suffix));
-    }
+    // The journal and log go with it: a log left beside the fresh file would be applied to it.
+    QString error;
+    const bool moved = DatabaseFiles::setAside(path, kept, error);
+    if (!error.isEmpty())
+        lWarning(dbManagerLog) << error;
     if (!moved)
         lCritical(dbManagerLog) << "The damaged application database could not be set aside:" << path;
     else
@@ -330,16 +348,20 @@ QString DbManager::migrationCopyPath() const
 void DbManager::migrate()
 {
     lDebug(dbManagerLog) << "Migration [BEGIN]";
-    QMutexLocker lock(&appDbMutex);
     const QJsonArray versions = loadMigrations().array();
     const int first = firstVersionToApply(versions);
 
     // Keep the file as it was until every version is in. A copy left by an
-    // earlier failed run is older and stays.
+    // earlier failed run is older and stays. The log is moved into the file
+    // first, so that the copy is the whole database.
     const QString copy = migrationCopyPath();
     const bool existingFile = QFileInfo(m_db.databaseName()).size() > 0;
-    if (first < versions.size() && existingFile && !QFile::exists(copy) && !QFile::copy(m_db.databaseName(), copy))
-        lWarning(dbManagerLog) << "Could not keep a copy of the database at" << copy;
+    QString copyError;
+    if (first < versions.size() && existingFile && !QFile::exists(copy)) {
+        DatabaseFiles::checkpoint(m_db);
+        if (!DatabaseFiles::copy(m_db.databaseName(), copy, copyError))
+            lWarning(dbManagerLog) << "Could not keep a copy of the database at" << copy;
+    }
 
     int lastGood = first - 1;
     bool complete = true;
@@ -355,7 +377,7 @@ void DbManager::migrate()
         lastGood = i;
     }
     if (complete && QFile::exists(copy))
-        QFile::remove(copy);
+        DatabaseFiles::remove(copy, copyError);
     lDebug(dbManagerLog) << "Migration [END]";
 }
 
@@ -363,7 +385,6 @@ void DbManager::migrate()
 
 bool DbManager::run(const Statement& statement, const Binder& bind, const Reader& read, const QString& idList)
 {
-    QMutexLocker lock(&appDbMutex);
     QSqlQuery query(m_db);
     if (statement.transaction)
         m_db.transaction();

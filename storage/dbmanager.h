@@ -1,7 +1,8 @@
 // The application database "ravsal.db": settings, bookmarks, profile, the
 // shelf of books and news. Each object opens its own connection on the thread
-// that creates it and must be used only there; appDbMutex serialises the
-// typed operations of all objects in the process.
+// that creates it and must be used only there. The file keeps a write-ahead
+// log: readers never wait, and a writer waits for another connection's writer
+// inside SQLite (the busy time-out), not on a lock of the program's.
 #pragma once
 
 #include "book.h"
@@ -119,6 +120,9 @@ public:
 
 private:
     bool openDb(QSqlDatabase& connection, const QString& fileName);
+    // The write-ahead log for a new file (existing false) or one that has it
+    // already; an existing file in another mode keeps a truncated journal.
+    void chooseJournal(QSqlDatabase& connection, bool existing);
 
     // Migration steps: each version runs in one transaction and records its
     // number only when all its statements succeeded.
@@ -140,14 +144,13 @@ private:
     };
     using Binder = std::function<void(QSqlQuery&)>;
     using Reader = std::function<void(QSqlQuery&)>;
-    // Runs one stored statement under appDbMutex; the reader runs only after a
-    // successful execution.
+    // Runs one stored statement; the reader runs only after a successful execution.
     bool run(const Statement& statement, const Binder& bind, const Reader& read = {}, const QString& idList = {});
     QVariant readSetting(const Statement& statement);
 
     // Whether the file holds something that is not a readable database of ours.
     bool isDamagedFile();
-    // Renames the file (and its journal) aside and opens a fresh one.
+    // Renames the file (with its log and journal, as they were) aside and opens a fresh one.
     QString setAsideDamagedFile();
 
     QSqlDatabase m_db;

@@ -65,6 +65,41 @@ bool fill(QSqlDatabase& book)
     // A read that broke off half-way must not leave a half-built index behind.
     return reported(!rows.lastError().isValid(), buildSignature, rows);
 }
+
+bool buildIndex(QSqlDatabase& book)
+{
+    // The write lock first, then a second look: another connection (the window
+    // and the search across books may open the same book at once) may have
+    // built the index while this one waited, and then nothing is left to do.
+    {
+        QSqlQuery begin(book);
+        if (!reported(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), buildSignature, begin))
+            return false;
+    }
+    if (SearchIndex::recordedVersion(book) >= SearchIndex::currentVersion
+        && hasTable(book, QStringLiteral("fts_hadith")) && hasTable(book, QStringLiteral("fts_hadith_ar"))) {
+        book.commit();
+        return true;
+    }
+    bool ok = runAll(book,
+                  { "dropHadithIndex", "dropArabicIndex", "createHadithIndex", "createArabicIndex",
+                      "createVersionTable", "raiseHadithBuildMemory", "raiseArabicBuildMemory" })
+        && fill(book) && runAll(book, { "resetHadithBuildMemory", "resetArabicBuildMemory" });
+    if (ok) {
+        QSqlQuery record(book);
+        ok = reported(StoredStatement::run(record, indexDoc, QStringLiteral("recordVersion"),
+                          [](QSqlQuery& q) { q.bindValue(QStringLiteral(":version"), SearchIndex::currentVersion); }),
+            buildSignature, record);
+    }
+    if (ok && !book.commit()) {
+        lCritical(dbBookManagerLog) << buildSignature << ";" << book.lastError();
+        ok = false;
+    }
+    if (!ok)
+        book.rollback();
+    return ok;
+}
+
 }
 
 namespace SearchIndex {
@@ -86,35 +121,18 @@ int recordedVersion(QSqlDatabase& book)
 
 bool build(QSqlDatabase& book)
 {
-    // The write lock first, then a second look: another connection (the window
-    // and the search across books may open the same book at once) may have
-    // built the index while this one waited, and then nothing is left to do.
-    {
-        QSqlQuery begin(book);
-        if (!reported(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), buildSignature, begin))
-            return false;
-    }
-    if (recordedVersion(book) >= currentVersion && hasTable(book, QStringLiteral("fts_hadith"))
-        && hasTable(book, QStringLiteral("fts_hadith_ar"))) {
-        book.commit();
-        return true;
-    }
-    bool ok = runAll(book,
-                  { "dropHadithIndex", "dropArabicIndex", "createHadithIndex", "createArabicIndex",
-                      "createVersionTable", "raiseHadithBuildMemory", "raiseArabicBuildMemory" })
-        && fill(book) && runAll(book, { "resetHadithBuildMemory", "resetArabicBuildMemory" });
+    const bool ok = buildIndex(book);
+    // The index is a book's only write; once it is in, the book keeps a
+    // write-ahead log, so that its readers (the window, the search across books)
+    // read on while a later build writes and commits. Switched after the first
+    // build, not before: a fresh download's index, written by nobody but its
+    // install, then goes into the file once, not into the log and again into
+    // the file at the checkpoint.
     if (ok) {
-        QSqlQuery record(book);
-        ok = reported(StoredStatement::run(record, indexDoc, QStringLiteral("recordVersion"),
-                          [](QSqlQuery& q) { q.bindValue(QStringLiteral(":version"), currentVersion); }),
-            buildSignature, record);
+        QSqlQuery journal(book);
+        if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            lDebug(dbBookManagerLog) << "journal mode unchanged:" << journal.lastError().text();
     }
-    if (ok && !book.commit()) {
-        lCritical(dbBookManagerLog) << buildSignature << ";" << book.lastError();
-        ok = false;
-    }
-    if (!ok)
-        book.rollback();
     return ok;
 }
 

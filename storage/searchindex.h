@@ -18,7 +18,8 @@ int recordedVersion(QSqlDatabase& book);
 
 // Drops any index the book holds, builds both tables from the hadith rows and
 // records currentVersion, all in one transaction: a failure (logged) leaves
-// the book as it was, so the next open tries again. Takes no lock of the
+// the book as it was, so the next open tries again. The book keeps a
+// write-ahead log from then on. Takes no lock of the
 // program's; a book whose index another connection has just built is left as it is.
 bool build(QSqlDatabase& book);
 

@@ -28,10 +28,9 @@ void SearchIndexBuilder::build(quint32 bookId, const QString& path, const QByteA
             return;
         bool ok = false;
         {
-            // Its own connection and lock: the window's reads of the same book
-            // wait only for the index's commit (the busy timeout), never for the build.
+            // Its own connection: the window's reads of the same book never
+            // wait for the build (the book keeps a write-ahead log).
             DbBookManager book;
-            book.useLockOfItsOwn();
             ok = book.openFile(path, key) && !book.searchIndexPending();
             book.close();
         }

@@ -105,6 +105,15 @@ void SqlCipherDriver::close()
     setOpenError(false);
 }
 
+void SqlCipherDriver::leaveLogOnClose()
+{
+    if (!isOpen())
+        return;
+    int keep = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 QSqlResult* SqlCipherDriver::createResult() const
 {
     auto* result = new SqlCipherResult(this);
@@ -126,7 +135,11 @@ bool SqlCipherDriver::execPlain(const char* sql, const QString& what, QSqlError:
 
 bool SqlCipherDriver::beginTransaction()
 {
-    return execPlain("BEGIN", tr("Unable to begin transaction"), QSqlError::TransactionError);
+    // IMMEDIATE: a transaction takes the write lock when it begins, waiting for
+    // another connection's writer within the busy time-out. One that began
+    // deferred, read, and then wrote after another connection's commit would fail
+    // at once with SQLITE_BUSY (its snapshot is older than the log), without waiting.
+    return execPlain("BEGIN IMMEDIATE", tr("Unable to begin transaction"), QSqlError::TransactionError);
 }
 
 bool SqlCipherDriver::commitTransaction()

@@ -34,6 +34,10 @@ public:
 
     sqlite3* connection() const { return m_db; }
 
+    // The next close neither checkpoints nor deletes the write-ahead log: a
+    // damaged file is set aside with its log exactly as they were.
+    void leaveLogOnClose();
+
 private:
     friend class SqlCipherResult;
     bool execPlain(const char* sql, const QString& what, QSqlError::ErrorType type);

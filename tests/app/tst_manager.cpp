@@ -7,7 +7,6 @@
 #include "bookqml.h"
 #include "bookwriter.h"
 #include "dbbookmanager.h"
-#include "dbmutexes.h"
 #include "manager.h"
 #include "paths.h"
 #include "qmltypes.h"
@@ -653,28 +652,46 @@ private slots:
         QCOMPARE(db.getDbVersion(ok), 14);
     }
 
-    // A downloaded book's index is built before the book is put in place, by
-    // nobody's lock but its own: a read of the open book that holds the book
-    // lock (the window's) does not hold the install up, nor the install the read.
-    void anInstallDoesNotWaitForTheOpenBooksLock()
+    // A downloaded book's index is built before the book is put in place, on a
+    // connection of its own. The window is in the middle of a read of the book
+    // being replaced, and pages of that file are still in its write-ahead log:
+    // the install does not wait for the read, the read goes on in the old file,
+    // and the book then reads as the new file, untouched by the old log.
+    void anInstallDoesNotWaitForTheWindowsRead()
     {
+        install(9, fixture(3));
+        DbBookManager window;
+        QVERIFY(window.setDbName(9, key)); // builds the old file's index; from then on it keeps a log
+        QVERIFY(window.insertFtsTable(999, QStringLiteral("қўшимча"), QString()));
+        QVERIFY(QFile(bookFilePath(9) + QStringLiteral("-wal")).size() > 0);
+        BookFixture::OpenRead windowRead(bookFilePath(9), key, QStringLiteral("SELECT id FROM ravsal_hadith"));
+        QVERIFY(windowRead.started());
         QString error;
         QVERIFY2(writeBookDatabase(bookDownloadPath(9), key, fixture(), error), qPrintable(error));
-        QMutexLocker windowRead(&bookDbMutex);
         auto installed = std::async(std::launch::async, [] {
             DbManager db;
             QString failure;
             return BookInstall::install(db, 9, key, 2, failure);
         });
         const bool done = installed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-        windowRead.unlock();
-        QVERIFY2(done, "the install waited for the lock of the book the window reads");
+        QVERIFY2(done, "the install waited for the window's read of the book");
         QVERIFY(installed.get());
-        QVERIFY(QFile::exists(bookFilePath(9)));
         QVERIFY(!QFile::exists(bookDownloadPath(9)));
+        // The read ends in the file it began in: the old book's 3 + 2 hadiths.
+        QCOMPARE(windowRead.rowsLeft(), 4);
+
         DbBookManager book;
         QVERIFY(book.setDbName(9, key));
         QVERIFY(!book.searchIndexPending());
+        // The old file's connections end while the new one is read.
+        windowRead.close();
+        window.close();
+        const QList<Hadith*> hadiths = book.getHadithListByBaab(11);
+        QCOMPARE(hadiths.size(), 12);
+        qDeleteAll(hadiths);
+        QList<QSqlRecord> check;
+        QVERIFY(book.execQuerySync(check, QStringLiteral("PRAGMA quick_check")));
+        QCOMPARE(check.value(1).value(0).toString(), QStringLiteral("ok"));
     }
 
     void bookDetailForAnUnknownBook()

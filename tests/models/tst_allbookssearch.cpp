@@ -4,7 +4,8 @@
 #include "../storage/bookfixture.h"
 #include "allbookssearch.h"
 #include "allbookssearchmodel.h"
-#include "dbmutexes.h"
+#include "databasefiles.h"
+#include "encryptedconnection.h"
 #include "hadithsearch.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "storedstatement.h"
@@ -13,7 +14,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
-#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -283,8 +283,8 @@ private slots:
 
         model.releaseBooks();
         const SearchableBook edition = installed(2, bookWith(5, 0, 10), QStringLiteral("Закот"));
-        QVERIFY(QFile::remove(book.path));
-        QVERIFY(QFile::rename(edition.path, book.path));
+        QString error;
+        QVERIFY2(DatabaseFiles::replace(edition.path, book.path, error), qPrintable(error));
         pages.clear();
         model.search(QStringLiteral("садақа"), { book });
         QVERIFY(pages.wait());
@@ -304,26 +304,48 @@ private slots:
         QTRY_COMPARE(model.total(), 3);
 
         const SearchableBook edition = installed(2, bookWith(5, 0, 10), QStringLiteral("Закот"));
-        QVERIFY(QFile::remove(book.path));
-        QVERIFY(QFile::rename(edition.path, book.path));
+        QString error;
+        QVERIFY2(DatabaseFiles::replace(edition.path, book.path, error), qPrintable(error));
         pages.clear();
         model.search(QStringLiteral("садақа"), { book });
         QVERIFY(pages.wait());
         QTRY_COMPARE(model.total(), 5);
     }
 
-    // A book's first index build on the search thread takes seconds for a
-    // full-size book; the window reads its own book meanwhile, so that build must
-    // not take the lock the window's reading holds.
-    void indexBuildOnTheSearchThreadLeavesTheWindowsLockAlone()
+    // A book's index build on the search thread takes seconds for a full-size
+    // book; the window reads the same book meanwhile. The book keeps a
+    // write-ahead log (as an install leaves it), so the build and its commit go
+    // on beside a read that stays open, and the read goes on too.
+    void indexBuildOnTheSearchThreadDoesNotWaitForTheWindowsRead()
     {
         const SearchableBook book = installed(1, bookWith(3, 0, 10), QStringLiteral("Закот"));
-        AllBooksSearchModel model;
-        QSignalSpy pages(&model, &AllBooksSearchModel::pageArrived);
-        QMutexLocker windowReading(&bookDbMutex);
-        model.search(QStringLiteral("садақа"), { book });
-        QVERIFY(pages.wait(10000));
-        QCOMPARE(model.rowCount(), 3);
+        {
+            QSqlDatabase window = addEncryptedConnection(book.path);
+            QVERIFY(openEncrypted(window, book.key).ok());
+            QSqlQuery journal(window);
+            QVERIFY(journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && journal.next());
+            QCOMPARE(journal.value(0).toString(), QStringLiteral("wal"));
+            journal.finish();
+            QSqlQuery reading(window);
+            QVERIFY(reading.exec(QStringLiteral("SELECT id FROM ravsal_hadith ORDER BY id")));
+            QVERIFY(reading.next());
+
+            AllBooksSearchModel model;
+            QSignalSpy pages(&model, &AllBooksSearchModel::pageArrived);
+            model.search(QStringLiteral("садақа"), { book });
+            // Well inside the 20 s the build's commit would wait for the read without the log.
+            QVERIFY(pages.wait(10000));
+            QCOMPARE(model.rowCount(), 3);
+            int rows = 1;
+            while (reading.next())
+                ++rows;
+            QCOMPARE(rows, 3);
+            reading.finish();
+            const QString connection = window.connectionName();
+            window.close();
+            window = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+        }
     }
 
     void latinReaderSeesLatinNames()

@@ -5,10 +5,12 @@
 #include "coverfixtures.h"
 #include "dbbookmanager.h"
 #include "downloader.h"
+#include "encryptedconnection.h"
 #include "imagedownloader.h"
 #include "networktesthelpers.h"
 #include "paths.h"
 #include "serverconfig.h"
+#include "sqlcipher/sqlcipherdriver.h"
 #include "testsupport.h"
 #include "urlconstants.h"
 #include "usermessage.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using TestSupport::LogCapture;
@@ -34,6 +37,68 @@ QByteArray statusList(int errcode)
 QString bookFile()
 {
     return booksPath() + QStringLiteral("%1.db").arg(bookId);
+}
+
+QString downloadFile()
+{
+    return booksPath() + QStringLiteral("%1.dbtmp").arg(bookId);
+}
+
+// A connection to a book file of its own, closed with the object.
+class BookConnection
+{
+public:
+    BookConnection(const QString& path, const QByteArray& key)
+        : m_db(addEncryptedConnection(path))
+    {
+        m_ok = openEncrypted(m_db, key).ok();
+    }
+    ~BookConnection()
+    {
+        const QString name = m_db.connectionName();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool exec(const QString& sql) { return m_ok && QSqlQuery(m_db).exec(sql); }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_ok = false;
+};
+
+// A book that opens with its key but whose search index cannot be built: its hadith table is gone.
+QByteArray bookWithoutHadiths(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/no-hadiths.db");
+    QString error;
+    if (!writeBookDatabase(path, newKey, TestBooks::source(QStringLiteral("янги")), error))
+        return QByteArray();
+    if (!BookConnection(path, newKey).exec(QStringLiteral("DROP TABLE ravsal_hadith")))
+        return QByteArray();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A write-ahead log with pages of another file under the same key, as a
+// download that broke off during its index build leaves one behind.
+QByteArray strayLog(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/stray.db");
+    QString error;
+    if (!writeBookDatabase(path, newKey, TestBooks::source(QStringLiteral("бегона")), error))
+        return QByteArray();
+    {
+        BookConnection stray(path, newKey);
+        stray.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        stray.exec(QStringLiteral("UPDATE ravsal_hadith SET uz_content = uz_content || uz_content"));
+        qobject_cast<SqlCipherDriver*>(stray.db().driver())->leaveLogOnClose();
+    }
+    QFile log(path + QStringLiteral("-wal"));
+    log.open(QIODevice::ReadOnly);
+    return log.readAll();
 }
 }
 
@@ -532,6 +597,154 @@ private slots:
         QCOMPARE(db.getBook(bookId).currentDbVersion(), 2u);
         QVERIFY(bookFinds(QStringLiteral("янги")));
         QVERIFY(!QFile::exists(booksPath() + QStringLiteral("7.dbtmp")));
+    }
+
+    // The download's finished signals come when the install has ended, after
+    // bookPreparing: the new file is in place with its key stored by then.
+    void downloadFinishesWhenTheInstallHasEnded()
+    {
+        signIn();
+        installOldBook();
+        CannedServer::Answer answer;
+        answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
+        answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+        m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
+        QStringList order;
+        bool installedWhenFinished = false;
+        connect(m_manager.get(), &NetworkManager::bookPreparing, this, [&](uint id) {
+            order << QStringLiteral("preparing %1").arg(id);
+            // Nothing of the install is visible yet.
+            if (QFile::exists(downloadFile()) && DbManager().getBook(bookId).token() == oldKey)
+                order << QStringLiteral("old book in place");
+        });
+        connect(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished, this,
+            [&](bool ok) { order << QStringLiteral("finished %1").arg(ok); });
+        connect(m_manager.get(), &NetworkManager::bookDownloadFinished, this, [&](uint id, bool ok) {
+            order << QStringLiteral("book %1 finished %2").arg(id).arg(ok);
+            installedWhenFinished = !QFile::exists(downloadFile()) && bookFinds(QStringLiteral("янги"));
+        });
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+        m_manager->requestMediaDownload(bookId);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(order,
+            QStringList({ QStringLiteral("preparing 7"), QStringLiteral("old book in place"),
+                QStringLiteral("finished 1"), QStringLiteral("book 7 finished 1") }));
+        QVERIFY(installedWhenFinished);
+        QCOMPARE(DbManager().getBook(bookId).currentDbVersion(), 2u);
+        disconnect(m_manager.get(), nullptr, this, nullptr);
+    }
+
+    // While the index is built the network thread is free: a request sent then
+    // is answered before the install ends. The same book asked for meanwhile is
+    // downloaded once the install has ended, not into the file being built.
+    // (The build is held at its write lock by a connection of the test's, taken
+    // as the build starts.)
+    void aRequestIsAnsweredWhileTheIndexIsBuilt()
+    {
+        signIn();
+        installOldBook();
+        CannedServer::Answer answer;
+        answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
+        answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+        m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
+        m_server->set(QStringLiteral("/newapi/news/latest"), 200, QByteArray(R"({"data":[]})"));
+        std::unique_ptr<BookConnection> holder;
+        bool held = false;
+        connect(m_manager.get(), &NetworkManager::bookPreparing, this, [&] {
+            if (std::exchange(held, true))
+                return;
+            holder = std::make_unique<BookConnection>(downloadFile(), newKey);
+            QVERIFY(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
+        });
+        QSignalSpy preparing(m_manager.get(), &NetworkManager::bookPreparing);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        QSignalSpy news(m_manager.get(), &NetworkManager::newsRequestFinished);
+        m_manager->requestMediaDownload(bookId);
+        QVERIFY(preparing.wait(10000));
+        QVERIFY(holder);
+        m_manager->requestNews();
+        QVERIFY(news.wait(10000));
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(bookFinds(QStringLiteral("қадимги")));
+        const auto downloads = [this] {
+            int count = 0;
+            for (const QByteArray& request : m_server->requests())
+                count += request.startsWith("POST /newapi/site/downloadmedia") ? 1 : 0;
+            return count;
+        };
+        const int before = downloads();
+        const qint64 size = QFileInfo(downloadFile()).size();
+        m_manager->requestMediaDownload(bookId);
+        QTest::qWait(200);
+        QCOMPARE(downloads(), before);
+        QCOMPARE(QFileInfo(downloadFile()).size(), size);
+        QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
+        holder.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(finished.at(1).at(0).toBool(), true);
+        QCOMPARE(preparing.count(), 2);
+        QCOMPARE(downloads(), before + 1);
+        QVERIFY(bookFinds(QStringLiteral("янги")));
+        disconnect(m_manager.get(), nullptr, this, nullptr);
+    }
+
+    // A download that opens with its key but whose index cannot be built is not
+    // installed: the old book, its key and version stay, and no partial file.
+    void aFailedIndexBuildKeepsTheOldBook()
+    {
+        signIn();
+        installOldBook();
+        CannedServer::Answer answer;
+        answer.body = bookWithoutHadiths(m_work.path());
+        QVERIFY(!answer.body.isEmpty());
+        answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+        m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
+        LogCapture log;
+        QSignalSpy preparing(m_manager.get(), &NetworkManager::bookPreparing);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+        m_manager->requestMediaDownload(bookId);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(preparing.count(), 1);
+        QCOMPARE(finished.takeFirst(), QList<QVariant>({ bookId, false }));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), UserMessage().clientError());
+        QVERIFY(log.criticalTexts()
+                    .join(QLatin1Char('\n'))
+                    .contains(QLatin1String("The search index of the downloaded book could not be built")));
+        DbManager db;
+        QCOMPARE(db.getBook(bookId).token(), oldKey);
+        QCOMPARE(db.getBook(bookId).currentDbVersion(), 1u);
+        QVERIFY(bookFinds(QStringLiteral("қадимги")));
+        QVERIFY(!QFile::exists(downloadFile()));
+        QVERIFY(!QFile::exists(downloadFile() + QStringLiteral("-wal")));
+    }
+
+    // A log left beside "<id>.dbtmp" by a download that broke off is not applied
+    // to the next download of the book (it would ruin it): the new book installs.
+    void aStrayLogBesideTheDownloadIsNotApplied()
+    {
+        signIn();
+        installOldBook();
+        const QByteArray stray = strayLog(m_work.path());
+        QVERIFY(!stray.isEmpty());
+        QFile log(downloadFile() + QStringLiteral("-wal"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(stray);
+        log.close();
+        CannedServer::Answer answer;
+        answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
+        answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+        m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        m_manager->requestMediaDownload(bookId);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QVERIFY(bookFinds(QStringLiteral("янги")));
+        QVERIFY(!bookFinds(QStringLiteral("бегона")));
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QVERIFY2(!QFile::exists(downloadFile() + QLatin1String(suffix)), suffix);
     }
 
     void socialSignInPollsUntilComplete()

@@ -6,12 +6,15 @@
 #include "booksource.h"
 #include "bookwriter.h"
 #include "dbbookmanager.h"
+#include "encryptedconnection.h"
 #include "paths.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <memory>
 
 namespace BookFixture {
 
@@ -114,5 +117,47 @@ inline bool damageSearchIndex(const QString& path, const QByteArray& hexKey = ke
     }
     return true;
 }
+
+// A read in progress on a connection of its own, as the window's: its statement
+// has stepped to the first row and keeps its snapshot of the file until it is
+// finished.
+class OpenRead
+{
+public:
+    OpenRead(const QString& path, const QByteArray& hexKey, const QString& sql)
+        : m_connection(addEncryptedConnection(path))
+    {
+        m_query.reset(new QSqlQuery(m_connection));
+        m_started = openEncrypted(m_connection, hexKey).ok() && m_query->exec(sql) && m_query->next();
+    }
+    ~OpenRead() { close(); }
+    OpenRead(const OpenRead&) = delete;
+    OpenRead& operator=(const OpenRead&) = delete;
+
+    bool started() const { return m_started; }
+    // Reads on to the end; the rows after the first.
+    int rowsLeft()
+    {
+        int rows = 0;
+        while (m_query && m_query->next())
+            ++rows;
+        return rows;
+    }
+    void close()
+    {
+        if (!m_query)
+            return;
+        m_query.reset();
+        const QString name = m_connection.connectionName();
+        m_connection.close();
+        m_connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    QSqlDatabase m_connection;
+    std::unique_ptr<QSqlQuery> m_query;
+    bool m_started = false;
+};
 
 } // namespace BookFixture

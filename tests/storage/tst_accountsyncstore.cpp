@@ -10,8 +10,10 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QThread>
 
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -445,6 +447,34 @@ private slots:
         QTest::addRow("emoji past it") << QString::fromUtf8("😀").repeated(1001) << 4000;
         QTest::addRow("odd cut") << (QStringLiteral("a") + QString(2500, QChar(0x0436))) << 3999;
     }
+    // The window's and the network thread's connections change notes at once:
+    // each change reads before it writes, in one transaction, and every one of
+    // them lands (a transaction that began reading would fail at its first
+    // write once the other connection had committed, instead of waiting).
+    void twoConnectionsChangeAtOnceWithoutLoss()
+    {
+        const int perThread = 120;
+        auto writer = [perThread](quint32 bookId, int* failures) {
+            DbManager db;
+            AccountSyncStore store(db.connection());
+            for (int i = 1; i <= perThread; ++i) {
+                if (!store.setNote(0, bookId, quint32(i), QStringLiteral("изоҳ %1").arg(i)))
+                    ++*failures;
+            }
+        };
+        int firstFailures = 0;
+        int secondFailures = 0;
+        std::unique_ptr<QThread> first(QThread::create(writer, 1u, &firstFailures));
+        std::unique_ptr<QThread> second(QThread::create(writer, 2u, &secondFailures));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(120000));
+        QVERIFY(second->wait(120000));
+        QCOMPARE(firstFailures + secondFailures, 0);
+        QCOMPARE(m_store->pendingCount(0), 2 * perThread);
+        QCOMPARE(m_store->note(2, quint32(perThread)), QStringLiteral("изоҳ %1").arg(perThread));
+    }
+
     void notesAreBoundedBetweenCharacters()
     {
         QFETCH(QString, text);

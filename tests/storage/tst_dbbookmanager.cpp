@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -745,6 +746,23 @@ private slots:
         QCOMPARE(reported.count(), 1);
         QVERIFY(log.criticalTexts().join(QLatin1Char('\n')).contains(QLatin1String("Book is damaged")));
         QCOMPARE(fileHash(path), before); // nothing written to it
+    }
+
+    // A book's first index build goes into the file itself; then the book keeps
+    // a write-ahead log. Nothing of the index waits in a log, and the checkpoint
+    // an install makes before renaming the file succeeds at once.
+    void theFirstIndexBuildLeavesTheBookKeepingALog()
+    {
+        m_db.reset();
+        const QString path = BookFixture::install(8);
+        DbBookManager book;
+        QVERIFY(book.openFile(path, BookFixture::key));
+        QVERIFY(!book.searchIndexPending());
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+        QVERIFY(book.checkpoint());
+        QList<QSqlRecord> rows;
+        QVERIFY(book.execQuerySync(rows, QStringLiteral("PRAGMA journal_mode")));
+        QCOMPARE(rows.value(1).value(0).toString(), QStringLiteral("wal"));
     }
 
     void wrongKeyReadsNothingAndChangesNothing_data()

@@ -346,8 +346,8 @@ private slots:
         QVERIFY(text.endsWith(QLatin1String("; \"SELECT content FROM news WHERE id=:id\"")));
     }
 
-    // Two objects on two threads write the same file at once; the mutex and the
-    // busy time-out make every write land.
+    // Two objects on two threads write the same file at once; the busy time-out
+    // makes each writer wait for the other inside SQLite, and every write lands.
     void twoThreadsWriteWithoutLoss()
     {
         const int perThread = 150;

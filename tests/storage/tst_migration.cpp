@@ -1,11 +1,13 @@
 // Creating and upgrading the application database's schema.
 #include "dbmanager.h"
+#include "encryptedconnection.h"
 #include "paths.h"
 #include "sqlcipher/sqlcipherdriver.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -422,6 +424,151 @@ private slots:
         QVERIFY(kept.startsWith(path + QStringLiteral(".damaged-")));
         QCOMPARE(fileHash(kept), before);
         QVERIFY(fileHash(path) != before);
+    }
+
+    // The program stopped with pages in the log, and the file then took damage
+    // where the log does not cover it. The file is set aside with its log, both
+    // as they were; the fresh file beside them gets no page of that log.
+    void damagedFileIsKeptAsideWithItsLog()
+    {
+        const QString path = appDbPath();
+        {
+            DbManager db;
+            db.initDb();
+            for (uint id = 1; id <= 60; ++id) {
+                NewsItem item;
+                item.setId(id);
+                item.setTitle(QStringLiteral("Янгилик %1").arg(id));
+                item.setContent(QStringLiteral("матн ").repeated(200));
+                QVERIFY(db.saveNews(item));
+            }
+        }
+        {
+            // The last run's page, in the log only: the connection ends as a crash would leave it.
+            QSqlDatabase last = addEncryptedConnection(path);
+            QVERIFY(openEncrypted(last, QByteArray(appDbKey)).ok());
+            QSqlQuery query(last);
+            QVERIFY(query.exec(QStringLiteral("REPLACE INTO settings (key, value) VALUES ('text_size', '19')")));
+            query.finish();
+            qobject_cast<SqlCipherDriver*>(last.driver())->leaveLogOnClose();
+            const QString name = last.connectionName();
+            last.close();
+            last = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+        const QString logPath = path + QStringLiteral("-wal");
+        QVERIFY(QFileInfo(logPath).size() > 0);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 3 * 4096));
+            file.write(QByteArray(2 * 4096, '\x33'));
+        }
+        const QByteArray before = fileHash(path);
+        const QByteArray logBefore = fileHash(logPath);
+
+        LogCapture log;
+        QString kept;
+        {
+            DbManager db;
+            db.initDb();
+            kept = db.setAsidePath();
+            QVERIFY(db.isReadable());
+            QCOMPARE(db.getDefaultTextSize(), 0);
+            QVERIFY(db.updateDefaultTextSize(14));
+            const QList<NewsItem*> news = db.getNewsList();
+            QVERIFY(news.isEmpty());
+        }
+        QVERIFY(log.criticalTexts().first().startsWith(QLatin1String("The application database cannot be read:")));
+        QVERIFY(kept.startsWith(path + QStringLiteral(".damaged-")));
+        QCOMPARE(fileHash(kept), before);
+        QCOMPARE(fileHash(kept + QStringLiteral("-wal")), logBefore);
+        DbManager db;
+        db.initDb();
+        QVERIFY(db.setAsidePath().isEmpty());
+        QCOMPARE(db.getDefaultTextSize(), 14);
+        QList<QSqlRecord> check;
+        QVERIFY(db.execQuerySync(check, QStringLiteral("PRAGMA quick_check")));
+        QCOMPARE(check.value(1).value(0).toString(), QStringLiteral("ok"));
+    }
+
+    // A file of a version before has a rollback journal. Sound, it switches to
+    // the write-ahead log at the start's check; damaged, it is set aside byte
+    // for byte: the switch, a write, never reaches it.
+    void aFileOfAVersionBeforeSwitchesToTheLogOnlyWhenSound_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addRow("sound") << false;
+        QTest::addRow("damaged page") << true;
+    }
+
+    void aFileOfAVersionBeforeSwitchesToTheLogOnlyWhenSound()
+    {
+        QFETCH(bool, damaged);
+        const QString path = appDbPath();
+        {
+            DbManager db;
+            db.initDb();
+            for (uint id = 1; id <= 40; ++id) {
+                NewsItem item;
+                item.setId(id);
+                item.setContent(QStringLiteral("матн ").repeated(200));
+                QVERIFY(db.saveNews(item));
+            }
+            QList<QSqlRecord> rows;
+            QVERIFY(db.execQuerySync(rows, QStringLiteral("PRAGMA journal_mode=TRUNCATE")));
+        }
+        if (damaged) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 2 * 4096));
+            file.write(QByteArray(4096, '\x33'));
+        }
+        const QByteArray before = fileHash(path);
+        const auto journalMode = [](DbManager& db) {
+            QList<QSqlRecord> rows;
+            db.execQuerySync(rows, QStringLiteral("PRAGMA journal_mode"));
+            return rows.value(1).value(0).toString();
+        };
+        DbManager db;
+        QCOMPARE(journalMode(db), QStringLiteral("truncate"));
+        QCOMPARE(fileHash(path), before);
+        db.initDb();
+        QCOMPARE(journalMode(db), QStringLiteral("wal"));
+        QCOMPARE(db.setAsidePath().isEmpty(), !damaged);
+        if (damaged)
+            QCOMPARE(fileHash(db.setAsidePath()), before);
+    }
+
+    // The copy kept during a migration is the whole database, also when the
+    // last changes are still in the log (another connection is open).
+    void theKeptCopyHoldsThePagesOfTheLog()
+    {
+        prepareAtVersion(9);
+        DbManager open;
+        QList<QSqlRecord> rows;
+        QVERIFY(open.execQuerySync(rows, QStringLiteral("INSERT INTO settings (key, value) VALUES ('mark', 'log')")));
+        QVERIFY(QFileInfo(appDbPath() + QStringLiteral("-wal")).size() > 0);
+        execAll({ QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'version' "
+                                 "AND NEW.value = '10' BEGIN SELECT RAISE(ABORT, 'refused'); END") });
+        {
+            DbManager db;
+            db.migrate();
+            QCOMPARE(versionRows(db), QStringLiteral("mark=log;version=9"));
+        }
+        QVERIFY(QFile::exists(copyPath()));
+        QSqlDatabase copy = addEncryptedConnection(copyPath());
+        QVERIFY(openEncrypted(copy, QByteArray(appDbKey)).ok());
+        {
+            QSqlQuery query(copy);
+            QVERIFY(query.exec(QStringLiteral("SELECT value FROM settings WHERE key = 'mark'")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("log"));
+        }
+        const QString name = copy.connectionName();
+        copy.close();
+        copy = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
     }
 };
 

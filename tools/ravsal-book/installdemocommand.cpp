@@ -9,6 +9,7 @@
 #include "dbmanager.h"
 #include "demobook.h"
 #include "democommand.h"
+#include "encryptedconnection.h"
 #include "installedversion.h"
 #include "paths.h"
 #include "platform.h"
@@ -18,11 +19,34 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QUuid>
 #include <functional>
 
 namespace installdemocommand {
 
 namespace {
+    // The tables of a book on the reader's shelf, opened as the reader opens it.
+    // Such a book keeps a write-ahead log: a read-only connection would leave the
+    // log's files beside it, which a connection that may write removes as it closes.
+    bool shelfBookTables(const QString& path, const QByteArray& key, QStringList& tables)
+    {
+        bool ok = false;
+        QString name;
+        {
+            QSqlDatabase book = addEncryptedConnection(path);
+            name = book.connectionName();
+            if (openEncrypted(book, key).ok()) {
+                QSqlQuery query(book);
+                ok = query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
+                while (ok && query.next())
+                    tables << query.value(0).toString();
+            }
+            book.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
 
     QString tr(const char* text)
     {
@@ -70,7 +94,7 @@ namespace {
         QString error;
         if (QFile::exists(path)) {
             QStringList tables;
-            if (!bookprobe::readTables(path, key, tables, error) || !bookprobe::missingBookTable(tables).isEmpty()) {
+            if (!shelfBookTables(path, key, tables) || !bookprobe::missingBookTable(tables).isEmpty()) {
                 complain(tr("%1 holds another book (it does not open with the demo key); left as it is").arg(path));
                 return false;
             }

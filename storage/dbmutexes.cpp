@@ -1,4 +1,0 @@
-#include "dbmutexes.h"
-
-QRecursiveMutex appDbMutex;
-QRecursiveMutex bookDbMutex;
