@@ -80,7 +80,7 @@ QList<Hadith*> Manager::withNotes(QList<Hadith*> hadiths)
 QString Manager::arabicText(uint hadithId)
 {
     const QList<Hadith*> hadiths = m_dbBookManager.getHadithListByHadith(hadithId);
-    const QString arabic = hadiths.isEmpty() ? QString() : hadiths.first()->arContent();
+    QString arabic = hadiths.isEmpty() ? QString() : hadiths.first()->arContent();
     qDeleteAll(hadiths);
     return arabic;
 }

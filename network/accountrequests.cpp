@@ -110,7 +110,7 @@ void NetworkManager::requestUserLogin(const QString& login, const QString& passw
                 << "Error in saing to local db"; // kept as written: logs and tests match this text
         return stored;
     };
-    send(std::move(request));
+    send(request);
 }
 
 // ------------------------------------------------------ registration ---
@@ -145,7 +145,7 @@ void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
         emit userRegistrationFailed(emailRegistrationRefusal(code, waitOf(answer)));
         return false;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
@@ -174,7 +174,7 @@ void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
             emit confirmSmsSentFailed(refusal);
         return false;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QString& code)
@@ -200,7 +200,7 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
             emit confirmCodeRequestFailed(refusal);
         return false;
     };
-    send(std::move(request));
+    send(request);
 }
 
 // A new code for a registration that waits for its confirmation. It uses up
@@ -230,7 +230,7 @@ void NetworkManager::requestResendCode(const QString& phoneNumber)
         emit resendCodeFailed(UserMessage().cannotResendCode());
         return false;
     };
-    send(std::move(request));
+    send(request);
 }
 
 // Whether a login is still free, asked before the second registration page.
@@ -260,7 +260,7 @@ void NetworkManager::requestCheckLogin(const QString& login)
         emit loginCheckFailed(refusal);
         return false;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestServerSignOut(const QString& sessionId)
@@ -275,7 +275,7 @@ void NetworkManager::requestServerSignOut(const QString& sessionId)
     request.finishedLog = QStringLiteral("server sign-out finished: %1");
     request.quiet = true;
     request.needsJson = false;
-    send(std::move(request));
+    send(request);
 }
 
 // ---------------------------------------------------------- recovery ---
@@ -297,7 +297,7 @@ void NetworkManager::requestRecoverEPass(const QString& login)
             emit recoverEPassRequestFailed(UserMessage().userNotFound());
         return sent;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestRecoverMPass(const QString& login)
@@ -311,7 +311,7 @@ void NetworkManager::requestRecoverMPass(const QString& login)
     request.logContext = "onRecoverMPassFinished";
     request.finishedLog = QStringLiteral("recover login(mobile) password request finished: %1");
     request.interpret = statusOutcome(&NM::recoverMPassRequestFailed, {}, says(&UserMessage::unknownError));
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
@@ -330,7 +330,7 @@ void NetworkManager::requestConfirmRecoverMPass(const QString& phoneNumber, cons
             emit confirmMpassRequestFailed(UserMessage().smsCodeError());
         return confirmed;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString& password)
@@ -350,7 +350,7 @@ void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString
             emit resetMPassRequestFailed(UserMessage().unknownError());
         return reset;
     };
-    send(std::move(request));
+    send(request);
 }
 
 // ------------------------------------------------------------ profile ---

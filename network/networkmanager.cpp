@@ -58,7 +58,7 @@ void NetworkManager::addClientFields(QUrlQuery& fields)
     fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
 }
 
-QNetworkReply* NetworkManager::send(ApiRequest request)
+QNetworkReply* NetworkManager::send(const ApiRequest& request)
 {
     const QUrl address = request.address.isValid() ? request.address : QUrl(url(request.path));
     if (request.replacesRunning)
@@ -95,7 +95,7 @@ void NetworkManager::sendAsked(ApiRequest request, const ApiAnswerFunction& answ
             return interpret ? interpret(answer) : std::optional<bool>(true);
         };
     }
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::handleReply(QNetworkReply* reply)

@@ -155,7 +155,7 @@ private:
     QString url(const QString& path) const;
 
     // Issues a described request; handleReply finishes it.
-    QNetworkReply* send(ApiRequest request);
+    QNetworkReply* send(const ApiRequest& request);
     void handleReply(QNetworkReply* reply);
 
     // The transport: form-encoded POST or GET with "Accept: application/json",

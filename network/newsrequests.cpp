@@ -69,5 +69,5 @@ void NetworkManager::requestNews()
         }
         return true;
     };
-    send(std::move(request));
+    send(request);
 }

@@ -56,7 +56,7 @@ void NetworkManager::requestBookList(bool quiet)
         storeBookList(data.toArray(), answer.logContext);
         return true;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::storeBookList(const QJsonArray& list, const char* logContext)
@@ -297,5 +297,5 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
         emit purchasePageReady(page.toString(QUrl::FullyEncoded));
         return std::nullopt;
     };
-    send(std::move(request));
+    send(request);
 }

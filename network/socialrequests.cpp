@@ -48,7 +48,7 @@ void NetworkManager::checkSocialLoginState()
     // An answer that cannot be read yet is asked again.
     request.needsJson = false;
     request.interpret = [this](const ApiAnswer& answer) { return interpretSocialLoginState(answer); };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::retrySocialLoginCheck()

@@ -129,7 +129,7 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
             finishSync(true);
         return std::nullopt;
     };
-    send(std::move(request));
+    send(request);
 }
 
 void NetworkManager::finishSync(bool ok, const QString& reason)

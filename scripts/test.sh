@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then builds the
+# Installs what is missing, builds everything and runs every test, then clang-tidy; then builds the
 # sanitizer tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,16 +7,20 @@ build=${RAVSAL_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup-deps.sh"
 # Warnings fail the build here: the compiler reviews every change.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVSAL_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVSAL_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ctest --output-on-failure --no-tests=error -j "$(nproc)"
+
+# clang-tidy with the checks of .clang-tidy over every unit of ours in this build; any finding fails.
+"$root/scripts/tidy.sh" "$build"
 
 # --- The same tests of storage, network, server and updater under ASan and UBSan ---
 # In its own build folder (RAVSAL_SANITIZE=ON), only the targets these tests need
 # (the target sanitizer_tests), and only the tests labelled "sanitizers":
 #   storage  tst_sqlcipherdriver tst_sqlmap tst_migration tst_dbmanager tst_dbbookmanager
-#            tst_dbintromanager tst_hadithaddress tst_searchscope tst_accountsyncstore
+#            tst_dbintromanager tst_hadithaddress tst_searchscope tst_accountsyncstore tst_databasefiles
 #   network  tst_networkbasics tst_networklocal tst_publisher tst_coverimage tst_hostileserver
 #            tst_syncexchange tst_accountsync
 #   text     tst_safehtml tst_linkpolicy

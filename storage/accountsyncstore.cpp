@@ -89,7 +89,7 @@ bool AccountSyncStore::inTransaction(const std::function<bool()>& work, const ch
 
 QString AccountSyncStore::boundedNote(const QString& text)
 {
-    const QString note = text.trimmed();
+    QString note = text.trimmed();
     if (note.toUtf8().size() <= maxNoteBytes)
         return note;
     int bytes = 0;

@@ -290,7 +290,8 @@ bool DbManager::applyVersion(const QJsonObject& version)
         return false;
     }
     bool ok = true;
-    for (const QJsonValue& entry : version.value(QStringLiteral("queries")).toArray()) {
+    const QJsonArray queries = version.value(QStringLiteral("queries")).toArray();
+    for (const QJsonValue& entry : queries) {
         const QJsonObject query = entry.toObject();
         lDebug(dbManagerLog).noquote()
             << QStringLiteral("Migration (%1): %2").arg(number).arg(query.value(QStringLiteral("id")).toString());

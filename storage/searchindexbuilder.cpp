@@ -34,6 +34,7 @@ void SearchIndexBuilder::build(quint32 bookId, const QString& path, const QByteA
             ok = book.openFile(path, key) && !book.searchIndexPending();
             book.close();
         }
+        // NOLINTNEXTLINE(bugprone-lambda-function-name): the line has always named the builder's lambda
         lInfo(dbBookManagerLog) << "search index of book" << bookId << (ok ? "is ready" : "could not be built");
         emit built(bookId, ok);
     });

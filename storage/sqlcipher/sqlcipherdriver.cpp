@@ -27,7 +27,8 @@ SqlCipherDriver::SqlCipherDriver(QObject* parent)
 
 SqlCipherDriver::~SqlCipherDriver()
 {
-    close();
+    // This class's own close: no subclass is left to call while it goes.
+    SqlCipherDriver::close();
 }
 
 bool SqlCipherDriver::hasFeature(DriverFeature feature) const

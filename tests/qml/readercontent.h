@@ -60,7 +60,8 @@ inline QList<BookSource::Titled> parseArticles(const QByteArray& json, QString& 
         error = parseError.errorString();
         return articles;
     }
-    for (const QJsonValue& value : document.array()) {
+    const QJsonArray entries = document.array();
+    for (const QJsonValue& value : entries) {
         const QJsonObject object = value.toObject();
         BookSource::Titled article;
         article.id = quint32(object.value(QStringLiteral("id")).toInt());

@@ -81,7 +81,7 @@ public:
     {
         QObject* box = messageBox();
         [&] { QTRY_VERIFY(box->property("visible").toBool()); }();
-        const QString text = textOf(box);
+        QString text = textOf(box);
         QMetaObject::invokeMethod(box, "close");
         [&] { QTRY_VERIFY(!box->property("visible").toBool()); }();
         return text;

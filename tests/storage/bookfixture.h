@@ -80,7 +80,7 @@ inline BookSource book()
 // Writes the fixture as book `id` into the books folder.
 inline QString install(quint32 id, const BookSource& source = book(), const QByteArray& hexKey = key)
 {
-    const QString path = booksPath() + QStringLiteral("%1.db").arg(id);
+    QString path = booksPath() + QStringLiteral("%1.db").arg(id);
     QString error;
     if (!writeBookDatabase(path, hexKey, source, error))
         qWarning() << "fixture book not written:" << error;

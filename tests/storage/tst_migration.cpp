@@ -75,7 +75,8 @@ void prepareAtVersion(int version, bool withVersionRow = true)
     DbManager db;
     const QJsonArray versions = db.loadMigrations().array();
     for (int i = 0; i <= version; ++i) {
-        for (const QJsonValue& query : versions.at(i).toObject().value(QStringLiteral("queries")).toArray()) {
+        const QJsonArray queries = versions.at(i).toObject().value(QStringLiteral("queries")).toArray();
+        for (const QJsonValue& query : queries) {
             QList<QSqlRecord> rows;
             QVERIFY(db.execQuerySync(rows, query.toObject().value(QStringLiteral("sql")).toString()));
         }
