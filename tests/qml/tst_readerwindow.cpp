@@ -597,6 +597,31 @@ private slots:
         QTRY_COMPARE(countOf(item("hadithList")), 2);
     }
 
+    // A book opened in the Latin alphabet names its place (the kitaab tab and
+    // "last read") in Latin too, not as stored.
+    void aBookOpenedInLatinNamesItsPlaceInLatin()
+    {
+        const uint bookId = m_manager->currentBookId();
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        m_manager->sync().recordPlace(11, 102);
+        QVariant loaded;
+        QVERIFY(
+            QMetaObject::invokeMethod(m_window, "loadBook", Q_RETURN_ARG(QVariant, loaded), Q_ARG(QVariant, bookId)));
+        QTRY_COMPARE(countOf(item("hadithList")), 25);
+        QTRY_COMPARE(bookTab(), QStringLiteral(" << IYMON KITOBI"));
+        QVERIFY2(textOf(object("lastReadText")).startsWith(QStringLiteral("IYMON KITOBI, 2-bob, ")),
+            qPrintable(textOf(object("lastReadText"))));
+
+        // Back to Cyrillic and where the later tests expect the reader.
+        click(item("languageSwitch"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("ХАТЧЎП"));
+        click(item("bookTab"));
+        QTRY_COMPARE(chapterCurrent(), item("kitaabListPage"));
+        clickRow("kitaabList", 1);
+        QTRY_COMPARE(countOf(item("hadithList")), 2);
+    }
+
     // A damaged book file is not opened; the message box says it must be
     // downloaded again, and the open book stays where it was.
     void aDamagedBookIsNotOpenedAndTheReaderIsTold()

@@ -64,10 +64,11 @@ Item {
         lastBaabId = Theme.lastBaabId
         lastHadithId = Theme.lastHadithId
         lastKitaabId = mark.kitaabId
-        lastKitaabName = mark.kitaabName
+        // Stored in Cyrillic: shown, and named on the kitaab tab, in the reader's alphabet.
+        lastKitaabName = preferences.translit(Theme.htmlRemove(mark.kitaabName))
         lastKitaabOrder = mark.kitaabOrderNumber
         lastBaabOrder = mark.baabOrderNumber
-        lastReadText = Theme.htmlRemove(mark.kitaabName).toUpperCase() + ", " + mark.baabOrderNumber + qsTr("-боб, ")
+        lastReadText = lastKitaabName.toUpperCase() + ", " + mark.baabOrderNumber + qsTr("-боб, ")
                 + (Theme.lastHadithId === 0 ? qsTr("кириш") : mark.hadithOrderNumber + qsTr("-ҳадис"))
         mark.destroy()
         lastPositionKnown = true
