@@ -3,6 +3,7 @@
 #include "dbmanager.h"
 #include "networkmanager.h"
 #include "networktaskworker.h"
+#include "syncfailure.h"
 
 #include <QGuiApplication>
 
@@ -110,7 +111,8 @@ QVariantMap Sync::syncStatus()
     if (userId != 0 && m_lastDone.isValid() && (!last.isValid() || m_lastDone > last))
         last = m_lastDone;
     status.insert(QStringLiteral("lastSynced"), last);
-    status.insert(QStringLiteral("reason"), m_reason);
+    // Told now, in the alphabet the reader has now.
+    status.insert(QStringLiteral("reason"), m_reason.isEmpty() ? QString() : SyncFailure::text(m_reason));
     status.insert(QStringLiteral("pending"), userId == 0 ? 0 : m_store->pendingCount(userId));
     return status;
 }

@@ -68,13 +68,13 @@ private slots:
     void onSyncFailed(const QString& reason);
 
 private:
-
     DbManager& m_db;
     NetworkTaskWorker* m_worker;
     AccountSyncStore* m_store = nullptr;
     SyncSchedule m_schedule;
     quint32 m_openBook = 0;
     QString m_state = QStringLiteral("never");
+    // The last failure's kind (SyncFailure), not its words.
     QString m_reason;
     QDateTime m_lastDone;
 };

@@ -126,7 +126,7 @@ signals:
     // Bookmarks, notes or places shown here changed in the sync just ended (before syncFinished or syncFailed).
     void syncShownDataChanged();
     void syncFinished();
-    // Why, in the reader's words; nothing of what was kept here is lost.
+    // Why, as a kind (SyncFailure::text tells it when shown); nothing of what was kept here is lost.
     void syncFailed(const QString& reason);
 
     void authenticationRequired();

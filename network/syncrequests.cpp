@@ -8,6 +8,7 @@
 #include "servertext.h"
 #include "sessiontag.h"
 #include "syncexchange.h"
+#include "syncfailure.h"
 #include "usermessage.h"
 
 namespace {
@@ -39,7 +40,7 @@ void NetworkManager::requestSync()
     m_syncRounds = 0;
     emit syncStarted();
     if (!AccountSyncStore(m_dbManager.connection()).beginAccount(profile.id())) {
-        finishSync(false, UserMessage().clientError());
+        finishSync(false, SyncFailure::client());
         return;
     }
     AccountSyncStore store(m_dbManager.connection());
@@ -75,24 +76,24 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
     request.transportFailed = [this](int networkError, int httpStatus) {
         // No answer at all is the network or the server not answering; any refusal is the server's.
         if (httpStatus != 0)
-            finishSync(false, UserMessage().serverError());
+            finishSync(false, SyncFailure::server());
         else if (classifyError(QVariant(), QNetworkReply::NetworkError(networkError), false)
             == ErrorClass::ServerUnreachable)
-            finishSync(false, UserMessage().serverUnreachable());
+            finishSync(false, SyncFailure::unreachable());
         else
-            finishSync(false, UserMessage().internetError());
+            finishSync(false, SyncFailure::internet());
     };
     request.interpret = [this, userId, sessionId, cursor](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
             endExpiredSession(answer.logContext);
-            finishSync(false, UserMessage().sessionExpired());
+            finishSync(false, SyncFailure::session());
             return std::nullopt;
         }
         if (answer.httpStatus == 403 || answer.httpStatus == 429) {
             const QString said
                 = answer.document.isObject() ? answer.object().value(QLatin1String("error")).toString() : QString();
             lWarningIn(networkManagerLog, answer.logContext) << "sync refused:" << answer.httpStatus << said;
-            finishSync(false, said.isEmpty() ? UserMessage().serverError() : shownServerText(said));
+            finishSync(false, SyncFailure::said(said));
             return std::nullopt;
         }
         SyncAnswer page;
@@ -101,14 +102,14 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
             || !SyncExchange::readAnswer(answer.object(), cursor, page, error)) {
             lWarningIn(networkManagerLog, answer.logContext)
                 << "sync answer refused:" << (answer.httpStatus == 400 ? QStringLiteral("400") : error);
-            finishSync(false, UserMessage().serverError());
+            finishSync(false, SyncFailure::server());
             return std::nullopt;
         }
         // Signed out (or another account signed in) while the answer was on its way.
         bool ok = false;
         const Profile now = m_dbManager.getProfile(ok);
         if (!ok || now.id() != userId || now.sessionId() != sessionId) {
-            finishSync(false, UserMessage().sessionExpired());
+            finishSync(false, SyncFailure::session());
             return std::nullopt;
         }
         // The next exchange's changes are taken with the answer: one flush to disk a page.
@@ -119,7 +120,7 @@ void NetworkManager::sendSyncExchange(quint64 userId, const QString& sessionId, 
         bool changed = false;
         if (!AccountSyncStore(m_dbManager.connection())
                  .applyAnswer(userId, page, changed, m_syncRounds < maxRounds ? &next : nullptr)) {
-            finishSync(false, UserMessage().clientError());
+            finishSync(false, SyncFailure::client());
             return std::nullopt;
         }
         m_syncChangedLocal = m_syncChangedLocal || changed;
@@ -143,7 +144,7 @@ void NetworkManager::finishSync(bool ok, const QString& reason)
         lInfo(networkManagerLog) << "sync done";
         emit syncFinished();
     } else {
-        lWarning(networkManagerLog) << "sync failed:" << reason;
+        lWarning(networkManagerLog) << "sync failed:" << SyncFailure::text(reason);
         emit syncFailed(reason);
     }
     if (ok && m_syncAgain)

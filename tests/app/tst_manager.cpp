@@ -10,6 +10,7 @@
 #include "manager.h"
 #include "paths.h"
 #include "qmltypes.h"
+#include "syncfailure.h"
 #include "testsupport.h"
 #include "uilanguage.h"
 #include "usermessage.h"
@@ -470,8 +471,13 @@ private slots:
         // The installed catalogue speaks Latin now, and Cyrillic after switching back.
         UserMessage messages;
         QCOMPARE(messages.internetError(), QStringLiteral("Internetga ulanganmisiz? Tekshirib ko‘ring."));
+        // A sync that failed while the window was Latin is told in the alphabet of the moment it is shown.
+        QVERIFY(QMetaObject::invokeMethod(&m_manager->sync(), "onSyncFailed", Q_ARG(QString, SyncFailure::internet())));
+        QCOMPARE(m_manager->sync().syncStatus().value(QStringLiteral("reason")).toString(), messages.internetError());
         m_manager->preferences().changeLanguage(1);
         QCOMPARE(messages.internetError(), QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
+        QCOMPARE(m_manager->sync().syncStatus().value(QStringLiteral("reason")).toString(),
+            QStringLiteral("Интернетга уланганмисиз? Текшириб кўринг."));
         QCOMPARE(messages.smsCodeError(), QStringLiteral("Тасдиқлаш коди хато"));
     }
 

@@ -12,6 +12,7 @@
 #include "serverconfig.h"
 #include "servertext.h"
 #include "synccomputer.h"
+#include "syncfailure.h"
 #include "testsupport.h"
 #include "usermessage.h"
 
@@ -217,7 +218,8 @@ private slots:
         QString reason;
         QVERIFY(!m_office->sync(&reason));
         // The network works here: the server is what does not answer.
-        QCOMPARE(reason, UserMessage().serverUnreachable());
+        QCOMPARE(reason, SyncFailure::unreachable());
+        QCOMPARE(SyncFailure::text(reason), UserMessage().serverUnreachable());
         QCOMPARE(m_office->store->pendingCount(user), 1);
         serveAgain();
         for (int wait : { 0, 1, 3, 8 }) {
@@ -269,8 +271,8 @@ private slots:
         ServerConfig::setCurrent(ServerConfig(serverUrl(), serverCa()));
         QVERIFY(!synced);
         QCOMPARE(refusing.count(QStringLiteral("/newapi/sync/exchange")), 1);
-        QCOMPARE(reason, shownServerText(said));
-        QVERIFY(reason != UserMessage().serverError());
+        QCOMPARE(SyncFailure::text(reason), shownServerText(said));
+        QVERIFY(SyncFailure::text(reason) != UserMessage().serverError());
         QCOMPARE(m_office->store->pendingCount(user), 1);
         QVERIFY(m_office->sync());
         QCOMPARE(m_office->store->pendingCount(user), 0);

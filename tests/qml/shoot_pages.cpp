@@ -7,6 +7,7 @@
 #include "publisherfixture.h"
 #include "qmltypes.h"
 #include "serverconfig.h"
+#include "syncfailure.h"
 #include "testsupport.h"
 #include "usermessage.h"
 
@@ -258,7 +259,7 @@ int main(int argc, char** argv)
         waitFor([&] { return find("drawerMenu")->property("opened").toBool(); }, 3000);
         shoot(QStringLiteral("drawer-") + s);
         // The sync's line when the server could not be reached.
-        QMetaObject::invokeMethod(&manager.sync(), "onSyncFailed", Q_ARG(QString, userMessage.internetError()));
+        QMetaObject::invokeMethod(&manager.sync(), "onSyncFailed", Q_ARG(QString, SyncFailure::internet()));
         shoot(QStringLiteral("drawer-sync-failed-") + s);
         QMetaObject::invokeMethod(&manager.sync(), "onSyncFinished");
         QMetaObject::invokeMethod(find("drawerMenu"), "close");
