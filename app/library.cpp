@@ -13,7 +13,14 @@ Library::Library(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_worker(worker)
+    , m_downloads(worker)
 {
+    connect(&m_downloads, &Downloads::transferStarting, this, &Library::downloadStarting);
+    connect(&m_downloads, &Downloads::ended, this, &Library::onBookDownloadFinished);
+    // The shelf's rows show each book's download.
+    connect(&m_downloads, &Downloads::bookChanged, this, [this](uint bookId) {
+        m_bookModel.setDownload(bookId, m_downloads.state(bookId), m_downloads.percent(bookId));
+    });
 }
 
 void Library::listenTo(NetworkManager* n)
@@ -26,8 +33,8 @@ void Library::listenTo(NetworkManager* n)
     connect(n, &N::downloadImageFinished, this, [this](uint bookId) { m_bookModel.refreshImage(bookId); });
     connect(n, &N::mediaDownloadProgress, this, &Library::mediaDownloadProgress);
     connect(n, &N::mediaDownloadRequestFinished, this, &Library::mediaDownloadRequestFinished);
-    connect(n, &N::bookDownloadFinished, this, &Library::onBookDownloadFinished);
     connect(n, &N::mediaDownloadRequestFailed, this, &Library::mediaDownloadRequestFailed);
+    m_downloads.listenTo(n);
 }
 
 QString Library::bookName(uint bookId)
@@ -97,18 +104,19 @@ void Library::requestPurchasePage(uint bookId)
     m_worker->run([bookId, latin](NetworkManager& n) { n.requestPurchasePage(bookId, latin); });
 }
 
-// The reader closes the book first if it is the one to be replaced.
+// The reader closes the book first if it is the one to be replaced (downloadStarting, when its transfer starts).
 void Library::requestMediaDownload(uint mediaId)
 {
-    emit downloadStarting(mediaId);
-    m_worker->run([mediaId](NetworkManager& n) { n.requestMediaDownload(mediaId); });
+    m_downloads.start(mediaId);
 }
 
 void Library::onBookDownloadFinished(uint bookId, bool success)
 {
     // Stored here, not by the page: the reader may have left the book's page meanwhile.
-    if (success && bookId != 0)
+    if (success && bookId != 0) {
         setBookDownloaded(bookId);
+        m_bookModel.markDownloaded(bookId);
+    }
     emit downloadEnded(bookId, success);
     emit bookDownloadFinished(bookId, success);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "booklistmodel.h"
+#include "downloads.h"
 #include "uzcyr2lat.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ public:
     void listenTo(NetworkManager* network);
 
     BookListModel& bookModel() { return m_bookModel; }
+    // Context property "downloads".
+    Downloads& downloads() { return m_downloads; }
 
     // A book's name as the shelf stores it, in the reader's alphabet.
     Q_INVOKABLE QString bookName(uint bookId);
@@ -37,6 +40,7 @@ public:
     Q_INVOKABLE void requestBookInfo(uint bookId);
     Q_INVOKABLE void updateBookInfo(uint bookId);
     Q_INVOKABLE void requestPopupBookList();
+    // Queued behind a download that runs (see Downloads); asked for again while on its way, nothing changes.
     Q_INVOKABLE void requestMediaDownload(uint mediaId);
     // The purchase page's address with a one-time code, in the reader's alphabet:
     // purchasePageReady or purchasePageFailed.
@@ -68,5 +72,6 @@ private:
     DbManager& m_db;
     NetworkTaskWorker* m_worker;
     BookListModel m_bookModel;
+    Downloads m_downloads;
     UzCyr2Lat m_cyr2lat;
 };

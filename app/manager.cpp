@@ -56,6 +56,7 @@ void Manager::setEngine(QQmlApplicationEngine* engine)
     context->setContextProperty(QStringLiteral("preferences"), &m_preferences);
     context->setContextProperty(QStringLiteral("account"), &m_account);
     context->setContextProperty(QStringLiteral("library"), &m_library);
+    context->setContextProperty(QStringLiteral("downloads"), &m_library.downloads());
     context->setContextProperty(QStringLiteral("sync"), &m_sync);
     context->setContextProperty(QStringLiteral("news"), &m_news);
     context->setContextProperty(QStringLiteral("introductions"), &m_introductions);

@@ -2,6 +2,7 @@
 #include "baabqml.h"
 #include "bookmarkqml.h"
 #include "bookqml.h"
+#include "downloads.h"
 #include "profileqml.h"
 #include "serverconfig.h"
 #include "urlconstants.h"
@@ -18,6 +19,8 @@ void registerQmlTypes()
     qmlRegisterType<BookQml>("bookqml", 1, 0, "BookQml");
     qRegisterMetaType<BookQml*>("BookQml *");
     qmlRegisterType<UrlConstants>("urlconstants", 1, 0, "UrlConstants");
+    qmlRegisterUncreatableType<Downloads>(
+        "downloads", 1, 0, "Downloads", QStringLiteral("the reader's downloads are made once"));
     // The API base of this run's server: the pages build the purchase and
     // terms addresses under it.
     qmlRegisterSingletonType("serverpages", 1, 0, "ServerPages", [](QQmlEngine*, QJSEngine* js) -> QJSValue {

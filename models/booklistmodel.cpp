@@ -38,6 +38,10 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
         return book->currentDbVersion() < book->lastDbVersion();
     case IsDownloadedRole:
         return book->downloaded();
+    case DownloadStateRole:
+        return m_downloads.value(book->id()).state;
+    case DownloadPercentRole:
+        return m_downloads.value(book->id()).percent;
     default:
         return QVariant();
     }
@@ -56,6 +60,8 @@ QHash<int, QByteArray> BookListModel::roleNames() const
         { ContentRole, "content" },
         { HasUpdateRole, "hasUpdate" },
         { IsDownloadedRole, "isDownloaded" },
+        { DownloadStateRole, "downloadState" },
+        { DownloadPercentRole, "downloadPercent" },
     };
 }
 
@@ -71,4 +77,31 @@ bool BookListModel::refreshImage(uint bookId)
 {
     const int row = indexWhere([bookId](const Book& book) { return book.id() == bookId; });
     return row >= 0 && setData(index(row), QVariant(), ImagePathRole);
+}
+
+void BookListModel::setDownload(uint bookId, int state, int percent)
+{
+    if (state == 0)
+        m_downloads.remove(bookId);
+    else
+        m_downloads.insert(bookId, Download { state, percent });
+    changed(bookId, { DownloadStateRole, DownloadPercentRole });
+}
+
+void BookListModel::markDownloaded(uint bookId)
+{
+    const int row = indexWhere([bookId](const Book& book) { return book.id() == bookId; });
+    if (row < 0)
+        return;
+    Book* book = items().at(row);
+    book->setDownloaded(true);
+    book->setCurrentDbVersion(book->lastDbVersion());
+    changed(bookId, { IsDownloadedRole, HasUpdateRole });
+}
+
+void BookListModel::changed(uint bookId, const QVector<int>& roles)
+{
+    const int row = indexWhere([bookId](const Book& book) { return book.id() == bookId; });
+    if (row >= 0)
+        emit dataChanged(index(row), index(row), roles);
 }

@@ -19,6 +19,8 @@ public:
         ContentRole, ///< table of contents, in the reader's alphabet
         HasUpdateRole, ///< the server has a newer version than the downloaded one
         IsDownloadedRole, ///< downloaded and its file is there
+        DownloadStateRole, ///< its download: 0 none, 1 waiting, 2 transferring, 3 being prepared, 4 failed
+        DownloadPercentRole, ///< the transfer's percentage, -1 while the size is not known
     };
 
     using OwningListModel::OwningListModel;
@@ -31,8 +33,20 @@ public:
     bool refreshImage(uint bookId);
     // The cover file's URL if it exists, else the built-in empty cover.
     QUrl coverUrl(uint bookId) const;
+    // The book's download as the downloads say it; kept across a reload of the list.
+    void setDownload(uint bookId, int state, int percent);
+    // The book's download installed it: downloaded, at the server's version.
+    void markDownloaded(uint bookId);
 
 private:
     // The cover folder, looked up once: data() runs for every visible row.
     mutable QString m_coverFolder;
+    struct Download
+    {
+        int state = 0;
+        int percent = 0;
+    };
+    QHash<uint, Download> m_downloads;
+
+    void changed(uint bookId, const QVector<int>& roles);
 };

@@ -66,6 +66,8 @@ public slots:
     // failures are logged, not shown.
     void requestBookList(bool quiet = false);
     void requestMediaDownload(uint mediaId);
+    // Aborts the book's transfer if it is the one running; its end is bookDownloadFinished(false).
+    void cancelMediaDownload(uint bookId);
     void requestNews();
     void requestSocialLogin(int socialType);
     void checkSocialLoginState();
@@ -109,6 +111,9 @@ signals:
     void mediaDownloadRequestFailed(const QString& error);
     // 0..100, or -1 while the size of the book is not known.
     void mediaDownloadProgress(int percent);
+    // The same, and the reason of a failure, naming the book they belong to.
+    void bookDownloadProgress(uint bookId, int percent);
+    void bookDownloadFailed(uint bookId, const QString& reason);
     void recoverEPassRequestFinished(bool success);
     void recoverEPassRequestFailed(const QString& error);
     void recoverMPassRequestFinished(bool success);

@@ -97,6 +97,10 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     const Profile profile = m_dbManager.getProfile(ok);
     if (!ok) {
         lCritical(networkManagerLog) << "Error on getting session id";
+        // A download asked for never ends without a word.
+        emit mediaDownloadRequestFailed(UserMessage().clientError());
+        emit bookDownloadFailed(mediaId, UserMessage().clientError());
+        endInstall(mediaId, false);
         return;
     }
     // The file of a download whose index is being built is not written again
@@ -130,6 +134,9 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     m_downloadFile.setFileName(bookDownloadPath(mediaId));
     if (!m_downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
+        emit mediaDownloadRequestFailed(UserMessage().clientError());
+        emit bookDownloadFailed(mediaId, UserMessage().clientError());
+        endInstall(mediaId, false);
         return;
     }
     QNetworkReply* reply = post(address, fields, false, false, Connection::OwnForThisRequest);
@@ -140,6 +147,16 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     connect(reply, &QNetworkReply::readyRead, this, &NetworkManager::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &NetworkManager::onDownloadProgress);
     m_activeRequests.insert(UrlConstants::URL_DOWNLOADMEDIA, reply);
+}
+
+void NetworkManager::cancelMediaDownload(uint bookId)
+{
+    // By book, not by kind: the transfer running now may already be the next book's.
+    QNetworkReply* reply = m_activeRequests.value(UrlConstants::URL_DOWNLOADMEDIA);
+    if (reply && reply->property("id").toUInt() == bookId) {
+        lInfo(networkManagerLog) << "the download of book" << bookId << "is cancelled";
+        reply->abort();
+    }
 }
 
 void NetworkManager::onReadyRead()
@@ -161,7 +178,9 @@ void NetworkManager::onReadyRead()
             const QJsonObject status = list.isEmpty() ? QJsonObject() : list.first().toObject();
             if (status.value(QLatin1String("status")).toString() == QLatin1String("fail")) {
                 lWarning(networkManagerLog) << "msg from server: " << chunk;
-                emit mediaDownloadRequestFailed(shownServerText(status.value(QLatin1String("msg")).toString()));
+                const QString said = shownServerText(status.value(QLatin1String("msg")).toString());
+                emit mediaDownloadRequestFailed(said);
+                emit bookDownloadFailed(reply->property("id").toUInt(), said);
                 return;
             }
         }
@@ -169,6 +188,7 @@ void NetworkManager::onReadyRead()
     if (m_downloadFile.isOpen() && m_downloadFile.write(chunk) != chunk.size()) {
         lCritical(networkManagerLog) << "Writing the downloaded book failed:" << m_downloadFile.errorString();
         emit mediaDownloadRequestFailed(UserMessage().clientError());
+        emit bookDownloadFailed(reply->property("id").toUInt(), UserMessage().clientError());
         m_downloadFile.close();
         reply->abort();
     }
@@ -180,6 +200,8 @@ void NetworkManager::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     const int percent = bytesTotal > 0 ? int(bytesReceived * 100 / bytesTotal) : -1;
     lInfo(networkManagerLog) << "downloading:" << percent << " %";
     emit mediaDownloadProgress(percent);
+    if (auto* reply = qobject_cast<QNetworkReply*>(sender()))
+        emit bookDownloadProgress(reply->property("id").toUInt(), percent);
 }
 
 void NetworkManager::onDownloadMediaFinished()
@@ -197,6 +219,7 @@ void NetworkManager::onDownloadMediaFinished()
         if (!BookInstall::isWellFormedKey(key)) {
             lCritical(networkManagerLog) << QStringLiteral("The key of the download is not 64 hexadecimal digits");
             emit mediaDownloadRequestFailed(UserMessage().clientError());
+            emit bookDownloadFailed(bookId, UserMessage().clientError());
         } else {
             // The index is built on a thread of its own; this one answers other
             // requests meanwhile, and the download ends when the install has.
@@ -224,6 +247,7 @@ void NetworkManager::onBookPrepared(quint32 bookId, bool prepared, const QString
     } else {
         lCritical(networkManagerLog) << failure;
         emit mediaDownloadRequestFailed(UserMessage().clientError());
+        emit bookDownloadFailed(bookId, UserMessage().clientError());
     }
     endInstall(bookId, outcome);
 }

@@ -77,6 +77,10 @@
         <source>Кейинроқ</source>
         <translation>Кейинроқ</translation>
     </message>
+    <message>
+        <source>Юклаш узилди. Қайта уриниб кўринг.</source>
+        <translation>Юклаш узилди. Қайта уриниб кўринг.</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkPage</name>
@@ -131,6 +135,26 @@
         <source>Қайта уриниш</source>
         <translation>Қайта уриниш</translation>
     </message>
+    <message>
+        <source>Юклаш навбатида</source>
+        <translation>Юклаш навбатида</translation>
+    </message>
+    <message>
+        <source>Юкланмоқда: %1%</source>
+        <translation>Юкланмоқда: %1%</translation>
+    </message>
+    <message>
+        <source>Юкланмоқда…</source>
+        <translation>Юкланмоқда…</translation>
+    </message>
+    <message>
+        <source>Тайёрланмоқда…</source>
+        <translation>Тайёрланмоқда…</translation>
+    </message>
+    <message>
+        <source>Юклаб бўлмади</source>
+        <translation>Юклаб бўлмади</translation>
+    </message>
 </context>
 <context>
     <name>BurgerMenu</name>
@@ -159,6 +183,10 @@
     <message>
         <source>Юклаш тўхтаб қолди, кутилмоқда…</source>
         <translation>Юклаш тўхтаб қолди, кутилмоқда…</translation>
+    </message>
+    <message>
+        <source>Навбатда: олдинги китоб юкланмоқда</source>
+        <translation>Навбатда: олдинги китоб юкланмоқда</translation>
     </message>
 </context>
 <context>
@@ -431,6 +459,10 @@
     <message>
         <source>Файлга ёзиб бўлмади:</source>
         <translation>Файлга ёзиб бўлмади:</translation>
+    </message>
+    <message>
+        <source>«%1» юкланмади.</source>
+        <translation>«%1» юкланмади.</translation>
     </message>
 </context>
 <context>
@@ -816,6 +848,10 @@
     <message>
         <source>Lotin</source>
         <translation>Lotin</translation>
+    </message>
+    <message>
+        <source>Юкланаётган китоблар: %1</source>
+        <translation>Юкланаётган китоблар: %1</translation>
     </message>
 </context>
 <context>

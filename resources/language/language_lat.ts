@@ -77,6 +77,10 @@
         <source>Кейинроқ</source>
         <translation>Keyinroq</translation>
     </message>
+    <message>
+        <source>Юклаш узилди. Қайта уриниб кўринг.</source>
+        <translation>Yuklash uzildi. Qayta urinib ko‘ring.</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkPage</name>
@@ -131,6 +135,26 @@
         <source>Қайта уриниш</source>
         <translation>Qayta urinish</translation>
     </message>
+    <message>
+        <source>Юклаш навбатида</source>
+        <translation>Yuklash navbatida</translation>
+    </message>
+    <message>
+        <source>Юкланмоқда: %1%</source>
+        <translation>Yuklanmoqda: %1%</translation>
+    </message>
+    <message>
+        <source>Юкланмоқда…</source>
+        <translation>Yuklanmoqda…</translation>
+    </message>
+    <message>
+        <source>Тайёрланмоқда…</source>
+        <translation>Tayyorlanmoqda…</translation>
+    </message>
+    <message>
+        <source>Юклаб бўлмади</source>
+        <translation>Yuklab bo‘lmadi</translation>
+    </message>
 </context>
 <context>
     <name>BurgerMenu</name>
@@ -159,6 +183,10 @@
     <message>
         <source>Юклаш тўхтаб қолди, кутилмоқда…</source>
         <translation>Yuklash to‘xtab qoldi, kutilmoqda…</translation>
+    </message>
+    <message>
+        <source>Навбатда: олдинги китоб юкланмоқда</source>
+        <translation>Navbatda: oldingi kitob yuklanmoqda</translation>
     </message>
 </context>
 <context>
@@ -431,6 +459,10 @@
     <message>
         <source>Файлга ёзиб бўлмади:</source>
         <translation>Faylga yozib bo‘lmadi:</translation>
+    </message>
+    <message>
+        <source>«%1» юкланмади.</source>
+        <translation>«%1» yuklanmadi.</translation>
     </message>
 </context>
 <context>
@@ -816,6 +848,10 @@
     <message>
         <source>Lotin</source>
         <translation>Lotin</translation>
+    </message>
+    <message>
+        <source>Юкланаётган китоблар: %1</source>
+        <translation>Yuklanayotgan kitoblar: %1</translation>
     </message>
 </context>
 <context>

@@ -150,6 +150,17 @@ ApplicationWindow {
         function onPopupBookListRequested() { mainWindow.showShelf() }
     }
 
+    // A download refused or spoilt says why wherever the reader is, naming its
+    // book; one the network broke off has had the network's own message.
+    Connections {
+        target: downloads
+        function onFailed(bookId, reason) {
+            if (reason.length > 0)
+                messageBox.error(qsTr("«%1» юкланмади.").arg(Theme.escapeHtml(library.bookName(bookId))) + "<br>"
+                                 + Theme.escapeHtml(reason))
+        }
+    }
+
     Connections {
         target: notesExport
         function onNotesExported(written, path) {

@@ -112,6 +112,20 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
 
+        // While any book downloads: the running one's percentage and how many
+        // wait; it opens the shelf, where each book says where it stands.
+        ToolButtonText {
+            objectName: "downloadIndicator"
+            visible: downloads.activeCount > 0
+            iconName: "download"
+            text: (downloads.current > 0 && downloads.currentPercent >= 0 ? downloads.currentPercent + "%" : "…")
+                  + (downloads.activeCount > 1 ? " · " + downloads.activeCount : "")
+            Accessible.name: qsTr("Юкланаётган китоблар: %1").arg(downloads.activeCount)
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            onClicked: library.requestPopupBookList()
+        }
+
         ToolButtonText {
             objectName: "booksButton"
             text: qsTr("Китоблар")

@@ -169,6 +169,14 @@ int main(int argc, char** argv)
         waitFor(
             [&] { return manager.bookModel().rowCount() == 4 && !find("booksPage")->property("loading").toBool(); });
         shoot(QStringLiteral("shelf-") + s);
+        // Rows of books on their way: transferring, waiting, being prepared, failed.
+        const std::pair<uint, int> states[] = { { 1, Downloads::Transferring }, { 2, Downloads::Waiting },
+            { 3, Downloads::Preparing }, { 4, Downloads::Failed } };
+        for (const auto& [book, state] : states)
+            manager.bookModel().setDownload(book, state, 42);
+        shoot(QStringLiteral("shelf-downloads-") + s);
+        for (const auto& [book, state] : states)
+            manager.bookModel().setDownload(book, Downloads::None, 0);
 
         for (int attempt = 0; attempt < 5 && currentPage()->objectName() != QLatin1String("bookDetail"); ++attempt) {
             manager.library().requestBookInfo(3);
@@ -178,14 +186,20 @@ int main(int argc, char** argv)
         QObject* detail = currentPage();
         QObject* progress = detail->findChild<QObject*>(QStringLiteral("downloadProgress"));
         if (progress) {
-            detail->setProperty("downloading", true);
-            progress->setProperty("progress", 0.42);
+            // The page's download as the downloads would give it: transferring,
+            // stalled, waiting behind another book, being prepared, failed.
+            detail->setProperty("downloadState", int(Downloads::Transferring));
+            detail->setProperty("downloadPercent", 42);
             shoot(QStringLiteral("book-download-") + s);
             progress->setProperty("stalled", true);
             shoot(QStringLiteral("book-download-stalled-") + s);
-            progress->setProperty("progress", 1.0);
+            detail->setProperty("downloadState", int(Downloads::Waiting));
+            shoot(QStringLiteral("book-download-waiting-") + s);
+            detail->setProperty("downloadState", int(Downloads::Preparing));
             shoot(QStringLiteral("book-preparing-") + s);
-            detail->setProperty("downloading", false);
+            detail->setProperty("downloadState", int(Downloads::Failed));
+            shoot(QStringLiteral("book-download-failed-") + s);
+            detail->setProperty("downloadState", int(Downloads::None));
         } else {
             std::fprintf(stderr, "no download panel on %s\n", qPrintable(detail->objectName()));
         }

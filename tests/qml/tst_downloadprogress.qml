@@ -67,6 +67,21 @@ Item {
             panel.progress = 0.3
         }
 
+        // Queued behind another book: the sentence takes the bar's room, whole,
+        // and the waiting book can be cancelled.
+        function test_waitingSaysSoInFull() {
+            panel.progress = 0
+            panel.waiting = true
+            var label = findChild(panel, "downloadPercent")
+            compare(label.text, "Навбатда: олдинги китоб юкланмоқда")
+            verify(!findChild(panel, "downloadBar").visible)
+            verify(findChild(panel, "downloadCancel").visible)
+            tryVerify(function () { return !label.truncated })
+            panel.waiting = false
+            verify(findChild(panel, "downloadBar").visible)
+            compare(label.text, "0%")
+        }
+
         function test_cancelSignals() {
             panel.progress = 0
             var count = 0

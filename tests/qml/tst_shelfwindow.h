@@ -84,6 +84,12 @@ private slots:
     // offers the download, which brings it back; the reader then reads it.
     void aDamagedBookIsNamedAndDownloadedAgain();
 
+    // The full-size book is bought and downloaded, and the free book asked for
+    // meanwhile waits its turn. The shelf's rows, the top bar and each book's
+    // page (opened again too) show where each stands; the waiting one is
+    // cancelled and asked for again; both end installed, one after the other.
+    void downloadsWaitTheirTurnAndOutliveTheShelf();
+
     // Last: the server goes away. The stored shelf and the open book stay;
     // an empty shelf shows the no-connection panel.
     void serverDownShowsTheMessageAndTheWindowStaysUsable();

@@ -10,6 +10,8 @@ Rectangle {
     objectName: "downloadProgress"
     // 0..1, or below 0 while the size of the book is not known.
     property real progress: 0
+    // Queued behind another book's download: its transfer has not started.
+    property bool waiting: false
     readonly property bool sizeKnown: progress >= 0
     // Every byte is in: the book is checked, indexed and installed, which
     // cannot be cancelled any more.
@@ -31,7 +33,7 @@ Rectangle {
     Timer {
         id: stallTimer
         interval: panel.stallAfter
-        running: panel.visible && !panel.preparing
+        running: panel.visible && !panel.preparing && !panel.waiting
         onTriggered: panel.stalled = true
     }
 
@@ -55,23 +57,27 @@ Rectangle {
         spacing: 12
         ProgressBar {
             objectName: "downloadBar"
+            // Waiting, the sentence says it all and takes the bar's room.
+            visible: !panel.waiting
             Layout.fillWidth: true
             Layout.minimumWidth: 80
             from: 0
             to: 1
-            value: Math.max(panel.progress, 0)
+            value: panel.waiting ? 0 : Math.max(panel.progress, 0)
             // A size the server does not send, or the book being prepared: a bar that only says "working".
-            indeterminate: !panel.sizeKnown || panel.preparing
+            indeterminate: !panel.waiting && (!panel.sizeKnown || panel.preparing)
         }
         Label {
             objectName: "downloadPercent"
-            text: panel.preparing ? qsTr("Китоб тайёрланмоқда…")
-                                  : panel.stalled ? qsTr("Юклаш тўхтаб қолди, кутилмоқда…")
-                                                  : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
-            color: panel.stalled ? Theme.errorTextColor : Theme.textColor
+            text: panel.waiting ? qsTr("Навбатда: олдинги китоб юкланмоқда")
+                  : panel.preparing ? qsTr("Китоб тайёрланмоқда…")
+                  : panel.stalled ? qsTr("Юклаш тўхтаб қолди, кутилмоқда…")
+                  : (panel.sizeKnown ? panel.percentText(panel.progress) + "%" : "")
+            color: panel.stalled && !panel.waiting ? Theme.errorTextColor : Theme.textColor
             Layout.minimumWidth: 48
             // A sentence takes what the bar can spare, and no more.
-            Layout.maximumWidth: Math.max(48, panel.width - 220)
+            Layout.fillWidth: panel.waiting
+            Layout.maximumWidth: panel.waiting ? panel.width : Math.max(48, panel.width - 220)
             elide: Text.ElideRight
         }
         Button {

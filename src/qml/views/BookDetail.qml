@@ -3,8 +3,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import urlconstants 1.0
 import serverpages 1.0
+import downloads 1.0
 import "../components"
 import "../"
 
@@ -25,7 +25,12 @@ Rectangle {
     property bool isDownloaded: false
     property bool hasUpdate: false
     property int currentVersion: 0
-    property bool downloading: false
+    // The book's download as the reader's downloads keep it: shown again when the page is reopened.
+    property int downloadState: Downloads.None
+    property int downloadPercent: 0
+    property string downloadFailure: ""
+    readonly property bool downloading: downloadState === Downloads.Waiting || downloadState === Downloads.Transferring
+                                        || downloadState === Downloads.Preparing
     // After the purchase page was opened: the page asks the server whether the
     // book is bought, every paymentCheckInterval while shown, at most maxPaymentChecks times.
     property bool awaitingPayment: false
@@ -64,6 +69,7 @@ Rectangle {
         hasUpdate = book.currentDbVersion < book.lastDbVersion
         currentVersion = book.currentDbVersion
         computeButtonText()
+        readDownload()
         if (awaitingPayment && isBought)
             paymentArrived()
     }
@@ -90,10 +96,16 @@ Rectangle {
         })
     }
 
+    function readDownload() {
+        downloadState = downloads.state(bookId)
+        downloadPercent = downloads.percent(bookId)
+        downloadFailure = downloads.failure(bookId)
+    }
+
+    // A book already on its way is left as it is: pressing again never restarts it.
     function startDownload() {
         library.requestMediaDownload(bookId)
-        progressPanel.progress = 0
-        downloading = true
+        readDownload()
     }
 
     function mainAction() {
@@ -116,8 +128,7 @@ Rectangle {
     }
 
     function cancelDownload() {
-        downloading = false
-        manager.stopRequest(UrlConstants.URL_DOWNLOADMEDIA)
+        downloads.cancel(bookId)
     }
 
     Connections {
@@ -135,15 +146,10 @@ Rectangle {
             if (page.bookId > 0)
                 library.updateBookInfo(page.bookId)
         }
-        function onMediaDownloadProgress(percent) {
-            if (page.downloading)
-                progressPanel.progress = percent / 100
-        }
         // Only this book's download changes this page.
         function onBookDownloadFinished(bookId, success) {
             if (bookId !== page.bookId)
                 return
-            page.downloading = false
             if (success) {
                 page.isDownloaded = true
                 page.hasUpdate = false
@@ -159,9 +165,13 @@ Rectangle {
             if (page.messages && error.length > 0)
                 page.messages.warning(error)
         }
-        function onMediaDownloadRequestFailed(error) {
-            if (page.messages && error.length > 0)
-                page.messages.error(error)
+    }
+
+    Connections {
+        target: downloads
+        function onBookChanged(bookId) {
+            if (bookId === page.bookId)
+                page.readDownload()
         }
     }
 
@@ -250,6 +260,16 @@ Rectangle {
                     highlighted: true
                     onClicked: page.mainAction()
                 }
+                // Why the last download failed, until the next one is asked for.
+                Label {
+                    objectName: "detailDownloadFailure"
+                    Layout.fillWidth: true
+                    visible: page.downloadState === Downloads.Failed
+                    text: page.downloadFailure.length > 0 ? page.downloadFailure : qsTr("Юклаш узилди. Қайта уриниб кўринг.")
+                    color: Theme.errorTextColor
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
                 Button {
                     objectName: "detailUpdateButton"
                     Layout.fillWidth: true
@@ -288,6 +308,8 @@ Rectangle {
                     id: progressPanel
                     Layout.fillWidth: true
                     visible: page.downloading
+                    waiting: page.downloadState === Downloads.Waiting
+                    progress: page.downloadState === Downloads.Preparing ? 1 : page.downloadPercent / 100
                     onCancelRequested: page.cancelDownload()
                 }
             }

@@ -3,6 +3,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import downloads 1.0
 import "../components"
 import "../"
 
@@ -131,14 +132,20 @@ Rectangle {
                             elide: Text.ElideRight
                             color: Theme.textColorLight
                         }
-                        // Every book says where it stands: downloaded, bought, free, or its price.
+                        // Every book says where it stands: on its way, downloaded, bought, free, or its price.
                         Label {
                             objectName: "bookState"
-                            text: model.isDownloaded ? qsTr("Юкланган")
+                            readonly property int download: model.downloadState
+                            text: download === Downloads.Waiting ? qsTr("Юклаш навбатида")
+                                  : download === Downloads.Transferring ? (model.downloadPercent >= 0 ? qsTr("Юкланмоқда: %1%").arg(model.downloadPercent) : qsTr("Юкланмоқда…"))
+                                  : download === Downloads.Preparing ? qsTr("Тайёрланмоқда…")
+                                  : download === Downloads.Failed ? qsTr("Юклаб бўлмади")
+                                  : model.isDownloaded ? qsTr("Юкланган")
                                   : model.price === 0 ? qsTr("Бепул")
                                   : model.isBought ? qsTr("Сотиб олинган")
                                   : Theme.formatPrice(model.price) + qsTr(" сўм")
-                            color: model.isDownloaded || model.isBought ? Theme.textColorLight : Theme.accentTextColor
+                            color: download === Downloads.Failed ? Theme.errorTextColor
+                                   : download !== Downloads.None || model.isDownloaded || model.isBought ? Theme.textColorLight : Theme.accentTextColor
                             font.bold: true
                         }
                     }
