@@ -987,6 +987,10 @@
         <source>Ёпиш</source>
         <translation>Ёпиш</translation>
     </message>
+    <message>
+        <source> сўм</source>
+        <translation> сўм</translation>
+    </message>
 </context>
 <context>
     <name>ProfilePage</name>
@@ -1044,6 +1048,13 @@
     <message>
         <source>Бекор қилиш</source>
         <translation>Бекор қилиш</translation>
+    </message>
+</context>
+<context>
+    <name>IntroItemListPage</name>
+    <message>
+        <source>Бу сўз бўйича мақола топилмади</source>
+        <translation>Бу сўз бўйича мақола топилмади</translation>
     </message>
 </context>
 </TS>

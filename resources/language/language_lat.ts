@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>Дастурнинг янги нашрини юклаб бўлмади</source>
-        <translation>Dasturning yangi nashrini yuklab bo‘lmadi</translation>
+        <translation>Dasturning yangi nashrini yuklab bo'lmadi</translation>
     </message>
     <message>
         <source>Янги нашр: </source>
@@ -31,7 +31,7 @@
     <name>BookDetail</name>
     <message>
         <source>Бепул китоб ҳам ҳисобингизга ёзилади: уни бошқа компьютерда ҳам юклаб олиш, хатчўп ва изоҳларни сақлаш учун аввал тизимга киринг.</source>
-        <translation>Bepul kitob ham hisobingizga yoziladi: uni boshqa kompyuterda ham yuklab olish, xatcho‘p va izohlarni saqlash uchun avval tizimga kiring.</translation>
+        <translation>Bepul kitob ham hisobingizga yoziladi: uni boshqa kompyuterda ham yuklab olish, xatcho'p va izohlarni saqlash uchun avval tizimga kiring.</translation>
     </message>
     <message>
         <source>Нашр: </source>
@@ -39,7 +39,7 @@
     </message>
     <message>
         <source> сўм</source>
-        <translation> so‘m</translation>
+        <translation> so'm</translation>
     </message>
     <message>
         <source>Юклаш</source>
@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>Ўқиш</source>
-        <translation>O‘qish</translation>
+        <translation>O'qish</translation>
     </message>
     <message>
         <source>Харид қилиш</source>
@@ -79,7 +79,7 @@
     </message>
     <message>
         <source>Юклаш узилди. Қайта уриниб кўринг.</source>
-        <translation>Yuklash uzildi. Qayta urinib ko‘ring.</translation>
+        <translation>Yuklash uzildi. Qayta urinib ko'ring.</translation>
     </message>
 </context>
 <context>
@@ -98,11 +98,11 @@
     </message>
     <message>
         <source>Охирги ўқилган</source>
-        <translation>Oxirgi o‘qilgan</translation>
+        <translation>Oxirgi o'qilgan</translation>
     </message>
     <message>
         <source>Хатчўп ва изоҳларни файлга ёзиш</source>
-        <translation>Xatcho‘p va izohlarni faylga yozish</translation>
+        <translation>Xatcho'p va izohlarni faylga yozish</translation>
     </message>
 </context>
 <context>
@@ -121,11 +121,11 @@
     </message>
     <message>
         <source>«Равсал» рўйхати</source>
-        <translation>“Ravsal” ro‘yxati</translation>
+        <translation>“Ravsal” ro'yxati</translation>
     </message>
     <message>
         <source> сўм</source>
-        <translation> so‘m</translation>
+        <translation> so'm</translation>
     </message>
     <message>
         <source>Интернетга уланганмисиз?</source>
@@ -153,7 +153,7 @@
     </message>
     <message>
         <source>Юклаб бўлмади</source>
-        <translation>Yuklab bo‘lmadi</translation>
+        <translation>Yuklab bo'lmadi</translation>
     </message>
 </context>
 <context>
@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>Юклаш тўхтаб қолди, кутилмоқда…</source>
-        <translation>Yuklash to‘xtab qoldi, kutilmoqda…</translation>
+        <translation>Yuklash to'xtab qoldi, kutilmoqda…</translation>
     </message>
     <message>
         <source>Навбатда: олдинги китоб юкланмоқда</source>
@@ -253,11 +253,11 @@
     </message>
     <message>
         <source>Юборилмаган ўзгаришлар: </source>
-        <translation>Yuborilmagan o‘zgarishlar: </translation>
+        <translation>Yuborilmagan o'zgarishlar: </translation>
     </message>
     <message>
         <source>Хатчўп, изоҳ ва ўқилган жойлар бошқа компьютерларингиз билан синхронланади. Ҳозир синхронлаш учун босинг.</source>
-        <translation>Xatcho‘p, izoh va o‘qilgan joylar boshqa kompyuterlaringiz bilan sinxronlanadi. Hozir sinxronlash uchun bosing.</translation>
+        <translation>Xatcho'p, izoh va o'qilgan joylar boshqa kompyuterlaringiz bilan sinxronlanadi. Hozir sinxronlash uchun bosing.</translation>
     </message>
 </context>
 <context>
@@ -268,7 +268,7 @@
     </message>
     <message>
         <source>Бу китобда %1 рақамли ҳадис йўқ</source>
-        <translation>Bu kitobda %1 raqamli hadis yo‘q</translation>
+        <translation>Bu kitobda %1 raqamli hadis yo'q</translation>
     </message>
     <message>
         <source>Ҳадис рақамини ёки китоб:боб:ҳадис рақамларини киритинг</source>
@@ -276,7 +276,7 @@
     </message>
     <message>
         <source>Ҳадисга ўтиш</source>
-        <translation>Hadisga o‘tish</translation>
+        <translation>Hadisga o'tish</translation>
     </message>
     <message>
         <source>Масалан: 25 ёки 1:2:25</source>
@@ -288,7 +288,7 @@
     </message>
     <message>
         <source>Ўтиш</source>
-        <translation>O‘tish</translation>
+        <translation>O'tish</translation>
     </message>
 </context>
 <context>
@@ -307,7 +307,7 @@
     </message>
     <message>
         <source>.    Топилган сўзлар сони: </source>
-        <translation>.    Topilgan so‘zlar soni: </translation>
+        <translation>.    Topilgan so'zlar soni: </translation>
     </message>
     <message>
         <source>Нусха олиш</source>
@@ -345,14 +345,14 @@
     </message>
     <message>
         <source>ХАТЧЎП</source>
-        <translation>XATCHO‘P</translation>
+        <translation>XATCHO'P</translation>
     </message>
 </context>
 <context>
     <name>BookSelectionFlow</name>
     <message>
         <source>Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг.</source>
-        <translation>Ro‘yxatdan o‘tdingiz. Endi “Kirish”ni bosing.</translation>
+        <translation>Ro'yxatdan o'tdingiz. Endi “Kirish”ni bosing.</translation>
     </message>
 </context>
 <context>
@@ -379,7 +379,7 @@
     </message>
     <message>
         <source>&lt;a&gt;Рўйхатдан ўтиш&lt;/a&gt;</source>
-        <translation>&lt;a&gt;Ro‘yxatdan o‘tish&lt;/a&gt;</translation>
+        <translation>&lt;a&gt;Ro'yxatdan o'tish&lt;/a&gt;</translation>
     </message>
     <message>
         <source>&lt;a&gt;Қайта тиклаш&lt;/a&gt;</source>
@@ -426,15 +426,15 @@
     </message>
     <message>
         <source>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</source>
-        <translation>Kitob fayli yo‘q, shikastlangan yoki uni o‘qib bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+        <translation>Kitob fayli yo'q, shikastlangan yoki uni o'qib bo'lmaydi. Kitobni qayta yuklab oling.</translation>
     </message>
     <message>
         <source>Дастур маълумотлари файлини ўқиб бўлмади. Хатчўплар ва созламалар сақланмайди.</source>
-        <translation>Dastur maʼlumotlari faylini o‘qib bo‘lmadi. Xatcho‘plar va sozlamalar saqlanmaydi.</translation>
+        <translation>Dastur maʼlumotlari faylini o'qib bo'lmadi. Xatcho'plar va sozlamalar saqlanmaydi.</translation>
     </message>
     <message>
         <source>Бу ҳавола очилмайди, фақат унинг манзили кўрсатилади:</source>
-        <translation>Bu havola ochilmaydi, faqat uning manzili ko‘rsatiladi:</translation>
+        <translation>Bu havola ochilmaydi, faqat uning manzili ko'rsatiladi:</translation>
     </message>
     <message>
         <source>Қайта юклаш</source>
@@ -446,19 +446,19 @@
     </message>
     <message>
         <source>Китоб файлининг бир қисми шикастланган, уни ўқиб бўлмайди.</source>
-        <translation>Kitob faylining bir qismi shikastlangan, uni o‘qib bo‘lmaydi.</translation>
+        <translation>Kitob faylining bir qismi shikastlangan, uni o'qib bo'lmaydi.</translation>
     </message>
     <message>
         <source>Дастур маълумотлари файли шикастланган эди: у сақлаб қўйилди ва янгиси яратилди. Тизимга қайта киринг.</source>
-        <translation>Dastur maʼlumotlari fayli shikastlangan edi: u saqlab qo‘yildi va yangisi yaratildi. Tizimga qayta kiring.</translation>
+        <translation>Dastur maʼlumotlari fayli shikastlangan edi: u saqlab qo'yildi va yangisi yaratildi. Tizimga qayta kiring.</translation>
     </message>
     <message>
         <source>Хатчўп ва изоҳлар файлга ёзилди:</source>
-        <translation>Xatcho‘p va izohlar faylga yozildi:</translation>
+        <translation>Xatcho'p va izohlar faylga yozildi:</translation>
     </message>
     <message>
         <source>Файлга ёзиб бўлмади:</source>
-        <translation>Faylga yozib bo‘lmadi:</translation>
+        <translation>Faylga yozib bo'lmadi:</translation>
     </message>
     <message>
         <source>«%1» юкланмади.</source>
@@ -473,7 +473,7 @@
     </message>
     <message>
         <source>Хатчўп қўйилган</source>
-        <translation>Xatcho‘p qo‘yilgan</translation>
+        <translation>Xatcho'p qo'yilgan</translation>
     </message>
     <message>
         <source>Изоҳ</source>
@@ -481,11 +481,11 @@
     </message>
     <message>
         <source>Бу китобда хатчўп ва изоҳ йўқ.</source>
-        <translation>Bu kitobda xatcho‘p va izoh yo‘q.</translation>
+        <translation>Bu kitobda xatcho'p va izoh yo'q.</translation>
     </message>
     <message>
         <source>Хатчўплар ва изоҳларни сақлаш</source>
-        <translation>Xatcho‘plar va izohlarni saqlash</translation>
+        <translation>Xatcho'plar va izohlarni saqlash</translation>
     </message>
     <message>
         <source>Markdown (*.md)</source>
@@ -527,7 +527,7 @@
     </message>
     <message>
         <source>Йўқ</source>
-        <translation>Yo‘q</translation>
+        <translation>Yo'q</translation>
     </message>
     <message>
         <source>Ёпиш</source>
@@ -560,7 +560,7 @@
     </message>
     <message>
         <source>Паролни тиклаш учун рўйхатдан ўтган емаил ёки мобил телефон рақамини киритинг</source>
-        <translation>Parolni tiklash uchun ro‘yxatdan o‘tgan e-mail yoki mobil telefon raqamini kiriting</translation>
+        <translation>Parolni tiklash uchun ro'yxatdan o'tgan e-mail yoki mobil telefon raqamini kiriting</translation>
     </message>
     <message>
         <source>Логин</source>
@@ -583,7 +583,7 @@
     </message>
     <message>
         <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
-        <translation>Ko‘rsatilgan mobil telefonga sms orqali yuborilgan kodni kiriting</translation>
+        <translation>Ko'rsatilgan mobil telefonga sms orqali yuborilgan kodni kiriting</translation>
     </message>
     <message>
         <source>смс код</source>
@@ -594,7 +594,7 @@
     <name>RegisterPage</name>
     <message>
         <source>Рўйхатдан ўтиш</source>
-        <translation>Ro‘yxatdan o‘tish</translation>
+        <translation>Ro'yxatdan o'tish</translation>
     </message>
     <message>
         <source>Янги логин учун e-mail ёки мобил телефон</source>
@@ -618,7 +618,7 @@
     </message>
     <message>
         <source>Elektron manzilni yoki telefon raqamni to'g'ri kiriting</source>
-        <translation>Loginni to‘g‘ri kiriting</translation>
+        <translation>Loginni to'g'ri kiriting</translation>
     </message>
     <message>
         <source>Maxfiy kodingizni kiriting</source>
@@ -626,7 +626,7 @@
     </message>
     <message>
         <source>Maxfiy kod kamida 8 simvoldan iborat bo'lishi kerak</source>
-        <translation>Parolda kamida 6 ta belgi bo‘lishi kerak</translation>
+        <translation>Parolda kamida 6 ta belgi bo'lishi kerak</translation>
     </message>
     <message>
         <source>Maxfiy kodingizni qayta kiriting</source>
@@ -638,7 +638,7 @@
     </message>
     <message>
         <source>коммент</source>
-        <translation>* Ro‘yxatdan o‘tganingizdan so‘ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
+        <translation>* Ro'yxatdan o'tganingizdan so'ng shu profil noshirning barcha dasturlarida ishlaydi.&lt;br&gt;Batafsil maʼlumot: &lt;a href="https://vadrix.uz"&gt;vadrix.uz&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Телефон рақами шундай ёзилади: +998 90 123 45 67</source>
@@ -649,7 +649,7 @@
     <name>RegisterPage2</name>
     <message>
         <source>Рўйхатдан ўтиш</source>
-        <translation>Ro‘yxatdan o‘tish</translation>
+        <translation>Ro'yxatdan o'tish</translation>
     </message>
     <message>
         <source>Исм ва фамилия</source>
@@ -665,7 +665,7 @@
     </message>
     <message>
         <source>Хизмат кўрсатиш тартиб ва шартлари</source>
-        <translation>Xizmat ko‘rsatish tartib va shartlari</translation>
+        <translation>Xizmat ko'rsatish tartib va shartlari</translation>
     </message>
     <message>
         <source> билан танишдим ва розиман</source>
@@ -696,7 +696,7 @@
     </message>
     <message>
         <source>Parollar 6 ta simvoldan kam bo'lishi mumkin emas</source>
-        <translation>Parolda kamida 6 ta belgi bo‘lishi kerak</translation>
+        <translation>Parolda kamida 6 ta belgi bo'lishi kerak</translation>
     </message>
     <message>
         <source>Parollar bir hil emas, iltimos qayta tering</source>
@@ -734,11 +734,11 @@
     </message>
     <message>
         <source>Кўпроқ</source>
-        <translation>Ko‘proq</translation>
+        <translation>Ko'proq</translation>
     </message>
     <message>
         <source>Китоб файли йўқ, шикастланган ёки уни ўқиб бўлмайди. Китобни қайта юклаб олинг.</source>
-        <translation>Kitob fayli yo‘q, shikastlangan yoki uni o‘qib bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+        <translation>Kitob fayli yo'q, shikastlangan yoki uni o'qib bo'lmaydi. Kitobni qayta yuklab oling.</translation>
     </message>
     <message>
         <source>Барча китоблардан изланмоқда...</source>
@@ -746,18 +746,18 @@
     </message>
     <message>
         <source>Китоб файлининг бир қисми шикастланган, ундан излаб бўлмайди. Китобни қайта юклаб олинг.</source>
-        <translation>Kitob faylining bir qismi shikastlangan, undan izlab bo‘lmaydi. Kitobni qayta yuklab oling.</translation>
+        <translation>Kitob faylining bir qismi shikastlangan, undan izlab bo'lmaydi. Kitobni qayta yuklab oling.</translation>
     </message>
 </context>
 <context>
     <name>ShortcutHelp</name>
     <message>
         <source>Янгиликлар рўйхатига қайтиш</source>
-        <translation>Yangiliklar ro‘yxatiga qaytish</translation>
+        <translation>Yangiliklar ro'yxatiga qaytish</translation>
     </message>
     <message>
         <source>Китоблар рўйхати</source>
-        <translation>Kitoblar ro‘yxati</translation>
+        <translation>Kitoblar ro'yxati</translation>
     </message>
     <message>
         <source>Менюни очиш</source>
@@ -765,7 +765,7 @@
     </message>
     <message>
         <source>Қидирув майдонига ўтиш</source>
-        <translation>Qidiruv maydoniga o‘tish</translation>
+        <translation>Qidiruv maydoniga o'tish</translation>
     </message>
     <message>
         <source>Ҳарфни катталаштириш</source>
@@ -777,7 +777,7 @@
     </message>
     <message>
         <source>Олдинги ёки кейинги боб; рўйхатда китоб танлаш</source>
-        <translation>Oldingi yoki keyingi bob; ro‘yxatda kitob tanlash</translation>
+        <translation>Oldingi yoki keyingi bob; ro'yxatda kitob tanlash</translation>
     </message>
     <message>
         <source>Кейинги майдон</source>
@@ -793,7 +793,7 @@
     </message>
     <message>
         <source>Шу рўйхат</source>
-        <translation>Shu ro‘yxat</translation>
+        <translation>Shu ro'yxat</translation>
     </message>
     <message>
         <source>Клавиатура тугмалари</source>
@@ -805,7 +805,7 @@
     </message>
     <message>
         <source>Ҳадисга ўтиш: рақами ёки китоб:боб:ҳадис</source>
-        <translation>Hadisga o‘tish: raqami yoki kitob:bob:hadis</translation>
+        <translation>Hadisga o'tish: raqami yoki kitob:bob:hadis</translation>
     </message>
 </context>
 <context>
@@ -820,7 +820,7 @@
     </message>
     <message>
         <source>Sizning raqamingizga tasdiqlash uchun kod yuborildi</source>
-        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+        <translation>Ko'rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
     </message>
     <message>
         <source>Кодни киритинг</source>
@@ -835,7 +835,7 @@
     <name>TopMenu</name>
     <message>
         <source>«Равсал» ўқувчиларига</source>
-        <translation>“Ravsal” o‘quvchilariga</translation>
+        <translation>“Ravsal” o'quvchilariga</translation>
     </message>
     <message>
         <source>Китоблар</source>
@@ -862,19 +862,19 @@
     </message>
     <message>
         <source>Телефон рақами ёки электрон манзил нотўғри</source>
-        <translation>Telefon raqami yoki elektron manzil noto‘g‘ri</translation>
+        <translation>Telefon raqami yoki elektron manzil noto'g'ri</translation>
     </message>
     <message>
         <source>Бу рақам учун тасдиқланадиган рўйхатдан ўтиш йўқ. Қайта рўйхатдан ўтинг.</source>
-        <translation>Bu raqam uchun tasdiqlanadigan ro‘yxatdan o‘tish yo‘q. Qayta ro‘yxatdan o‘ting.</translation>
+        <translation>Bu raqam uchun tasdiqlanadigan ro'yxatdan o'tish yo'q. Qayta ro'yxatdan o'ting.</translation>
     </message>
     <message>
         <source>Сервер СМС кодни қайта юбора олмайди. Код келмаган бўлса, орқага қайтиб, рўйхатдан қайта ўтинг.</source>
-        <translation>Server SMS kodni qayta yubora olmaydi. Kod kelmagan bo‘lsa, orqaga qaytib, ro‘yxatdan qayta o‘ting.</translation>
+        <translation>Server SMS kodni qayta yubora olmaydi. Kod kelmagan bo'lsa, orqaga qaytib, ro'yxatdan qayta o'ting.</translation>
     </message>
     <message>
         <source>Рўйхатдан ўтиш учун хизмат кўрсатиш шартларига розилигингизни белгиланг.</source>
-        <translation>Ro‘yxatdan o‘tish uchun xizmat ko‘rsatish shartlariga roziligingizni belgilang.</translation>
+        <translation>Ro'yxatdan o'tish uchun xizmat ko'rsatish shartlariga roziligingizni belgilang.</translation>
     </message>
     <message>
         <source>%1 сония</source>
@@ -886,11 +886,11 @@
     </message>
     <message>
         <source>Кириш уринишлари жуда кўп бўлди. %1дан сўнг қайта уриниб кўринг.</source>
-        <translation>Kirish urinishlari juda ko‘p bo‘ldi. %1dan so‘ng qayta urinib ko‘ring.</translation>
+        <translation>Kirish urinishlari juda ko'p bo'ldi. %1dan so'ng qayta urinib ko'ring.</translation>
     </message>
     <message>
         <source>СМС яқинда юборилган. Янги кодни %1дан сўнг сўраш мумкин.</source>
-        <translation>SMS yaqinda yuborilgan. Yangi kodni %1dan so‘ng so‘rash mumkin.</translation>
+        <translation>SMS yaqinda yuborilgan. Yangi kodni %1dan so'ng so'rash mumkin.</translation>
     </message>
     <message>
         <source>Dasturda xatolik yuz berdi</source>
@@ -902,7 +902,7 @@
     </message>
     <message>
         <source>Hamma maydonlarni to'ldiring</source>
-        <translation>Maydonlar to‘ldirilmagan</translation>
+        <translation>Maydonlar to'ldirilmagan</translation>
     </message>
     <message>
         <source>Bunday foydalanuvchi tarmoqda mavjud</source>
@@ -918,7 +918,7 @@
     </message>
     <message>
         <source>Telefon raqamingizga sms yuborildi</source>
-        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+        <translation>Ko'rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
     </message>
     <message>
         <source>SMS kod xato</source>
@@ -926,11 +926,11 @@
     </message>
     <message>
         <source>Foydalanuvchi bloklangan</source>
-        <translation>Shaxsiy kabinetingiz yopib qo‘yilgan. Iltimos, nashriyot maʼmuriyatiga yozing: admin@vadrix.uz</translation>
+        <translation>Shaxsiy kabinetingiz yopib qo'yilgan. Iltimos, nashriyot maʼmuriyatiga yozing: admin@vadrix.uz</translation>
     </message>
     <message>
         <source>Интернетга уланганмисиз? Текшириб кўринг.</source>
-        <translation>Internetga ulanganmisiz? Tekshirib ko‘ring.</translation>
+        <translation>Internetga ulanganmisiz? Tekshirib ko'ring.</translation>
     </message>
     <message>
         <source>Kerakli ma'lumotlar email adresingizga jo'natildi</source>
@@ -938,7 +938,7 @@
     </message>
     <message>
         <source>Mobil telefoningizga SMS yuborildi</source>
-        <translation>Ko‘rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
+        <translation>Ko'rsatilgan mobil telefonga sms orqali kod yuborildi</translation>
     </message>
     <message>
         <source>Xatolik yuz berdi</source>
@@ -950,26 +950,26 @@
     </message>
     <message>
         <source>Parolni tiklash haqidagi ma'lumot foydalanuvchi emailiga muvaffaqiyatli jo`natildi</source>
-        <translation>Parolni tiklash uchun xabar ko‘rsatilgan manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
+        <translation>Parolni tiklash uchun xabar ko'rsatilgan manzilga yuborildi. Iltimos, elektron pochtangizni tekshiring</translation>
     </message>
     <message>
         <source>Ношир сервери ҳозир жавоб бермаяпти. Интернет ишлаяпти: бироздан сўнг қайта уриниб кўринг.</source>
-        <translation>Noshir serveri hozir javob bermayapti. Internet ishlayapti: birozdan so‘ng qayta urinib ko‘ring.</translation>
+        <translation>Noshir serveri hozir javob bermayapti. Internet ishlayapti: birozdan so'ng qayta urinib ko'ring.</translation>
     </message>
 </context>
 <context>
     <name>PurchaseDialog</name>
     <message>
         <source>Тўлов саҳифаси браузерда очилди.</source>
-        <translation>To‘lov sahifasi brauzerda ochildi.</translation>
+        <translation>To'lov sahifasi brauzerda ochildi.</translation>
     </message>
     <message>
         <source>Браузер очилмади: манзилни нусхалаб, браузерга қўйинг.</source>
-        <translation>Brauzer ochilmadi: manzilni nusxalab, brauzerga qo‘ying.</translation>
+        <translation>Brauzer ochilmadi: manzilni nusxalab, brauzerga qo'ying.</translation>
     </message>
     <message>
         <source>Тўловдан сўнг китоб «Сотиб олинган» бўлади ва уни шу ердан юклаб олишингиз мумкин.</source>
-        <translation>To‘lovdan so‘ng kitob “Sotib olingan” bo‘ladi va uni shu yerdan yuklab olishingiz mumkin.</translation>
+        <translation>To'lovdan so'ng kitob “Sotib olingan” bo'ladi va uni shu yerdan yuklab olishingiz mumkin.</translation>
     </message>
     <message>
         <source>Манзил нусхаланди.</source>
@@ -986,6 +986,10 @@
     <message>
         <source>Ёпиш</source>
         <translation>Yopish</translation>
+    </message>
+    <message>
+        <source> сўм</source>
+        <translation> so'm</translation>
     </message>
 </context>
 <context>
@@ -1031,11 +1035,11 @@
     </message>
     <message>
         <source>Ctrl+Enter — сақлаш. Изоҳ бошқа компьютерларингизда ҳам кўринади.</source>
-        <translation>Ctrl+Enter — saqlash. Izoh boshqa kompyuterlaringizda ham ko‘rinadi.</translation>
+        <translation>Ctrl+Enter — saqlash. Izoh boshqa kompyuterlaringizda ham ko'rinadi.</translation>
     </message>
     <message>
         <source>Ўчириш</source>
-        <translation>O‘chirish</translation>
+        <translation>O'chirish</translation>
     </message>
     <message>
         <source>Сақлаш</source>
@@ -1044,6 +1048,13 @@
     <message>
         <source>Бекор қилиш</source>
         <translation>Bekor qilish</translation>
+    </message>
+</context>
+<context>
+    <name>IntroItemListPage</name>
+    <message>
+        <source>Бу сўз бўйича мақола топилмади</source>
+        <translation>Bu so'z bo'yicha maqola topilmadi</translation>
     </message>
 </context>
 </TS>

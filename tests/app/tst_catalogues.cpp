@@ -91,6 +91,21 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
+
+    // The Latin o' and g' of the pages are written as converted text writes
+    // them (the ASCII apostrophe), so a label and the book's text beside it agree.
+    void latinCatalogueMarksOAndGAsConvertedTextDoes()
+    {
+        Catalogue entries;
+        QVERIFY(readCatalogue(QStringLiteral(LANGUAGE_DIR "/language_lat.ts"), entries));
+        const QRegularExpression otherMarks(QStringLiteral("[oOgG][\\x{2018}\\x{2019}\\x{02BB}`]"));
+        QStringList wrong;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            if (otherMarks.match(it.value()).hasMatch())
+                wrong << it.value();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogues)

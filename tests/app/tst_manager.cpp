@@ -470,7 +470,7 @@ private slots:
 
         // The installed catalogue speaks Latin now, and Cyrillic after switching back.
         UserMessage messages;
-        QCOMPARE(messages.internetError(), QStringLiteral("Internetga ulanganmisiz? Tekshirib ko‘ring."));
+        QCOMPARE(messages.internetError(), QStringLiteral("Internetga ulanganmisiz? Tekshirib ko'ring."));
         // A sync that failed while the window was Latin is told in the alphabet of the moment it is shown.
         QVERIFY(QMetaObject::invokeMethod(&m_manager->sync(), "onSyncFailed", Q_ARG(QString, SyncFailure::internet())));
         QCOMPARE(m_manager->sync().syncStatus().value(QStringLiteral("reason")).toString(), messages.internetError());

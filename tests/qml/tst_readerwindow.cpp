@@ -359,7 +359,7 @@ private slots:
     void latinSwitchChangesTheVisibleTexts()
     {
         click(item("languageSwitch"));
-        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO'P"));
         QCOMPARE(bookTab(), QStringLiteral(" << NAMOZ KITOBI"));
         QCOMPARE(item("searchField")->property("placeholderText").toString(), QStringLiteral("Izlash"));
         QCOMPARE(textOf(item("languageSwitch")), QStringLiteral("Kirill"));
@@ -489,6 +489,67 @@ private slots:
         QTRY_COMPARE(leftCurrent(), item("hadithPage"));
     }
 
+    // Over the introduction (where the window starts before any book is open),
+    // the all-books scope searches the books, with its count, and a hit opens its
+    // book at that hadith; the one-book scope searches the articles, and says
+    // when none has the word.
+    void allBooksScopeSearchesTheBooksOverTheIntroduction()
+    {
+        click(item("introToggle"));
+        QTRY_COMPARE(contentView(), 1);
+        click(item("searchScope"));
+        QTRY_COMPARE(m_manager->preferences().getSearchScope(), 2);
+        typeSearch(QStringLiteral("садақа"));
+        QTRY_COMPARE(leftCurrent(), item("searchPage"));
+        QTRY_COMPARE(textOf(object("searchResultLine")), QStringLiteral("Топилган ҳадислар 28"));
+        clickRow("searchList", 0);
+        QTRY_COMPARE(contentView(), 0);
+        QTRY_COMPARE(countOf(item("hadithList")), 1);
+        click(item("searchClear"));
+
+        click(item("searchScope"));
+        QTRY_COMPARE(m_manager->preferences().getSearchScope(), 1);
+        click(item("introToggle"));
+        QTRY_COMPARE(contentView(), 1);
+        typeSearch(QStringLiteral("йўқсўзқ"));
+        QTRY_VERIFY(item("introNothingFound")->isVisible());
+        QCOMPARE(countOf(item("introList")), 0);
+        click(item("searchClear"));
+        QTRY_VERIFY(!item("introNothingFound")->isVisible());
+        QTRY_VERIFY(countOf(item("introList")) > 0);
+        click(item("introToggle"));
+        QTRY_COMPARE(contentView(), 0);
+        QTRY_COMPARE(leftCurrent(), item("hadithPage"));
+    }
+
+    // By keys alone: the control Tab reaches wears a ring that shows, and
+    // Return presses it as Space does; a mouse click shows no ring.
+    void returnPressesTheButtonTheKeyboardIsOn()
+    {
+        QQuickItem* toggle = item("introToggle");
+        // As Tab brings it there (the button may hold the focus of an earlier click).
+        toggle->setFocus(false);
+        QTRY_VERIFY(!toggle->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(toggle, "forceActiveFocus", Q_ARG(Qt::FocusReason, Qt::TabFocusReason)));
+        QTRY_VERIFY(toggle->hasActiveFocus());
+        QQuickItem* ring = item("focusRing");
+        QVERIFY(ring);
+        QTRY_VERIFY(ring->isVisible());
+        const QRectF button = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+        QTRY_VERIFY(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).contains(button));
+        QCOMPARE(contentView(), 0);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(contentView(), 1);
+        QTest::keyClick(m_window, Qt::Key_Enter);
+        QTRY_COMPARE(contentView(), 0);
+        // The mouse takes the focus to the search box: no ring there.
+        click(item("searchField"));
+        QTRY_VERIFY(item("searchField")->hasActiveFocus());
+        QTRY_VERIFY(!ring->isVisible());
+        QCOMPARE(contentView(), 0);
+        m_window->contentItem()->forceActiveFocus();
+    }
+
     // Ctrl+G goes to a hadith by its number or place; a number the book lacks is said so.
     void ctrlGGoesToAHadith()
     {
@@ -551,7 +612,7 @@ private slots:
         QVERIFY(textOf(object("headerBaabTitle")).isEmpty());
 
         click(item("languageSwitch"));
-        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO'P"));
         QTRY_VERIFY2(address(0).startsWith(QStringLiteral("1-kitob, 2-bob, ")), qPrintable(address(0)));
         QVERIFY(textOf(object("headerBaabTitle")).isEmpty());
         QVERIFY(textOf(object("headerKitaabTitle")).isEmpty());
@@ -603,7 +664,7 @@ private slots:
     {
         const uint bookId = m_manager->currentBookId();
         click(item("languageSwitch"));
-        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO‘P"));
+        QTRY_COMPARE(textOf(object("bookmarkTabText")), QStringLiteral("XATCHO'P"));
         m_manager->sync().recordPlace(11, 102);
         QVariant loaded;
         QVERIFY(

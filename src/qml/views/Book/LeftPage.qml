@@ -48,7 +48,9 @@ Rectangle {
 
     function runSearch(keyword) {
         Theme.searchWord = manager.lat2Cyr(keyword)
-        if (Theme.pageTypeForSearch === 1) {
+        // Searching every book goes to the books also over the introduction,
+        // where no book may be open yet; otherwise the introduction's articles are searched.
+        if (Theme.pageTypeForSearch === 1 && !(searchAllBooks && keyword.length > 0)) {
             introductions.introItemListModelUpdate(keyword)
         } else if (keyword.length === 0) {
             manager.searchedHadithModelClear()
