@@ -100,6 +100,23 @@ QString leadingWords(const QString& text, int count)
 }
 }
 
+QString HadithSearch::fromFirstHit(const QString& snippet, int wordsBefore)
+{
+    const int hit = snippet.indexOf(QLatin1String("<b>"));
+    int at = hit;
+    for (int words = 0; at > 0 && words < wordsBefore; ++words) {
+        while (at > 0 && snippet.at(at - 1).isSpace())
+            --at;
+        while (at > 0 && !snippet.at(at - 1).isSpace())
+            --at;
+    }
+    // Only words before the hit: the snippet is cut after the spaces before them.
+    if (at <= 0)
+        return snippet;
+    const QString kept = snippet.mid(at);
+    return kept.startsWith(QLatin1String("...")) ? kept : QLatin1String("...") + kept;
+}
+
 int HadithSearch::count(QSqlDatabase& book, const QString& typed, QSqlError* error)
 {
     const Match terms = match(typed);
@@ -131,7 +148,7 @@ QList<SearchedHadith> HadithSearch::page(QSqlDatabase& book, const QString& type
         SearchedHadith hit;
         hit.setHadithId(query.value(QStringLiteral("hadith_id")).toUInt());
         const QString name = query.value(QStringLiteral("hadith_name")).toString();
-        hit.setHadithName(arabicOnly ? leadingWords(name, snippetWords) : name);
+        hit.setHadithName(arabicOnly ? leadingWords(name, snippetWords) : fromFirstHit(name));
         hit.setBaabId(query.value(QStringLiteral("baab_id")).toUInt());
         hit.setBaabName(query.value(QStringLiteral("baab_name")).toString());
         hit.setBaabOrder(query.value(QStringLiteral("baab_order")).toUInt());

@@ -39,6 +39,11 @@ public:
     // match(typed).words.
     static QString ftsQuery(const QString& typed);
 
+    // A hit's snippet cut to at most wordsBefore words before its first
+    // highlighted word, "..." standing for what went: a preview of two lines
+    // then always shows the word that was found. Pure.
+    static QString fromFirstHit(const QString& snippet, int wordsBefore = 3);
+
     // How many hadiths match; 0 when nothing matches, nothing was typed or the
     // query failed (which is logged, and then set in `error` when one is given,
     // so a damaged book is told from one without hits). Takes no lock: the

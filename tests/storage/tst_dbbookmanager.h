@@ -108,6 +108,10 @@ private slots:
     void kitaabHeader_data();
     void kitaabHeader();
     void baabsAndHadiths();
+    // A hit's preview starts a few words before the word found, so that two
+    // lines of it show that word.
+    void previewStartsNearTheFirstHit_data();
+    void previewStartsNearTheFirstHit();
     void searchPagesNeverOverlap();
     void searchPrefixesAndWords();
 

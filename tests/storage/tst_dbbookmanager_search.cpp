@@ -1,6 +1,34 @@
 // Searching a book: pages, prefixes, Arabic spellings, odd words and the query's form.
 #include "tst_dbbookmanager.h"
 
+void TestDbBookManager::previewStartsNearTheFirstHit_data()
+{
+    QTest::addColumn<QString>("snippet");
+    QTest::addColumn<QString>("preview");
+    QTest::addRow("many words before") << QStringLiteral("бир икки уч тўрт беш <b>олти</b> етти")
+                                       << QStringLiteral("...уч тўрт беш <b>олти</b> етти");
+    QTest::addRow("the index's own ellipsis")
+        << QStringLiteral("...бир, икки; уч тўрт <b>беш</b>...") << QStringLiteral("...икки; уч тўрт <b>беш</b>...");
+    QTest::addRow("three words before") << QStringLiteral("бир икки уч <b>тўрт</b> беш")
+                                        << QStringLiteral("бир икки уч <b>тўрт</b> беш");
+    QTest::addRow("ellipsis and three words")
+        << QStringLiteral("... бир икки уч <b>тўрт</b>") << QStringLiteral("...бир икки уч <b>тўрт</b>");
+    QTest::addRow("the hit first") << QStringLiteral("<b>бир</b> икки уч тўрт беш")
+                                   << QStringLiteral("<b>бир</b> икки уч тўрт беш");
+    QTest::addRow("two hits: the first counts") << QStringLiteral("бир икки уч тўрт <b>беш</b> олти <b>етти</b>")
+                                                << QStringLiteral("...икки уч тўрт <b>беш</b> олти <b>етти</b>");
+    QTest::addRow("no hit") << QStringLiteral("бир икки уч тўрт беш олти")
+                            << QStringLiteral("бир икки уч тўрт беш олти");
+    QTest::addRow("empty") << QString() << QString();
+}
+
+void TestDbBookManager::previewStartsNearTheFirstHit()
+{
+    QFETCH(QString, snippet);
+    QFETCH(QString, preview);
+    QCOMPARE(HadithSearch::fromFirstHit(snippet), preview);
+}
+
 void TestDbBookManager::searchPagesNeverOverlap()
 {
     QCOMPARE(m_db->getSearchedHadithRows(QStringLiteral("  садақа  ")), 25);
