@@ -2,6 +2,7 @@
 #include "applogging.h"
 #include "baabqml.h"
 #include "bookmarkqml.h"
+#include "enterpressesbuttons.h"
 #include "linkpolicy.h"
 #include "logmacros.h"
 #include "networkmanager.h"
@@ -52,6 +53,7 @@ Manager::~Manager()
 void Manager::setEngine(QQmlApplicationEngine* engine)
 {
     m_preferences.setEngine(engine);
+    EnterPressesButtons::installOn(engine);
     QQmlContext* context = engine->rootContext();
     context->setContextProperty(QStringLiteral("preferences"), &m_preferences);
     context->setContextProperty(QStringLiteral("account"), &m_account);

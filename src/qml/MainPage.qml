@@ -119,6 +119,11 @@ ApplicationWindow {
         parent: Overlay.overlay
     }
 
+    FocusRing {
+        parent: Overlay.overlay
+        target: mainWindow.activeFocusItem
+    }
+
     Connections {
         target: manager
         function onClientError() { messageBox.warning(userMessage.clientError()) }

@@ -55,6 +55,7 @@ Item {
         readonly property color selectedTextColor: "#090909"
         readonly property color toolTipColor: "white"
         readonly property color toolTipTextColor: "black"
+        readonly property color focusRingColor: "#0A1F44"
     }
     readonly property QtObject nightColours: QtObject {
         readonly property color pageColor: "#1E1F22"
@@ -93,6 +94,7 @@ Item {
         readonly property color selectedTextColor: "#101010"
         readonly property color toolTipColor: "#3A3D43"
         readonly property color toolTipTextColor: "#F2F2F2"
+        readonly property color focusRingColor: "#FFD54F"
     }
 
     // The roles the pages bind to.
@@ -107,6 +109,8 @@ Item {
     readonly property color fonColorDark: colours.fonColorDark
     readonly property color fonColorDarker: colours.fonColorDarker
     readonly property color accentTextColor: colours.accentTextColor
+    // The keyboard focus ring (components/FocusRing.qml).
+    readonly property color focusRingColor: colours.focusRingColor
     readonly property color titleColor: colours.titleColor
     readonly property color onAccentColor: colours.onAccentColor
     readonly property color onAccentHover: colours.onAccentHover

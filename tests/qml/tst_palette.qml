@@ -121,6 +121,21 @@ TestCase {
         verify(ratio >= (data.ratio || 3), data.shape + " on " + data.back + ": " + ratio.toFixed(2))
     }
 
+    // The keyboard's focus ring stands out (3:1) wherever a control sits, by day and by night.
+    function test_focusRingStandsOut_data() {
+        var rows = []
+        var backs = ["pageColor", "popupColor", "fonColorDark", "buttonColor", "fonColorLight"]
+        for (var i = 0; i < backs.length; ++i) {
+            rows.push({ tag: "day on " + backs[i], palette: Theme.dayColours, back: backs[i] })
+            rows.push({ tag: "night on " + backs[i], palette: Theme.nightColours, back: backs[i] })
+        }
+        return rows
+    }
+    function test_focusRingStandsOut(data) {
+        var ratio = Theme.contrastRatio(data.palette.focusRingColor, data.palette[data.back])
+        verify(ratio >= 3, "focus ring on " + data.back + ": " + ratio.toFixed(2))
+    }
+
     function test_nightTextIsReadable(data) {
         var night = Theme.nightColours
         var ratio = Theme.contrastRatio(night[data.text], night[data.back])

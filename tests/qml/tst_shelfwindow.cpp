@@ -205,6 +205,8 @@ void TestShelfWindow::buyDownloadAndRead()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(QUrl(textOf(object("purchaseAddress"))), purchase);
     QVERIFY(textOf(object("purchaseDialogText")).contains(QStringLiteral("Сотиб олинган")));
+    // The dialog names the book it is for and its price.
+    QCOMPARE(textOf(object("purchaseDialogTitle")), QStringLiteral("«Одоб ҳақида ҳадислар» — 25\u00A0000 сўм"));
     const QUrlQuery purchaseQuery(purchase);
     QCOMPARE(purchase.path(), QStringLiteral("/newapi/site/payment"));
     QCOMPARE(purchaseQuery.queryItemValue(QStringLiteral("id")), QString::number(m_boughtId));

@@ -11,6 +11,9 @@ Popup {
     objectName: "purchaseDialog"
 
     property string address: ""
+    // The book being bought and its price, named at the top: the dialog is the same for every book otherwise.
+    property string bookTitle: ""
+    property int price: 0
     // Whether the system opened a browser for the address.
     property bool browserOpened: false
 
@@ -44,6 +47,18 @@ Popup {
 
     contentItem: Column {
         spacing: 14
+        Label {
+            objectName: "purchaseDialogTitle"
+            width: parent.width
+            visible: dialog.bookTitle.length > 0
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: Theme.accentTextColor
+            font.bold: true
+            font.pointSize: Theme.defaultSize + 2
+            text: "«" + dialog.bookTitle + "» — " + Theme.formatPrice(dialog.price) + qsTr(" сўм")
+            Accessible.role: Accessible.Heading
+        }
         Label {
             objectName: "purchaseDialogText"
             width: parent.width

@@ -157,6 +157,8 @@ Rectangle {
             }
         }
         function onPurchasePageReady(address) {
+            purchaseDialog.bookTitle = page.title
+            purchaseDialog.price = page.price
             purchaseDialog.showAddress(address)
             page.paymentChecks = 0
             page.awaitingPayment = true
