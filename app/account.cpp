@@ -14,6 +14,16 @@ Account::Account(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
     , m_db(db)
     , m_worker(worker)
 {
+    // The sign-in's answer names no one: the profile is asked for at once, so
+    // that its names and city are stored for the pages offline.
+    connect(this, &Account::userLoginRequestFinished, this, [this](bool ok) {
+        if (ok)
+            refreshStoredProfile();
+    });
+    connect(this, &Account::socialLoginStateRequestFinished, this, [this](bool ok) {
+        if (ok)
+            refreshStoredProfile();
+    });
 }
 
 // The network manager lives on its own thread: each answer reaches this object queued.
@@ -71,7 +81,8 @@ QVariantMap Account::getStoredProfile()
     bool ok = false;
     const Profile profile = m_db.getProfile(ok);
     return { { QStringLiteral("login"), profile.login() }, { QStringLiteral("first_name"), profile.name() },
-        { QStringLiteral("last_name"), profile.surname() } };
+        { QStringLiteral("last_name"), profile.surname() },
+        { QStringLiteral("city"), m_db.getProfileCity(profile.login()) } };
 }
 
 void Account::requestUserLogin(const QString& login, const QString& password)
@@ -158,6 +169,16 @@ void Account::requestProfile()
     m_worker->ask(this, profileRequest(), [this](const ApiOutcome& outcome) { onProfileAnswer(outcome); });
 }
 
+void Account::refreshStoredProfile()
+{
+    ApiRequest request = profileRequest();
+    request.quiet = true;
+    m_worker->ask(this, request, [this](const ApiOutcome& outcome) {
+        if (outcome.ok)
+            onProfileAnswer(outcome);
+    });
+}
+
 // An empty error: the page stops waiting and keeps what is stored, saying nothing.
 void Account::onProfileAnswer(const ApiOutcome& outcome)
 {
@@ -172,6 +193,9 @@ void Account::onProfileAnswer(const ApiOutcome& outcome)
         kept.setSurname(outcome.data.value(QStringLiteral("last_name")).toString());
         if (!m_db.saveProfile(kept))
             lWarningIn(networkManagerLog, "onProfileFinished") << "the profile's names were not stored";
+        // Shown by the profile page offline, as the names are.
+        if (!m_db.updateProfileCity(kept.login(), outcome.data.value(QStringLiteral("city")).toString()))
+            lWarningIn(networkManagerLog, "onProfileFinished") << "the profile's city was not stored";
     }
     emit profileRequestFinished(outcome.data);
 }

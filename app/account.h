@@ -81,6 +81,8 @@ signals:
 
 private:
     void onProfileAnswer(const ApiOutcome& outcome);
+    // The profile asked for in the background after a sign-in: stored, and a failure says nothing.
+    void refreshStoredProfile();
 
     DbManager& m_db;
     NetworkTaskWorker* m_worker;

@@ -481,6 +481,23 @@ bool DbManager::updateColourTheme(const QString& theme)
         [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), theme); });
 }
 
+QString DbManager::getProfileCity(const QString& login)
+{
+    // "<login>\n<city>": a city stored for another account is not this one's.
+    const QString value
+        = readSetting({ settingsDoc, "selectProfileCity", false, "QString DbManager::getProfileCity(const QString&)" })
+              .toString();
+    const int split = value.indexOf(QLatin1Char('\n'));
+    return split > 0 && value.left(split) == login ? value.mid(split + 1) : QString();
+}
+
+bool DbManager::updateProfileCity(const QString& login, const QString& city)
+{
+    return run({ settingsDoc, "updateProfileCity", false,
+                   "bool DbManager::updateProfileCity(const QString&, const QString&)" },
+        [&](QSqlQuery& query) { query.bindValue(QStringLiteral(":value"), QString(login + QLatin1Char('\n') + city)); });
+}
+
 int DbManager::getSearchScope()
 {
     return readSetting({ settingsDoc, "selectSearchScope", false, "int DbManager::getSearchScope()" }).toInt();

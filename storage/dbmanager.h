@@ -70,6 +70,10 @@ public:
     int getSearchScope();
     bool updateSearchScope(int scope);
     bool clearSettings();
+    // The city the profile of login last gave; empty for another login or none stored.
+    // Cleared with the settings at sign-out.
+    QString getProfileCity(const QString& login);
+    bool updateProfileCity(const QString& login, const QString& city);
 
     // Bookmarks
     void insertHadith_Bookmark(uint hadithId, uint bookId);

@@ -177,8 +177,11 @@ private slots:
 
         // Nothing but the one answer about the new code came up.
         QCOMPARE(m_ui.shownMessages(), (QStringList { UserMessage().cannotResendCode(), registered }));
+        // Each newer route once; the profile twice: after the sign-in (its names and
+        // city are kept for the page offline) and by its page.
         for (const QString& route : BasicPublisher::newerRoutes())
-            QVERIFY2(m_server->count(route) == 1, qPrintable(route));
+            QVERIFY2(
+                m_server->count(route) == (route == QLatin1String("/newapi/site/profile") ? 2 : 1), qPrintable(route));
     }
 };
 

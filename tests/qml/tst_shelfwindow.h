@@ -90,7 +90,7 @@ private slots:
     // cancelled and asked for again; both end installed, one after the other.
     void downloadsWaitTheirTurnAndOutliveTheShelf();
 
-    // Last: the server goes away. The stored shelf and the open book stay;
-    // an empty shelf shows the no-connection panel.
+    // Last: the server goes away. The stored shelf and the open book stay, the
+    // profile shows what it last stored; an empty shelf shows the no-connection panel.
     void serverDownShowsTheMessageAndTheWindowStaysUsable();
 };

@@ -170,6 +170,17 @@ void TestShelfWindow::serverDownShowsTheMessageAndTheWindowStaysUsable()
         searchAWordOnScreen();
     }
 
+    // The profile without the server: the name and city it last gave, not dashes.
+    chooseInDrawer(0);
+    waitForPage("profilePage");
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->property("busy").toBool(), 30000);
+    QCOMPARE(textOf(onPage("profileName")), QStringLiteral("Алишер Навоий"));
+    QCOMPARE(textOf(onPage("profileCity")), QStringLiteral("Ҳирот"));
+    QCOMPARE(textOf(onPage("profileLogin")), QStringLiteral("+998 93 555 66 77"));
+    QVERIFY(!takeMessage().isEmpty());
+    QMetaObject::invokeMethod(popup(), "close");
+    QTRY_VERIFY(!popup()->property("visible").toBool());
+
     // Signed out, the shelf is empty: the panel, and its retry link asks again.
     m_manager->requestUserLogout();
     waitForPage("loginPage");
