@@ -183,6 +183,15 @@ int main(int argc, char** argv)
             waitFor([&] { return currentPage()->objectName() == QLatin1String("bookDetail"); }, 3000);
         }
         shoot(QStringLiteral("book-detail-") + s);
+        // The ring of the keyboard's focus on the page's main button, as Tab leaves it.
+        if (auto* button
+            = qobject_cast<QQuickItem*>(currentPage()->findChild<QObject*>(QStringLiteral("detailMainButton")))) {
+            button->setFocus(false);
+            QMetaObject::invokeMethod(button, "forceActiveFocus", Q_ARG(Qt::FocusReason, Qt::TabFocusReason));
+            waitFor([&] { return find("focusRing")->property("visible").toBool(); }, 3000);
+            shoot(QStringLiteral("focus-ring-") + s);
+            button->setFocus(false);
+        }
         QObject* detail = currentPage();
         QObject* progress = detail->findChild<QObject*>(QStringLiteral("downloadProgress"));
         if (progress) {
