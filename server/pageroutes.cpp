@@ -87,6 +87,7 @@ void showPurchase(ServerContext& context, const Request& request, Response& resp
     pages::Purchase page { book.id, book.title, book.description, book.price, std::string(), subject->bought,
         std::string(), pages::alphabet(http::field(request, "lang")),
         secrets::hexToken(16) }; // each page view gets its own order number: its form pays once
+    page.hasCover = !book.coverFile.empty();
     // A page opened with a code shows only the code: the session never appears in it.
     if (subject->code)
         page.code = http::field(request, "code");

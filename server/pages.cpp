@@ -31,6 +31,7 @@ namespace {
               "cursor:pointer}\n"
               "input[type=text],input[type=password]{font-size:16px;padding:8px;width:100%;box-sizing:border-box;"
               "margin:4px 0 12px}\n.note{color:#666;font-size:14px}\n"
+              ".cover{float:right;width:120px;margin:0 0 12px 16px;border-radius:4px}\n"
               "</style>\n</head>\n<body>\n<header>"
             + in(alphabet, "«Равсал» — ҳадислар тўплами") + "</header>\n<main>\n" + body
             + "</main>\n</body>\n</html>\n";
@@ -47,7 +48,11 @@ std::string purchase(const Purchase& book)
 {
     const Alphabet a = book.alphabet;
     const std::string title = in(a, book.title);
-    std::string body = "<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(in(a, book.description)) + "</p>\n";
+    // Each book's page shows that book: its cover, from the address the reader's shelf takes it from.
+    std::string body = book.hasCover
+        ? "<img class=\"cover\" src=\"../cover/" + std::to_string(book.bookId) + "\" alt=\"\">\n"
+        : std::string();
+    body += "<h1>" + htmlEscape(title) + "</h1>\n<p>" + htmlEscape(in(a, book.description)) + "</p>\n";
     if (book.alreadyBought) {
         body += "<p>" + htmlEscape(in(a, "Бу китоб аллақачон сотиб олинган. Дастурда «Юклаш» тугмасини босинг."))
             + "</p>\n";

@@ -24,6 +24,7 @@ struct Purchase
     std::string code; // the one-time purchase code that opened the page instead; then no session is shown
     Alphabet alphabet = Alphabet::Cyrillic;
     std::string order; // the one-time order number the form carries: a repeated submission pays nothing more
+    bool hasCover = false; // the page shows the book's own cover beside its title
 };
 
 std::string purchase(const Purchase& book);

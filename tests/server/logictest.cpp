@@ -174,6 +174,10 @@ TEST(UzbekScript, pagesTextsInLatin)
     EXPECT_NE(page.find("<html lang=\"uz-Latn\">"), std::string::npos);
     EXPECT_NE(page.find("name=\"code\" value=\"abc\""), std::string::npos);
     EXPECT_EQ(page.find("sessionID"), std::string::npos);
+    // Without a cover the page names none; with one it shows that book's.
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+    book.hasCover = true;
+    EXPECT_NE(pages::purchase(book).find("<img class=\"cover\" src=\"../cover/3\" alt=\"\">"), std::string::npos);
 }
 
 } // namespace

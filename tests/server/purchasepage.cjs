@@ -102,6 +102,9 @@ async function main() {
         check(background === 'rgb(46, 93, 75)', 'the page\'s own style applies under its policy: ' + background);
         const price = await page.$eval('.price', (p) => p.textContent);
         check(price.replace(/\s/g, '') === String(book.price) + 'сўм', 'the page shows the price: ' + price);
+        // The book's own cover, loaded under the page's policy: each book's page shows its book.
+        const cover = await page.$eval('img.cover', (i) => ({ src: i.getAttribute('src'), width: i.naturalWidth }));
+        check(cover.src === '../cover/' + book.ID && cover.width > 0, 'the page shows the book\'s cover: ' + JSON.stringify(cover));
         await page.screenshot({ path: path.join(shots, 'purchase-page.png') });
         await Promise.all([page.waitForNavigation(), page.click('#pay')]);
         const paid = await page.$eval('h1', (h) => h.textContent);
