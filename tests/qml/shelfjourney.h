@@ -4,6 +4,7 @@
 // and a search of a word on screen. The journey's checks are in tst_shelfwindow.cpp.
 #pragma once
 
+#include "browserstandin.h"
 #include "dbmanager.h"
 #include "fonts.h"
 #include "manager.h"
@@ -13,6 +14,7 @@
 #include "serverconfig.h"
 #include "testsupport.h"
 #include "usermessage.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -41,31 +43,9 @@ inline constexpr int pricedRow = 2;
 // "Илм фазилати": the second bought book.
 inline constexpr int secondPricedRow = 3;
 
-// Stands in for the web browser: keeps the addresses the reader opens.
-class BrowserStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_urls;
-    }
-public slots:
-    // Called on whichever thread opens the address.
-    void open(const QUrl& url)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_urls << url;
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QUrl> m_urls;
-};
-
-// What the journey keeps from one step to the next, and the steps themselves.
-class ShelfJourney : public QObject
+// What the journey keeps from one step to the next, and the steps themselves;
+// the window is driven through WindowDriver's clicks, fields, pages and messages.
+class ShelfJourney : public WindowDriver
 {
 protected:
     PublisherServer m_server;
@@ -73,23 +53,11 @@ protected:
     std::unique_ptr<QTemporaryDir> m_installDir;
     std::unique_ptr<Manager> m_manager;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow* m_window = nullptr;
     uint m_boughtId = 0;
     uint m_secondId = 0;
     uint m_bookmarkedHadith = 0;
     QString m_password = newPassword;
 
-    QQuickItem* item(const char* name) const { return m_window->findChild<QQuickItem*>(QLatin1String(name)); }
-    QObject* object(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
-    QObject* popup() const { return object("bookPopup"); }
-    QObject* messageBox() const { return object("messageShow"); }
-    QQuickItem* stack() const { return item("popupStack"); }
-    QQuickItem* page() const { return stack()->property("currentItem").value<QQuickItem*>(); }
-    QString pageName() const { return page() ? page()->objectName() : QString(); }
-    QQuickItem* onPage(const char* name) const
-    {
-        return page() ? page()->findChild<QQuickItem*>(QLatin1String(name)) : nullptr;
-    }
     // Through the visual tree: a Repeater's items are not QObject children.
     static QQuickItem* visualChild(QQuickItem* root, const QString& name)
     {
@@ -102,56 +70,6 @@ protected:
                 return found;
         }
         return nullptr;
-    }
-    static QString textOf(QObject* o) { return o ? o->property("text").toString() : QString(); }
-
-    void click(QQuickItem* target)
-    {
-        QTRY_VERIFY(!stack()->property("busy").toBool());
-        QVERIFY(target);
-        QVERIFY2(target->isVisible(), qPrintable(target->objectName()));
-        // A pop-up that just opened is laid out on the next frames: wait until
-        // the target stops moving.
-        QPointer<QQuickItem> alive(target);
-        QPointF before;
-        QPointF now = target->mapToScene(QPointF());
-        do {
-            before = now;
-            QTest::qWait(60);
-            if (!alive)
-                return; // a reloaded list dropped its row; the caller looks again
-            now = target->mapToScene(QPointF());
-        } while (now != before);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    void type(QQuickItem* field, const QString& text)
-    {
-        QVERIFY(field);
-        field->forceActiveFocus();
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-    void fill(const char* name, const QString& text)
-    {
-        QQuickItem* field = onPage(name);
-        QVERIFY2(field, name);
-        field->setProperty("text", text);
-    }
-    void waitForPage(const char* name)
-    {
-        QTRY_COMPARE(pageName(), QLatin1String(name));
-        QTRY_VERIFY(!stack()->property("busy").toBool());
-    }
-    // The message on screen; closes it so that the next one can show.
-    QString takeMessage()
-    {
-        QObject* box = messageBox();
-        [&] { QTRY_VERIFY(box->property("visible").toBool()); }();
-        QString text = textOf(box);
-        QMetaObject::invokeMethod(box, "close");
-        [&] { QTRY_VERIFY(!box->property("visible").toBool()); }();
-        return text;
     }
     QQuickItem* shelfRow(int index)
     {
@@ -201,7 +119,7 @@ protected:
         m_engine->rootContext()->setContextProperty(QStringLiteral("manager"), m_manager.get());
         m_engine->load(QUrl(QStringLiteral("qrc:/src/qml/MainPage.qml")));
         QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        attach(qobject_cast<QQuickWindow*>(m_engine->rootObjects().first()));
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_window->showNormal();
         m_window->setGeometry(0, 0, 1100, 750);
@@ -273,23 +191,6 @@ protected:
         click(onPage("detailMainButton"));
         QTRY_COMPARE(opened.count(), 1);
         QTRY_VERIFY(!popup()->property("visible").toBool());
-    }
-
-    // Signed in, the drawer lists the profile, sign out, news, the keyboard sheet (F1)
-    // and about; a click chooses the entry at index.
-    // items: the drawer's count, 5 signed in, 3 signed out.
-    void chooseInDrawer(int index, int items = 5)
-    {
-        QObject* drawer = object("drawerMenu");
-        QMetaObject::invokeMethod(drawer, "open");
-        QTRY_VERIFY(drawer->property("opened").toBool());
-        QQuickItem* list = item("drawerList");
-        QTRY_COMPARE(list->property("count").toInt(), items);
-        QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
-        QVERIFY(row);
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
-            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     }
 
     // A word of the first hadith on screen, typed into the search box, finds hadiths.

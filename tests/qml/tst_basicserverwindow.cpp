@@ -5,6 +5,7 @@
 // the profile and signs out, and no other message comes up on the way (but the
 // line that says the registration succeeded).
 #include "basicpublisher.h"
+#include "browserstandin.h"
 #include "fonts.h"
 #include "manager.h"
 #include "qmltypes.h"
@@ -32,28 +33,6 @@ const QString newPhone = QStringLiteral("+998935556677");
 const QString registered = QStringLiteral("Рўйхатдан ўтдингиз. Энди «Кириш»ни босинг.");
 const QString newPassword = QStringLiteral("Yangi-kitob-7");
 }
-
-// Stands in for the web browser: keeps the addresses the reader opens.
-class BrowserStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_urls;
-    }
-public slots:
-    void open(const QUrl& url)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_urls << url;
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QUrl> m_urls;
-};
 
 class TestBasicServerWindow : public QObject
 {

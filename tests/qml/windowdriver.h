@@ -87,14 +87,15 @@ public:
         return text;
     }
     // Signed in, the drawer lists the profile, sign out, news, the keyboard sheet
-    // and about; a click chooses the entry at index.
-    void chooseInDrawer(int index)
+    // (F1) and about; a click chooses the entry at index.
+    // items: the drawer's count, 5 signed in, 3 signed out.
+    void chooseInDrawer(int index, int items = 5)
     {
         QObject* drawer = object("drawerMenu");
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         QQuickItem* list = item("drawerList");
-        QTRY_COMPARE(list->property("count").toInt(), 5);
+        QTRY_COMPARE(list->property("count").toInt(), items);
         QQuickItem* row = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
         QVERIFY(row);
@@ -102,10 +103,13 @@ public:
             row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     }
 
-private slots:
+    // Not private: a test class built on this one runs its private slots as tests.
+protected slots:
     void messageOpened() { m_shown << textOf(sender()); }
 
-private:
+protected:
     QQuickWindow* m_window = nullptr;
+
+private:
     QStringList m_shown;
 };
