@@ -9,6 +9,10 @@
 
 #include <QJsonObject>
 
+namespace {
+using Answer = NetworkTaskWorker::Answer;
+}
+
 Account::Account(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
     : QObject(parent)
     , m_db(db)
@@ -26,32 +30,18 @@ Account::Account(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
     });
 }
 
-// The network manager lives on its own thread: each answer reaches this object queued.
-void Account::listenTo(NetworkManager* n)
+void Account::ask(NetworkTaskWorker::AskedRequest request, Finished finished, Failed failed)
 {
-    using N = NetworkManager;
-    connect(n, &N::userLoginFinished, this, &Account::userLoginRequestFinished);
-    connect(n, &N::userLoginFailed, this, &Account::userLoginRequestFailed);
-    connect(n, &N::confirmSmsSentFinished, this, &Account::confirmSmsSentFinished);
-    connect(n, &N::confirmSmsSentFailed, this, &Account::confirmSmsSentFailed);
-    connect(n, &N::confirmCodeRequestFinished, this, &Account::confirmCodeRequestFinished);
-    connect(n, &N::confirmCodeRequestFailed, this, &Account::confirmCodeRequestFailed);
-    connect(n, &N::resendCodeFinished, this, &Account::resendCodeFinished);
-    connect(n, &N::resendCodeFailed, this, &Account::resendCodeFailed);
-    connect(n, &N::loginCheckFinished, this, &Account::loginCheckFinished);
-    connect(n, &N::loginCheckFailed, this, &Account::loginCheckFailed);
-    connect(n, &N::userRegistrationFinished, this, &Account::userRegistrationRequestFinished);
-    connect(n, &N::userRegistrationFailed, this, &Account::userRegistrationRequestFailed);
-    connect(n, &N::recoverEPassRequestFinished, this, &Account::recoverEPassRequestFinished);
-    connect(n, &N::recoverEPassRequestFailed, this, &Account::recoverEPassRequestFailed);
-    connect(n, &N::recoverMPassRequestFinished, this, &Account::recoverMPassRequestFinished);
-    connect(n, &N::recoverMPassRequestFailed, this, &Account::recoverMPassRequestFailed);
-    connect(n, &N::confirmMpassRequestFinished, this, &Account::confirmMpassRequestFinished);
-    connect(n, &N::confirmMpassRequestFailed, this, &Account::confirmMpassRequestFailed);
-    connect(n, &N::resetMPassRequestFinished, this, &Account::resetMPassRequestFinished);
-    connect(n, &N::resetMPassRequestFailed, this, &Account::resetMPassRequestFailed);
-    connect(n, &N::socialLoginStateRequestFinished, this, &Account::socialLoginStateRequestFinished);
-    connect(n, &N::socialLoginStateRequestFailed, this, &Account::socialLoginStateRequestFailed);
+    m_worker->ask(this, std::move(request),
+        [this, finished, failed](const ApiOutcome& outcome) { tell(outcome, finished, failed); });
+}
+
+void Account::tell(const ApiOutcome& outcome, Finished finished, Failed failed)
+{
+    if (!outcome.error.isEmpty())
+        emit(this->*failed)(outcome.error);
+    if (!outcome.interim)
+        emit(this->*finished)(outcome.ok);
 }
 
 bool Account::isUserRegistered()
@@ -87,54 +77,81 @@ QVariantMap Account::getStoredProfile()
 
 void Account::requestUserLogin(const QString& login, const QString& password)
 {
-    m_worker->run([login, password](NetworkManager& n) { n.requestUserLogin(login, password); });
+    ask([login, password](NetworkManager& n, const Answer& a) { n.requestUserLogin(login, password, a); },
+        &Account::userLoginRequestFinished, &Account::userLoginRequestFailed);
 }
 
 void Account::requestUserRegistration(const QVariantMap& profile)
 {
-    m_worker->run([profile](NetworkManager& n) { n.requestUserRegistration(profile); });
+    if (profile.value(QStringLiteral("is_email")).toBool()) {
+        ask([profile](NetworkManager& n, const Answer& a) { n.requestUserRegistrationByEmail(profile, a); },
+            &Account::userRegistrationRequestFinished, &Account::userRegistrationRequestFailed);
+        return;
+    }
+    m_worker->ask(
+        this, [profile](NetworkManager& n, const Answer& a) { n.requestUserRegistrationByPhone(profile, a); },
+        [this](const ApiOutcome& outcome) { onPhoneRegistrationAnswer(outcome); });
+}
+
+// A taken number is the registration page's refusal; any other is the code page's.
+void Account::onPhoneRegistrationAnswer(const ApiOutcome& outcome)
+{
+    if (outcome.data.value(QStringLiteral("registrationRefused")).toBool())
+        emit userRegistrationRequestFailed(outcome.error);
+    else if (!outcome.error.isEmpty())
+        emit confirmSmsSentFailed(outcome.error);
+    emit confirmSmsSentFinished(outcome.ok);
 }
 
 void Account::requestConfirmCode(const QString& phoneNumber, const QString& code)
 {
-    m_worker->run([phoneNumber, code](NetworkManager& n) { n.requestConfirmCode(phoneNumber, code); });
+    ask([phoneNumber, code](NetworkManager& n, const Answer& a) { n.requestConfirmCode(phoneNumber, code, a); },
+        &Account::confirmCodeRequestFinished, &Account::confirmCodeRequestFailed);
 }
 
 void Account::requestResendCode(const QString& phoneNumber)
 {
-    m_worker->run([phoneNumber](NetworkManager& n) { n.requestResendCode(phoneNumber); });
+    ask([phoneNumber](NetworkManager& n, const Answer& a) { n.requestResendCode(phoneNumber, a); },
+        &Account::resendCodeFinished, &Account::resendCodeFailed);
 }
 
 void Account::requestCheckLogin(const QString& login)
 {
-    m_worker->run([login](NetworkManager& n) { n.requestCheckLogin(login); });
+    ask([login](NetworkManager& n, const Answer& a) { n.requestCheckLogin(login, a); }, &Account::loginCheckFinished,
+        &Account::loginCheckFailed);
 }
 
 void Account::requestRecoverEPass(const QString& login)
 {
-    m_worker->run([login](NetworkManager& n) { n.requestRecoverEPass(login); });
+    ask([login](NetworkManager& n, const Answer& a) { n.requestRecoverEPass(login, a); },
+        &Account::recoverEPassRequestFinished, &Account::recoverEPassRequestFailed);
 }
 
 void Account::requestRecoverMPass(const QString& login)
 {
-    m_worker->run([login](NetworkManager& n) { n.requestRecoverMPass(login); });
+    ask([login](NetworkManager& n, const Answer& a) { n.requestRecoverMPass(login, a); },
+        &Account::recoverMPassRequestFinished, &Account::recoverMPassRequestFailed);
 }
 
 void Account::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
 {
-    m_worker->run([phoneNumber, code](NetworkManager& n) { n.requestConfirmRecoverMPass(phoneNumber, code); });
+    ask([phoneNumber, code](NetworkManager& n, const Answer& a) { n.requestConfirmRecoverMPass(phoneNumber, code, a); },
+        &Account::confirmMpassRequestFinished, &Account::confirmMpassRequestFailed);
 }
 
 void Account::requestResetMPass(const QString& phoneNumber, const QString& password)
 {
     // The default category, as the account pages' other lines.
     QMessageLogger(nullptr, 0, "requestResetMPass").debug() << "phoneNumber: " << phoneNumber;
-    m_worker->run([phoneNumber, password](NetworkManager& n) { n.requestResetMPass(phoneNumber, password); });
+    ask([phoneNumber, password](NetworkManager& n, const Answer& a) { n.requestResetMPass(phoneNumber, password, a); },
+        &Account::resetMPassRequestFinished, &Account::resetMPassRequestFailed);
 }
 
+// The poll runs on the network thread; its end (or an unknown provider's refusal at once) answers here.
 void Account::requestSocialLogin(int socialType)
 {
-    m_worker->run([socialType](NetworkManager& n) { n.requestSocialLogin(socialType); });
+    ask([socialType](NetworkManager& n, const Answer& a) { n.requestSocialLogin(socialType, a); },
+        &Account::socialLoginStateRequestFinished, &Account::socialLoginStateRequestFailed);
 }
 
 ApiRequest Account::profileRequest()

@@ -1,18 +1,17 @@
 // The reader's account (context property "account"): who is signed in, and the
 // requests that sign in, register, confirm codes, recover a password and read
-// the profile. Each request goes to the network thread; its answer comes back
-// here as this object's finished/failed signals, which the account pages follow.
+// the profile. Each request goes to the network thread and answers this object
+// once; the answer is told as this object's finished/failed signals, which the
+// account pages follow.
 #pragma once
+
+#include "networktaskworker.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 class DbManager;
-class NetworkManager;
-class NetworkTaskWorker;
-struct ApiOutcome;
-struct ApiRequest;
 
 class Account : public QObject
 {
@@ -20,9 +19,6 @@ class Account : public QObject
 public:
     // db: the window thread's connection to the application database.
     Account(DbManager& db, NetworkTaskWorker* worker, QObject* parent = nullptr);
-
-    // Runs on the network thread when it starts: the answers of this feature's requests are followed from here on.
-    void listenTo(NetworkManager* network);
 
     // ---- Who is signed in, as stored here
     Q_INVOKABLE bool isUserRegistered();
@@ -80,6 +76,13 @@ signals:
     void socialLoginStateRequestFailed(const QString& error);
 
 private:
+    using Finished = void (Account::*)(bool);
+    using Failed = void (Account::*)(const QString&);
+    // Asks the network manager; the answer is told by the page's pair.
+    void ask(NetworkTaskWorker::AskedRequest request, Finished finished, Failed failed);
+    // The pair's refusal first, when there is one, then the end (not after an interim refusal).
+    void tell(const ApiOutcome& outcome, Finished finished, Failed failed);
+    void onPhoneRegistrationAnswer(const ApiOutcome& outcome);
     void onProfileAnswer(const ApiOutcome& outcome);
     // The profile asked for in the background after a sign-in: stored, and a failure says nothing.
     void refreshStoredProfile();

@@ -26,10 +26,6 @@ Library::Library(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
 void Library::listenTo(NetworkManager* n)
 {
     using N = NetworkManager;
-    connect(n, &N::bookListFinished, this, &Library::bookListRequestFinished);
-    connect(n, &N::bookListFailed, this, &Library::bookListRequestFailed);
-    connect(n, &N::purchasePageReady, this, &Library::purchasePageReady);
-    connect(n, &N::purchasePageFailed, this, &Library::purchasePageFailed);
     connect(n, &N::downloadImageFinished, this, [this](uint bookId) { m_bookModel.refreshImage(bookId); });
     connect(n, &N::mediaDownloadProgress, this, &Library::mediaDownloadProgress);
     connect(n, &N::mediaDownloadRequestFinished, this, &Library::mediaDownloadRequestFinished);
@@ -47,12 +43,26 @@ QString Library::bookName(uint bookId)
 
 void Library::requestBookList()
 {
-    m_worker->run([](NetworkManager& n) { n.requestBookList(); });
+    m_worker->ask(
+        this, [](NetworkManager& n, const NetworkTaskWorker::Answer& a) { n.requestBookList(false, a); },
+        [this](const ApiOutcome& outcome) { onBookListAnswer(outcome); });
 }
 
 void Library::refreshBookList()
 {
-    m_worker->run([](NetworkManager& n) { n.requestBookList(true); });
+    m_worker->ask(
+        this, [](NetworkManager& n, const NetworkTaskWorker::Answer& a) { n.requestBookList(true, a); },
+        [this](const ApiOutcome& outcome) { onBookListAnswer(outcome); });
+}
+
+// Without a stored profile nothing was asked, and the shelf hears nothing.
+void Library::onBookListAnswer(const ApiOutcome& outcome)
+{
+    if (outcome.unsent)
+        return;
+    if (!outcome.error.isEmpty())
+        emit bookListRequestFailed(outcome.error);
+    emit bookListRequestFinished(outcome.ok);
 }
 
 void Library::updateBookListModel()
@@ -101,7 +111,20 @@ void Library::requestPopupBookList()
 void Library::requestPurchasePage(uint bookId)
 {
     const bool latin = UiLanguage::isLatin();
-    m_worker->run([bookId, latin](NetworkManager& n) { n.requestPurchasePage(bookId, latin); });
+    m_worker->ask(
+        this,
+        [bookId, latin](
+            NetworkManager& n, const NetworkTaskWorker::Answer& a) { n.requestPurchasePage(bookId, latin, a); },
+        [this](const ApiOutcome& outcome) { onPurchasePageAnswer(outcome); });
+}
+
+// A request that did not come back (no connection) says nothing here: its error class has.
+void Library::onPurchasePageAnswer(const ApiOutcome& outcome)
+{
+    if (outcome.ok)
+        emit purchasePageReady(outcome.data.value(QStringLiteral("address")).toString());
+    else if (!outcome.error.isEmpty())
+        emit purchasePageFailed(outcome.error);
 }
 
 // The reader closes the book first if it is the one to be replaced (downloadStarting, when its transfer starts).

@@ -1,7 +1,7 @@
 // The shelf (context property "library"): the books the publisher offers and
 // this computer has, their detail pages, purchases and downloads. It owns the
-// shelf's list model; the requests go to the network thread and their answers
-// come back here as the signals below.
+// shelf's list model; the requests go to the network thread, answer this
+// object and are told as the signals below.
 #pragma once
 
 #include "booklistmodel.h"
@@ -13,6 +13,7 @@
 
 class BookQml;
 class DbManager;
+struct ApiOutcome;
 class NetworkManager;
 class NetworkTaskWorker;
 
@@ -23,7 +24,7 @@ public:
     // db: the window thread's connection to the application database.
     Library(DbManager& db, NetworkTaskWorker* worker, QObject* parent = nullptr);
 
-    // Runs on the network thread when it starts: the answers of this feature's requests are followed from here on.
+    // Runs on the network thread when it starts: the covers and the downloads are followed from here on.
     void listenTo(NetworkManager* network);
 
     BookListModel& bookModel() { return m_bookModel; }
@@ -66,6 +67,8 @@ signals:
     void downloadEnded(uint bookId, bool success);
 
 private:
+    void onBookListAnswer(const ApiOutcome& outcome);
+    void onPurchasePageAnswer(const ApiOutcome& outcome);
     void onBookDownloadFinished(uint bookId, bool success);
     BookQml* bookForDetailPage(uint bookId);
 

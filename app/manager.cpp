@@ -129,10 +129,8 @@ void Manager::listenToNetwork(NetworkManager* n, UpdateManager* u)
     connect(n, &N::internetError, this, &Manager::internetError);
     connect(n, &N::serverUnreachable, this, &Manager::serverUnreachable);
     connect(n, &N::sessionExpired, this, &Manager::sessionExpired);
-    m_account.listenTo(n);
     m_library.listenTo(n);
     m_sync.listenTo(n);
-    m_news.listenTo(n);
     m_updates.listenTo(u);
 }
 
@@ -155,6 +153,10 @@ void Manager::wireFeatures()
         }
     });
     connect(&m_sync, &Sync::shownMarksChanged, this, &Manager::refreshMarks);
+    // A sign-in of any kind lets the sync start.
+    connect(&m_account, &Account::userLoginRequestFinished, &m_sync, &Sync::signInEnded);
+    connect(&m_account, &Account::confirmCodeRequestFinished, &m_sync, &Sync::signInEnded);
+    connect(&m_account, &Account::socialLoginStateRequestFinished, &m_sync, &Sync::signInEnded);
     connect(&m_preferences, &Preferences::alphabetChanged, this, &Manager::refreshTexts);
 }
 

@@ -13,16 +13,12 @@ News::News(DbManager& db, NetworkTaskWorker* worker, QObject* parent)
 {
 }
 
-void News::listenTo(NetworkManager* n)
-{
-    connect(n, &NetworkManager::newsRequestFinished, this, &News::onNewsRequestFinished);
-    connect(n, &NetworkManager::newsRequestFailed, this, &News::newsRequestFailed);
-}
-
 void News::requestNews()
 {
     showStoredNews();
-    m_worker->run([](NetworkManager& n) { n.requestNews(); });
+    m_worker->ask(
+        this, [](NetworkManager& n, const NetworkTaskWorker::Answer& a) { n.requestNews(a); },
+        [this](const ApiOutcome& outcome) { onNewsAnswer(outcome); });
     emit newsWindowRequested();
 }
 
@@ -39,8 +35,14 @@ void News::showStoredNews()
         m_newsModel.setItems(m_db.getNewsList());
 }
 
-void News::onNewsRequestFinished(bool success)
+// Without a stored session nothing was asked: the window shows what is stored.
+void News::onNewsAnswer(const ApiOutcome& outcome)
 {
+    if (outcome.unsent)
+        return;
+    if (!outcome.error.isEmpty())
+        emit newsRequestFailed(outcome.error);
+    const bool success = outcome.ok;
     // Fresh news were just stored: show them, not only what the list held before.
     if (success)
         m_newsModel.setItems(m_db.getNewsList());

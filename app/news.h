@@ -9,17 +9,14 @@
 #include <QString>
 
 class DbManager;
-class NetworkManager;
 class NetworkTaskWorker;
+struct ApiOutcome;
 
 class News : public QObject
 {
     Q_OBJECT
 public:
     News(DbManager& db, NetworkTaskWorker* worker, QObject* parent = nullptr);
-
-    // Runs on the network thread when it starts.
-    void listenTo(NetworkManager* network);
 
     NewsListModel& newsModel() { return m_newsModel; }
 
@@ -34,7 +31,8 @@ signals:
     void newsRequestFailed(const QString& error);
 
 private:
-    void onNewsRequestFinished(bool success);
+    // The news request's answer: newsRequestFailed with its refusal, then newsRequestFinished.
+    void onNewsAnswer(const ApiOutcome& outcome);
     void showStoredNews();
 
     DbManager& m_db;

@@ -54,16 +54,6 @@ void Sync::listenTo(NetworkManager* n)
     connect(n, &N::syncShownDataChanged, this, &Sync::shownMarksChanged);
     connect(n, &N::syncFinished, this, &Sync::onSyncFinished);
     connect(n, &N::syncFailed, this, &Sync::onSyncFailed);
-    const auto signedIn = [this](bool success) {
-        if (success && signedInUserId() != 0) {
-            m_state = QStringLiteral("never");
-            m_schedule.setSignedIn(true);
-            emit syncStatusChanged();
-        }
-    };
-    connect(n, &N::userLoginFinished, this, signedIn);
-    connect(n, &N::confirmCodeRequestFinished, this, signedIn);
-    connect(n, &N::socialLoginStateRequestFinished, this, signedIn);
     connect(n, &N::sessionExpired, this, [this] {
         m_lastDone = QDateTime();
         m_schedule.setSignedIn(false);
@@ -71,6 +61,15 @@ void Sync::listenTo(NetworkManager* n)
         emit shownMarksChanged();
         emit syncStatusChanged();
     });
+}
+
+void Sync::signInEnded(bool success)
+{
+    if (success && signedInUserId() != 0) {
+        m_state = QStringLiteral("never");
+        m_schedule.setSignedIn(true);
+        emit syncStatusChanged();
+    }
 }
 
 void Sync::signedOut()

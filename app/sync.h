@@ -32,6 +32,8 @@ public:
     void setOpenBook(quint32 bookId) { m_openBook = bookId; }
     // Something was changed here: a sync follows soon.
     void changed() { m_schedule.changed(); }
+    // A sign-in (by password, code or social account) ended: when it succeeded, syncs may start.
+    void signInEnded(bool success);
     // Signed out: no sync until someone signs in.
     void signedOut();
     // For tests: the schedule's intervals in milliseconds.

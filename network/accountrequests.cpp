@@ -1,5 +1,6 @@
 // Sign-in, registration, SMS codes and password recovery: each request is
-// described once; NetworkManager::handleReply finishes them all.
+// described once; NetworkManager::handleReply finishes them all and calls the
+// answer of the feature that asked (Account).
 #include "accountrefusals.h"
 #include "logmacros.h"
 #include "networklogging.h"
@@ -11,14 +12,11 @@
 #include <QJsonObject>
 
 namespace {
-using NM = NetworkManager;
-
-ApiRequest apiPost(const QString& address, ApiRequest::Finished finished, ApiRequest::Failed failed)
+ApiRequest apiPost(const QString& address, const ApiAnswerFunction& answered)
 {
     ApiRequest request;
     request.address = QUrl(address);
-    request.finished = finished;
-    request.failed = failed;
+    request.answer = answered;
     return request;
 }
 
@@ -34,10 +32,9 @@ int NetworkManager::waitOf(const ApiAnswer& answer)
     return seconds > 0 ? seconds : 60;
 }
 
-ApiRequest::Interpretation NetworkManager::statusOutcome(
-    ApiRequest::Failed failed, Refusals refusals, Refusal otherwise)
+ApiRequest::Interpretation NetworkManager::statusOutcome(Refusals refusals, Refusal otherwise)
 {
-    return [this, failed, refusals = std::move(refusals), otherwise = std::move(otherwise)](
+    return [refusals = std::move(refusals), otherwise = std::move(otherwise)](
                const ApiAnswer& answer) -> std::optional<bool> {
         const int code = answer.errcode();
         lDebugIn(networkManagerLog, answer.logContext)
@@ -45,7 +42,7 @@ ApiRequest::Interpretation NetworkManager::statusOutcome(
         if (code == 0)
             return true;
         const Refusal refusal = refusals.value(code, otherwise);
-        emit(this->*failed)(refusal(answer));
+        answer.outcome->error = refusal(answer);
         return false;
     };
 }
@@ -75,9 +72,9 @@ QUrlQuery NetworkManager::registrationFields(const QVariantMap& params)
 
 // ------------------------------------------------------------- login ---
 
-void NetworkManager::requestUserLogin(const QString& login, const QString& password)
+void NetworkManager::requestUserLogin(const QString& login, const QString& password, const Answer& answered)
 {
-    ApiRequest request = apiPost(url(QStringLiteral("site/login")), &NM::userLoginFinished, &NM::userLoginFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/login")), answered);
     lDebug(networkManagerLog) << "requesting user login " << pathOf(request);
     m_profile.setLogin(login);
     // The password is sent, never stored: the profile's column stays empty.
@@ -94,7 +91,7 @@ void NetworkManager::requestUserLogin(const QString& login, const QString& passw
     request.answeredStatuses = { 429 };
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 429) {
-            emit userLoginFailed(UserMessage().tooManySignIns(waitOf(answer)));
+            answer.outcome->error = UserMessage().tooManySignIns(waitOf(answer));
             return false;
         }
         const QJsonObject data = answer.object().value(QLatin1String("data")).toObject();
@@ -115,18 +112,17 @@ void NetworkManager::requestUserLogin(const QString& login, const QString& passw
 
 // ------------------------------------------------------ registration ---
 
-void NetworkManager::requestUserRegistration(const QVariantMap& params)
+void NetworkManager::requestUserRegistration(const QVariantMap& params, const Answer& answered)
 {
     if (params.value(QStringLiteral("is_email")).toBool())
-        requestUserRegistrationByEmail(params);
+        requestUserRegistrationByEmail(params, answered);
     else
-        requestUserRegistrationByPhone(params);
+        requestUserRegistrationByPhone(params, answered);
 }
 
-void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
+void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params, const Answer& answered)
 {
-    ApiRequest request
-        = apiPost(url(QStringLiteral("site/register")), &NM::userRegistrationFinished, &NM::userRegistrationFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/register")), answered);
     lDebug(networkManagerLog) << "requesting user registration" << pathOf(request);
     request.fields = registrationFields(params);
     const QString phone = params.value(QStringLiteral("phone")).toString();
@@ -137,21 +133,20 @@ void NetworkManager::requestUserRegistrationByEmail(const QVariantMap& params)
     request.resultLog = QStringLiteral("result of user registration: ");
     // A registration that never reached the server created no account.
     request.outcomeAfterTransportError = false;
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const int code = answer.errcode();
         if (code == 0)
             return true;
         lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
-        emit userRegistrationFailed(emailRegistrationRefusal(code, waitOf(answer)));
+        answer.outcome->error = emailRegistrationRefusal(code, waitOf(answer));
         return false;
     };
     send(request);
 }
 
-void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
+void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params, const Answer& answered)
 {
-    ApiRequest request
-        = apiPost(url(QStringLiteral("site/registerphone")), &NM::confirmSmsSentFinished, &NM::confirmSmsSentFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/registerphone")), answered);
     lDebug(networkManagerLog) << "requesting user registration by phone: " << pathOf(request);
     lDebug(networkManagerLog) << "username" << params.value(QStringLiteral("username")).toString();
     request.fields = registrationFields(params);
@@ -159,28 +154,26 @@ void NetworkManager::requestUserRegistrationByPhone(const QVariantMap& params)
     request.logContext = "onConfirmSmsFinished";
     request.finishedLog = QStringLiteral("confirm sms request finished: %1");
     request.resultLog = QStringLiteral("result of sms request: ");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const int code = answer.errcode();
         lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Errcode:%1").arg(code);
         if (code == 0)
             return true;
-        const QString refusal = phoneRegistrationRefusal(code, waitOf(answer));
+        answer.outcome->error = phoneRegistrationRefusal(code, waitOf(answer));
         if (code == 3) {
-            emit userRegistrationFailed(refusal);
+            // The number is taken: the registration's own refusal.
+            answer.outcome->data.insert(QStringLiteral("registrationRefused"), true);
             return false;
         }
         lWarningIn(networkManagerLog, answer.logContext) << "errorCode: " << code << "msg: " << answer.statusMessage();
-        if (!refusal.isEmpty())
-            emit confirmSmsSentFailed(refusal);
         return false;
     };
     send(request);
 }
 
-void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QString& code)
+void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QString& code, const Answer& answered)
 {
-    ApiRequest request
-        = apiPost(url(QStringLiteral("site/confirm")), &NM::confirmCodeRequestFinished, &NM::confirmCodeRequestFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/confirm")), answered);
     lDebug(networkManagerLog) << "requesting confirm code: " << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
     request.fields.addQueryItem(QStringLiteral("code"), code);
@@ -189,15 +182,13 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
     request.logContext = "onConfirmCodeFinished";
     request.finishedLog = QStringLiteral("confirm code request finished: %1");
     request.resultLog = QStringLiteral("result of code request: ");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const int errcode = answer.errcode();
         lDebugIn(networkManagerLog, answer.logContext)
             << QStringLiteral("Errcode:%1; msg: %2").arg(errcode).arg(answer.statusMessage());
         if (errcode == 0)
             return true;
-        const QString refusal = confirmationRefusal(errcode);
-        if (!refusal.isEmpty())
-            emit confirmCodeRequestFailed(refusal);
+        answer.outcome->error = confirmationRefusal(errcode);
         return false;
     };
     send(request);
@@ -205,10 +196,9 @@ void NetworkManager::requestConfirmCode(const QString& phoneNumber, const QStrin
 
 // A new code for a registration that waits for its confirmation. It uses up
 // no attempt of the code already sent.
-void NetworkManager::requestResendCode(const QString& phoneNumber)
+void NetworkManager::requestResendCode(const QString& phoneNumber, const Answer& answered)
 {
-    ApiRequest request
-        = apiPost(url(QStringLiteral("site/resendcode")), &NM::resendCodeFinished, &NM::resendCodeFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/resendcode")), answered);
     lDebug(networkManagerLog) << "requesting a new confirmation code:" << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
     request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
@@ -219,25 +209,24 @@ void NetworkManager::requestResendCode(const QString& phoneNumber)
     // A server without this route cannot send a new code: the user is told so,
     // never that a code was sent.
     request.answeredStatuses = missingRouteStatuses();
-    const ApiRequest::Interpretation outcome = statusOutcome(&NM::resendCodeFailed,
-        { { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
-            { 8, [](const ApiAnswer& answer) { return UserMessage().smsTooSoon(waitOf(answer)); } } },
-        says(&UserMessage::serverError));
-    request.interpret = [this, outcome](const ApiAnswer& answer) -> std::optional<bool> {
+    const ApiRequest::Interpretation outcome
+        = statusOutcome({ { 1, says(&UserMessage::notfilledError) }, { 4, says(&UserMessage::noPendingRegistration) },
+                            { 8, [](const ApiAnswer& answer) { return UserMessage().smsTooSoon(waitOf(answer)); } } },
+            says(&UserMessage::serverError));
+    request.interpret = [outcome](const ApiAnswer& answer) -> std::optional<bool> {
         if (!answer.routeMissing())
             return outcome(answer);
         lWarningIn(networkManagerLog, answer.logContext) << "the server offers no new code:" << answer.httpStatus;
-        emit resendCodeFailed(UserMessage().cannotResendCode());
+        answer.outcome->error = UserMessage().cannotResendCode();
         return false;
     };
     send(request);
 }
 
 // Whether a login is still free, asked before the second registration page.
-void NetworkManager::requestCheckLogin(const QString& login)
+void NetworkManager::requestCheckLogin(const QString& login, const Answer& answered)
 {
-    ApiRequest request
-        = apiPost(url(QStringLiteral("site/checklogin")), &NM::loginCheckFinished, &NM::loginCheckFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/checklogin")), answered);
     lDebug(networkManagerLog) << "requesting a login check:" << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("username"), login);
     request.plusEscaped = true;
@@ -249,7 +238,7 @@ void NetworkManager::requestCheckLogin(const QString& login)
     request.quiet = true;
     request.outcomeAfterTransportError = true;
     request.needsJson = false;
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const int code = answer.errcode();
         const QString refusal = loginCheckRefusal(code);
         if (refusal.isEmpty()) {
@@ -257,7 +246,7 @@ void NetworkManager::requestCheckLogin(const QString& login)
                 lWarningIn(networkManagerLog, answer.logContext) << "login not checked, errcode" << code;
             return true;
         }
-        emit loginCheckFailed(refusal);
+        answer.outcome->error = refusal;
         return false;
     };
     send(request);
@@ -280,63 +269,59 @@ void NetworkManager::requestServerSignOut(const QString& sessionId)
 
 // ---------------------------------------------------------- recovery ---
 
-void NetworkManager::requestRecoverEPass(const QString& login)
+void NetworkManager::requestRecoverEPass(const QString& login, const Answer& answered)
 {
-    ApiRequest request = apiPost(
-        url(QStringLiteral("site/forgotpassword")), &NM::recoverEPassRequestFinished, &NM::recoverEPassRequestFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/forgotpassword")), answered);
     lDebug(networkManagerLog) << "requesting login(email) password:" << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("email"), login);
     request.plusEscaped = true;
     request.logContext = "onRecoverEPassFinished";
     request.finishedLog = QStringLiteral("recover email password request finished: %1");
     request.resultLog = QStringLiteral("result of request: ");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const bool sent = answer.status().value(QLatin1String("status")).toBool(false);
         lDebugIn(networkManagerLog, answer.logContext) << QStringLiteral("Error: %1").arg(answer.statusMessage());
         if (!sent)
-            emit recoverEPassRequestFailed(UserMessage().userNotFound());
+            answer.outcome->error = UserMessage().userNotFound();
         return sent;
     };
     send(request);
 }
 
-void NetworkManager::requestRecoverMPass(const QString& login)
+void NetworkManager::requestRecoverMPass(const QString& login, const Answer& answered)
 {
-    ApiRequest request = apiPost(
-        url(QStringLiteral("site/forgotpassphone")), &NM::recoverMPassRequestFinished, &NM::recoverMPassRequestFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/forgotpassphone")), answered);
     lDebug(networkManagerLog) << "requesting login(mobile) password:" << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("username"), login);
     request.fields.addQueryItem(QStringLiteral("type"), QStringLiteral("ravsal"));
     request.plusEscaped = true;
     request.logContext = "onRecoverMPassFinished";
     request.finishedLog = QStringLiteral("recover login(mobile) password request finished: %1");
-    request.interpret = statusOutcome(&NM::recoverMPassRequestFailed, {}, says(&UserMessage::unknownError));
+    request.interpret = statusOutcome({}, says(&UserMessage::unknownError));
     send(request);
 }
 
-void NetworkManager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code)
+void NetworkManager::requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code, const Answer& answered)
 {
-    ApiRequest request = apiPost(
-        url(QStringLiteral("site/confirmation")), &NM::confirmMpassRequestFinished, &NM::confirmMpassRequestFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/confirmation")), answered);
     lDebug(networkManagerLog) << "requesting confirm code to recover mobile password:" << pathOf(request);
     lDebug(networkManagerLog) << "username:" << phoneNumber;
     request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
     request.fields.addQueryItem(QStringLiteral("code"), code);
     request.logContext = "onConfirmCode2RecoverMpassFinished";
     request.finishedLog = QStringLiteral("confirm code to recover mobile password request finished: %1");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const bool confirmed = answer.errcode() == 0;
         if (!confirmed)
-            emit confirmMpassRequestFailed(UserMessage().smsCodeError());
+            answer.outcome->error = UserMessage().smsCodeError();
         return confirmed;
     };
     send(request);
 }
 
-void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString& password)
+void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString& password, const Answer& answered)
 {
-    ApiRequest request = apiPost(
-        url(QStringLiteral("site/resetpassonphone")), &NM::resetMPassRequestFinished, &NM::resetMPassRequestFailed);
+    ApiRequest request = apiPost(url(QStringLiteral("site/resetpassonphone")), answered);
     lDebug(networkManagerLog) << "requesting reset mobile password:" << pathOf(request);
     request.fields.addQueryItem(QStringLiteral("username"), phoneNumber);
     request.fields.addQueryItem(QStringLiteral("password"), password);
@@ -344,10 +329,10 @@ void NetworkManager::requestResetMPass(const QString& phoneNumber, const QString
     request.plusEscaped = true;
     request.logContext = "onResetMPassRequested";
     request.finishedLog = QStringLiteral("reset mobile password finished: %1");
-    request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
+    request.interpret = [](const ApiAnswer& answer) -> std::optional<bool> {
         const bool reset = answer.errcode() == 0;
         if (!reset)
-            emit resetMPassRequestFailed(UserMessage().unknownError());
+            answer.outcome->error = UserMessage().unknownError();
         return reset;
     };
     send(request);

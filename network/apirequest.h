@@ -1,8 +1,8 @@
 // One request to the publisher's API, described in one place: where it goes,
-// what it carries, what its answer means and which finished/failed pair tells
-// the window. NetworkManager::send() issues it and NetworkManager::handleReply()
-// finishes every request the same way: it logs, reads, routes transport errors
-// and unreadable answers, releases the reply and emits.
+// what it carries, what its answer means and whom it answers. NetworkManager::send()
+// issues it and NetworkManager::handleReply() finishes every request the same
+// way: it logs, reads, routes transport errors and unreadable answers, releases
+// the reply and calls the request's answer.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class NetworkManager;
 class QNetworkReply;
 
 // What a request sent with an answer function comes back with, in one piece.
@@ -30,9 +29,14 @@ struct ApiOutcome
     QString error;
     // What the answer brought, as the request's interpretation put it.
     QVariantMap data;
+    // The request was not sent (nothing stored to send it with): its page hears nothing.
+    bool unsent = false;
+    // A refusal told before the request's end, which follows (the social
+    // sign-in's unknown provider, whose poll still runs).
+    bool interim = false;
 };
 
-// Called once with a request's outcome.
+// Called once with a request's outcome (after an interim refusal, if any).
 using ApiAnswerFunction = std::function<void(const ApiOutcome&)>;
 
 // What came back, as the request's interpretation sees it. Only built for an
@@ -71,9 +75,8 @@ using Refusals = QMap<int, Refusal>;
 
 struct ApiRequest
 {
-    using Finished = void (NetworkManager::*)(bool);
-    using Failed = void (NetworkManager::*)(const QString&);
-    // The outcome the finished signal carries, or nullopt to emit nothing (a poll that goes on).
+    // The outcome the answer carries (ok), or nullopt when the request has not
+    // ended: a poll that goes on, whose next request carries the answer.
     using Interpretation = std::function<std::optional<bool>(const ApiAnswer&)>;
 
     enum class Method { Post, Get };
@@ -95,9 +98,7 @@ struct ApiRequest
     // Logged before the body; empty: the body is not logged.
     QString resultLog;
 
-    Finished finished = nullptr;
-    Failed failed = nullptr;
-    // What finished carries after a transport error (the error classes are already raised).
+    // What the answer carries after a transport error (the error classes are already raised).
     bool outcomeAfterTransportError = false;
     // An answer that is no JSON fails with the client-error text; off for requests
     // whose interpretation looks at the raw answer itself.
@@ -121,9 +122,9 @@ struct ApiRequest
     // ends the session (sessionExpired) and answers the same.
     bool withSession = false;
 
-    // The request's one answer, called on the network thread when it ends,
-    // instead of the finished/failed pair (NetworkTaskWorker::ask sets it and
-    // carries the outcome to the thread that asked).
+    // The request's one answer, called on the network thread when it ends
+    // (NetworkTaskWorker::ask sets it and carries the outcome to the thread
+    // that asked). A request without one is told to nobody (the sign-out, the sync).
     ApiAnswerFunction answer;
 
     // A UrlParams value under which the running request is kept, so it can be

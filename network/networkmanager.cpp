@@ -132,19 +132,16 @@ void NetworkManager::handleReply(QNetworkReply* reply)
         // An error status the request reads itself often comes as a page, not JSON.
         if (!readable && request.needsJson && !answered) {
             asked.error = UserMessage().clientError();
-            if (request.failed)
-                emit(this->*request.failed)(asked.error);
             outcome = false;
         } else {
             outcome = request.interpret ? request.interpret(answer) : std::optional<bool>(true);
         }
     }
     release(reply);
-    if (request.answer) {
-        asked.ok = outcome.value_or(false);
+    // No outcome: the request goes on (a poll), and its next request answers.
+    if (request.answer && outcome) {
+        asked.ok = *outcome;
         request.answer(asked);
-    } else if (outcome && request.finished) {
-        emit(this->*request.finished)(*outcome);
     }
 }
 

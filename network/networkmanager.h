@@ -1,7 +1,8 @@
 // Builds every request to the publisher's API, classifies transport and HTTP
 // errors, reads the JSON answers and writes the results into the worker
 // thread's own connection to the application database. Lives on the network
-// thread; results leave as the signals below.
+// thread; a request's outcome goes to its answer, the error classes, the
+// download and the sync leave as the signals below.
 #pragma once
 
 #include "apirequest.h"
@@ -44,33 +45,47 @@ public:
     // interpretation runs here, on the network thread, and reads only the answer.
     void sendAsked(ApiRequest request, const ApiAnswerFunction& answered);
 
-public slots:
-    void requestUserLogin(const QString& login, const QString& password);
+    // The account's, the shelf's and the news requests. Each calls its answer
+    // once, when it ends (the outcome: ok, the refusal's text, the data), on
+    // this thread; NetworkTaskWorker::ask carries it to the feature that asked.
+    // Those that change this thread's state are described here: the sign-ins
+    // store the profile through this connection, the shelf and the news store
+    // what they bring, the social sign-in polls.
+    using Answer = ApiAnswerFunction;
+
+    // ok: signed in, the profile stored.
+    void requestUserLogin(const QString& login, const QString& password, const Answer& answered);
     // By e-mail when params holds "is_email", else by phone.
-    void requestUserRegistration(const QVariantMap& params);
-    void requestUserRegistrationByEmail(const QVariantMap& params);
-    void requestUserRegistrationByPhone(const QVariantMap& params);
-    void requestConfirmCode(const QString& phoneNumber, const QString& code);
-    void requestResendCode(const QString& phoneNumber);
-    void requestCheckLogin(const QString& login);
+    void requestUserRegistration(const QVariantMap& params, const Answer& answered);
+    void requestUserRegistrationByEmail(const QVariantMap& params, const Answer& answered);
+    // ok: the code is sent. A taken number's refusal says so in its data (registrationRefused, true):
+    // the registration page tells it, not the code page.
+    void requestUserRegistrationByPhone(const QVariantMap& params, const Answer& answered);
+    void requestConfirmCode(const QString& phoneNumber, const QString& code, const Answer& answered);
+    void requestResendCode(const QString& phoneNumber, const Answer& answered);
+    // ok: the registration may go on (the login is free, or the server could not say).
+    void requestCheckLogin(const QString& login, const Answer& answered);
     // Ends the session on the server too; best effort, nothing waits for it.
     void requestServerSignOut(const QString& sessionId);
-    // A one-time code for the purchase page of a book; purchasePageReady gives its address
-    // (the page with the session, where the server offers no codes).
-    void requestPurchasePage(uint bookId, bool latin);
-    void requestRecoverEPass(const QString& login);
-    void requestRecoverMPass(const QString& login);
-    void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code);
-    void requestResetMPass(const QString& phoneNumber, const QString& password);
+    // A one-time code for the purchase page of a book; ok with the page's address
+    // in data "address" (the page with the session, where the server offers no codes).
+    void requestPurchasePage(uint bookId, bool latin, const Answer& answered);
+    void requestRecoverEPass(const QString& login, const Answer& answered);
+    void requestRecoverMPass(const QString& login, const Answer& answered);
+    void requestConfirmRecoverMPass(const QString& phoneNumber, const QString& code, const Answer& answered);
+    void requestResetMPass(const QString& phoneNumber, const QString& password, const Answer& answered);
     // quiet: a refresh the user does not wait for (a purchase being paid); its
     // failures are logged, not shown.
-    void requestBookList(bool quiet = false);
+    void requestBookList(bool quiet, const Answer& answered);
+    void requestNews(const Answer& answered);
+    // Opens the provider's page, then polls the state check; ok: signed in, the
+    // profile stored. An unknown provider is refused at once (interim) and the poll still runs.
+    void requestSocialLogin(int socialType, const Answer& answered);
+
+public slots:
     void requestMediaDownload(uint mediaId);
     // Aborts the book's transfer if it is the one running; its end is bookDownloadFinished(false).
     void cancelMediaDownload(uint bookId);
-    void requestNews();
-    void requestSocialLogin(int socialType);
-    void checkSocialLoginState();
     // A UrlParams value, or 0 for every registered request.
     void networkAbort(int urlName);
     // Sends this computer's bookmark, note and place changes and takes the
@@ -80,25 +95,8 @@ public slots:
     void requestSync();
 
 signals:
-    void userLoginFinished(bool success);
-    void userLoginFailed(const QString& error);
-    void userRegistrationFinished(bool success);
-    void userRegistrationFailed(const QString& error);
-    void confirmSmsSentFinished(bool success);
-    void confirmSmsSentFailed(const QString& error);
-    void confirmCodeRequestFinished(bool success);
-    void confirmCodeRequestFailed(const QString& error);
-    void resendCodeFinished(bool success);
-    void resendCodeFailed(const QString& error);
-    // success: the registration may go on (the login is free, or the server could not say).
-    void loginCheckFinished(bool success);
-    void loginCheckFailed(const QString& error);
-    void purchasePageReady(const QString& address);
-    void purchasePageFailed(const QString& error);
     // The server no longer knows the stored session: the profile is gone, the books stay.
     void sessionExpired();
-    void bookListFinished(bool success);
-    void bookListFailed(const QString& error);
     void downloadImageFinished(uint bookId);
     // The download's outcome, once its install has ended: the new book is in
     // place with its key stored (true), or the old one is kept (false).
@@ -114,18 +112,6 @@ signals:
     // The same, and the reason of a failure, naming the book they belong to.
     void bookDownloadProgress(uint bookId, int percent);
     void bookDownloadFailed(uint bookId, const QString& reason);
-    void recoverEPassRequestFinished(bool success);
-    void recoverEPassRequestFailed(const QString& error);
-    void recoverMPassRequestFinished(bool success);
-    void recoverMPassRequestFailed(const QString& error);
-    void confirmMpassRequestFinished(bool success);
-    void confirmMpassRequestFailed(const QString& error);
-    void resetMPassRequestFinished(bool success);
-    void resetMPassRequestFailed(const QString& error);
-    void newsRequestFinished(bool success);
-    void newsRequestFailed(const QString& error);
-    void socialLoginStateRequestFinished(bool success);
-    void socialLoginStateRequestFailed(const QString& error);
 
     void syncStarted();
     // Bookmarks, notes or places shown here changed in the sync just ended (before syncFinished or syncFailed).
@@ -181,8 +167,8 @@ private:
     // Both registrations send the same account fields.
     static QUrlQuery registrationFields(const QVariantMap& params);
     // The interpretation of a status-list answer: errcode 0 is success; any other
-    // emits the request's failed signal with the text its table gives, or otherwise's.
-    ApiRequest::Interpretation statusOutcome(ApiRequest::Failed failed, Refusals refusals, Refusal otherwise);
+    // is refused with the text its table gives, or otherwise's.
+    static ApiRequest::Interpretation statusOutcome(Refusals refusals, Refusal otherwise);
     // The wait a "too many" answer asks for; a minute when it does not say.
     static int waitOf(const ApiAnswer& answer);
     // A request of a signed-in user answered 401: the stored session is dropped.
@@ -192,12 +178,14 @@ private:
     bool storeSignedInProfile();
     // Stores the books of a book-list answer and fetches covers not yet stored.
     void storeBookList(const QJsonArray& list, const char* logContext);
-    std::optional<bool> interpretSocialLoginState(const ApiAnswer& answer);
+    // One check of the social sign-in's state; the poll's answer goes from check to check.
+    void checkSocialLoginState(const Answer& answered);
+    std::optional<bool> interpretSocialLoginState(const ApiAnswer& answer, const Answer& answered);
     // A prepared download is installed, or a failed one given up; then the
     // download's finished signals.
     void onBookPrepared(quint32 bookId, bool prepared, const QString& error);
     void endInstall(uint bookId, bool installed);
-    void retrySocialLoginCheck();
+    void retrySocialLoginCheck(const Answer& answered);
 
     // One exchange of a sync; the next page follows from its answer.
     void sendSyncExchange(quint64 userId, const QString& sessionId, const QList<PendingChange>& changes);

@@ -71,7 +71,9 @@ void NetworkTaskWorker::ask(QObject* asker, AskedRequest request, Answer answer)
                 [relay, guard, answer, outcome] {
                     if (guard)
                         answer(outcome);
-                    delete relay;
+                    // An interim refusal: the request's end is still to come.
+                    if (!outcome.interim)
+                        delete relay;
                 },
                 Qt::QueuedConnection);
         });

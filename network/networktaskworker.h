@@ -1,8 +1,9 @@
 // The object that lives on the network thread. It makes the NetworkManager and
 // the UpdateManager there when the thread starts, owns them as its children (so
 // they go with it, on that thread, when the thread ends), and runs the tasks the
-// main thread hands it, in order. Results do not pass through it: Manager
-// connects to the two managers' signals directly (see setResultRelay).
+// main thread hands it, in order. A request asked with ask() answers the object
+// that asked; the signals of the two managers (error classes, downloads, sync,
+// updates) do not pass through it: Manager connects to them directly (see setResultRelay).
 #pragma once
 
 #include "apirequest.h"
@@ -50,7 +51,8 @@ public:
     // Called from the thread of asker (the window's): sends request on the
     // network thread, and its one outcome reaches answer on the asker's thread.
     // Nothing reaches an asker deleted meanwhile. Each request answers once: the
-    // network manager calls its answer for every end, an abort included.
+    // network manager calls its answer for every end, an abort included (only
+    // an interim refusal, ApiOutcome::interim, may come before that end).
     void ask(QObject* asker, ApiRequest request, Answer answer);
     // The same for a request the network manager describes itself.
     void ask(QObject* asker, AskedRequest request, Answer answer);

@@ -10,17 +10,21 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-void NetworkManager::requestNews()
+void NetworkManager::requestNews(const Answer& answered)
 {
     lDebug(networkManagerLog) << "requesting news ...";
+    ApiOutcome unsent;
+    unsent.unsent = true;
     bool ok = false;
     const Profile profile = m_dbManager.getProfile(ok);
     if (!ok) {
         lCritical(networkManagerLog) << "Error in getting profile";
+        answered(unsent);
         return;
     }
     if (profile.sessionId().isEmpty()) {
         lCritical(networkManagerLog) << "profile sessionid is empty";
+        answered(unsent);
         return;
     }
     ApiRequest request;
@@ -32,8 +36,7 @@ void NetworkManager::requestNews()
     request.replacesRunning = true;
     request.logContext = "onNewsRequestFinished";
     request.finishedLog = QStringLiteral("requesting news finished:");
-    request.finished = &NetworkManager::newsRequestFinished;
-    request.failed = &NetworkManager::newsRequestFailed;
+    request.answer = answered;
     request.answeredStatuses = { 401 };
     request.interpret = [this](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
@@ -63,7 +66,7 @@ void NetworkManager::requestNews()
             item.setAddOn(element.value(QStringLiteral("added_on")).toULongLong());
             item.setExpireOn(element.value(QStringLiteral("expire_on")).toULongLong());
             if (!m_dbManager.saveNews(item)) {
-                emit newsRequestFailed(UserMessage().clientError());
+                answer.outcome->error = UserMessage().clientError();
                 return false;
             }
         }

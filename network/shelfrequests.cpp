@@ -19,12 +19,16 @@
 
 // ---------------------------------------------------------- book list ---
 
-void NetworkManager::requestBookList(bool quiet)
+void NetworkManager::requestBookList(bool quiet, const Answer& answered)
 {
     bool ok = false;
     const Profile profile = m_dbManager.getProfile(ok);
-    if (!ok)
+    if (!ok) {
+        ApiOutcome unsent;
+        unsent.unsent = true;
+        answered(unsent);
         return;
+    }
     ApiRequest request;
     request.address = QUrl(url(QStringLiteral("ravsal")));
     request.method = ApiRequest::Method::Get;
@@ -35,8 +39,7 @@ void NetworkManager::requestBookList(bool quiet)
     lDebug(networkManagerLog) << "requesting book list: " << request.address.path(QUrl::FullyDecoded);
     request.logContext = "onBookListRequestFinished";
     request.finishedLog = QStringLiteral("book List request finished: %1");
-    request.finished = &NetworkManager::bookListFinished;
-    request.failed = &NetworkManager::bookListFailed;
+    request.answer = answered;
     // After a transport error the shelf shows the stored list.
     request.outcomeAfterTransportError = true;
     request.answeredStatuses = { 401 };
@@ -50,7 +53,7 @@ void NetworkManager::requestBookList(bool quiet)
         const QJsonValue data = answer.object().value(QLatin1String("data"));
         if (!data.isArray()) {
             lCriticalIn(networkManagerLog, answer.logContext) << "json not contains key: data";
-            emit bookListFailed(UserMessage().clientError());
+            answer.outcome->error = UserMessage().clientError();
             return false;
         }
         storeBookList(data.toArray(), answer.logContext);
@@ -267,12 +270,12 @@ void NetworkManager::endInstall(uint bookId, bool installed)
 
 // ------------------------------------------------------ purchase page ---
 
-void NetworkManager::requestPurchasePage(uint bookId, bool latin)
+void NetworkManager::requestPurchasePage(uint bookId, bool latin, const Answer& answered)
 {
     bool ok = false;
     const Profile profile = m_dbManager.getProfile(ok);
     if (!ok || profile.sessionId().isEmpty()) {
-        emit purchasePageFailed(UserMessage().sessionExpired());
+        answered({ false, UserMessage().sessionExpired(), {} });
         return;
     }
     ApiRequest request;
@@ -282,14 +285,15 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
     lDebug(networkManagerLog) << "requesting a purchase code for book" << bookId;
     request.logContext = "onPurchaseCodeFinished";
     request.finishedLog = QStringLiteral("purchase code request finished: %1");
-    request.failed = &NetworkManager::purchasePageFailed;
+    request.answer = answered;
     request.answeredStatuses = missingRouteStatuses() << 401;
     const QString session = profile.sessionId();
+    // ok: the page's address is in the outcome's data ("address").
     request.interpret = [this, bookId, latin, session](const ApiAnswer& answer) -> std::optional<bool> {
         if (answer.httpStatus == 401) {
             endExpiredSession(answer.logContext);
-            emit purchasePageFailed(UserMessage().sessionExpired());
-            return std::nullopt;
+            answer.outcome->error = UserMessage().sessionExpired();
+            return false;
         }
         if (answer.routeMissing()) {
             // A server without one-time codes has only the page that takes the session;
@@ -300,15 +304,15 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
             query.addQueryItem(QStringLiteral("id"), QString::number(bookId));
             query.addQueryItem(QStringLiteral("sessionID"), session);
             page.setQuery(query);
-            emit purchasePageReady(page.toString(QUrl::FullyEncoded));
-            return std::nullopt;
+            answer.outcome->data.insert(QStringLiteral("address"), page.toString(QUrl::FullyEncoded));
+            return true;
         }
         const QString code
             = answer.object().value(QLatin1String("data")).toObject().value(QLatin1String("code")).toString();
         if (code.isEmpty()) {
             const QString said = answer.object().value(QLatin1String("error")).toString();
-            emit purchasePageFailed(said.isEmpty() ? UserMessage().serverError() : shownServerText(said));
-            return std::nullopt;
+            answer.outcome->error = said.isEmpty() ? UserMessage().serverError() : shownServerText(said);
+            return false;
         }
         // The address carries a code that is good for minutes and this book only,
         // never the session: it ends up in the browser's history.
@@ -318,8 +322,8 @@ void NetworkManager::requestPurchasePage(uint bookId, bool latin)
         query.addQueryItem(QStringLiteral("code"), code);
         query.addQueryItem(QStringLiteral("lang"), latin ? QStringLiteral("lat") : QStringLiteral("cyr"));
         page.setQuery(query);
-        emit purchasePageReady(page.toString(QUrl::FullyEncoded));
-        return std::nullopt;
+        answer.outcome->data.insert(QStringLiteral("address"), page.toString(QUrl::FullyEncoded));
+        return true;
     };
     send(request);
 }

@@ -12,7 +12,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
-void NetworkManager::requestSocialLogin(int socialType)
+void NetworkManager::requestSocialLogin(int socialType, const Answer& answered)
 {
     m_socialAttempts = 0;
     m_socialStop = false;
@@ -22,17 +22,19 @@ void NetworkManager::requestSocialLogin(int socialType)
         lDebug(networkManagerLog) << "opening social sign-in page:" << page.host() << page.path();
         QDesktopServices::openUrl(page);
     } else {
-        emit socialLoginStateRequestFailed(UserMessage().clientError());
+        ApiOutcome refused { false, UserMessage().clientError(), {} };
+        refused.interim = true;
+        answered(refused);
     }
     m_socialState = state;
-    QTimer::singleShot(m_socialFirstDelay, this, &NetworkManager::checkSocialLoginState);
+    QTimer::singleShot(m_socialFirstDelay, this, [this, answered] { checkSocialLoginState(answered); });
 }
 
-void NetworkManager::checkSocialLoginState()
+void NetworkManager::checkSocialLoginState(const Answer& answered)
 {
     lDebug(networkManagerLog) << "requesting social login state ...";
     if (m_socialAttempts >= m_socialMaxAttempts || m_socialStop) {
-        emit socialLoginStateRequestFinished(false);
+        answered({ false, {}, {} });
         return;
     }
     ApiRequest request;
@@ -43,21 +45,21 @@ void NetworkManager::checkSocialLoginState()
     request.activeSlot = UrlConstants::URL_SOCIAL_LOGIN;
     request.logContext = "onSocialLoginStateRequestFinished";
     request.finishedLog = QStringLiteral("requesting social login state finished:");
-    request.finished = &NetworkManager::socialLoginStateRequestFinished;
-    request.failed = &NetworkManager::socialLoginStateRequestFailed;
+    request.answer = answered;
     // An answer that cannot be read yet is asked again.
     request.needsJson = false;
-    request.interpret = [this](const ApiAnswer& answer) { return interpretSocialLoginState(answer); };
+    request.interpret
+        = [this, answered](const ApiAnswer& answer) { return interpretSocialLoginState(answer, answered); };
     send(request);
 }
 
-void NetworkManager::retrySocialLoginCheck()
+void NetworkManager::retrySocialLoginCheck(const Answer& answered)
 {
     ++m_socialAttempts;
-    QTimer::singleShot(m_socialRetryDelay, this, &NetworkManager::checkSocialLoginState);
+    QTimer::singleShot(m_socialRetryDelay, this, [this, answered] { checkSocialLoginState(answered); });
 }
 
-std::optional<bool> NetworkManager::interpretSocialLoginState(const ApiAnswer& answer)
+std::optional<bool> NetworkManager::interpretSocialLoginState(const ApiAnswer& answer, const Answer& answered)
 {
     // nullopt: ask again; otherwise the outcome that ends the poll.
     std::optional<bool> end;
@@ -97,12 +99,12 @@ std::optional<bool> NetworkManager::interpretSocialLoginState(const ApiAnswer& a
                 end = storeSignedInProfile();
                 if (!*end) {
                     lCriticalIn(networkManagerLog, context) << "Error in saving profile to local db";
-                    emit socialLoginStateRequestFailed(UserMessage().clientError());
+                    answer.outcome->error = UserMessage().clientError();
                 }
             }
         }
     }
     if (!end)
-        retrySocialLoginCheck();
+        retrySocialLoginCheck(answered);
     return end;
 }

@@ -3,6 +3,7 @@
 // the publisher server on loopback, and fetches the same answer with curl in the
 // same run. Prints throughput, the reader's resident memory during the transfer,
 // and the time from the last byte to a readable book.
+#include "answerrecorder.h"
 #include "dbmanager.h"
 #include "networkmanager.h"
 #include "paths.h"
@@ -76,9 +77,11 @@ int main(int argc, char* argv[])
     DbManager().initDb();
 
     NetworkManager client;
-    QSignalSpy signedIn(&client, &NetworkManager::userLoginFinished);
-    client.requestUserLogin(QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password));
-    if (!waitFor(signedIn) || !signedIn.first().at(0).toBool())
+    AnswerRecorder signedIn;
+    client.requestUserLogin(
+        QLatin1String(PublisherServer::phoneUser), QLatin1String(PublisherServer::password), signedIn);
+    const std::optional<ApiOutcome> signInEnd = signedIn.nextEnd(120000);
+    if (!signInEnd || !signInEnd->ok)
         return fail("sign-in failed");
     bool ok = false;
     const QString session = DbManager().getProfile(ok).sessionId();
@@ -99,9 +102,9 @@ int main(int argc, char* argv[])
         return fail("the purchase failed");
     }
 
-    QSignalSpy listed(&client, &NetworkManager::bookListFinished);
-    client.requestBookList();
-    if (!waitFor(listed))
+    AnswerRecorder listed;
+    client.requestBookList(false, listed);
+    if (!listed.nextEnd(120000))
         return fail("no book list");
 
     const QString installed = booksPath() + QStringLiteral("%1.db").arg(fullSizeBook);

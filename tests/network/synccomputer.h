@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accountsyncstore.h"
+#include "answerrecorder.h"
 #include "dbmanager.h"
 #include "networkmanager.h"
 #include "testsupport.h"
@@ -48,9 +49,10 @@ struct Computer
 
     bool signIn(const QString& login, const QString& password)
     {
-        QSignalSpy finished(network.get(), &NetworkManager::userLoginFinished);
-        network->requestUserLogin(login, password);
-        return (!finished.isEmpty() || finished.wait(20000)) && finished.first().first().toBool();
+        AnswerRecorder finished;
+        network->requestUserLogin(login, password, finished);
+        const std::optional<ApiOutcome> end = finished.nextEnd(20000);
+        return end && end->ok;
     }
 
     // A whole sync; false with the reason when it failed.

@@ -188,8 +188,8 @@ private slots:
             forgotten.setSessionId(QString(64, QLatin1Char('f')));
             QVERIFY(m_home->db->saveProfile(forgotten));
             QSignalSpy expired(m_home->network.get(), &NetworkManager::sessionExpired);
-            QSignalSpy list(m_home->network.get(), &NetworkManager::bookListFinished);
-            m_home->network->requestBookList();
+            AnswerRecorder list;
+            m_home->network->requestBookList(false, list);
             QVERIFY(list.wait(20000));
             QCOMPARE(expired.count(), 1);
         } else {

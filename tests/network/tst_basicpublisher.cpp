@@ -3,6 +3,7 @@
 // a new SMS code, the profile) must not stop a registration, a purchase or a
 // sign-out, nor put a false message in front of the user.
 #include "account.h"
+#include "answerrecorder.h"
 #include "basicpublisher.h"
 #include "networktesthelpers.h"
 #include "serverconfig.h"
@@ -39,14 +40,6 @@ QList<QPair<const char*, Answer>> missingRoute()
 QByteArray statusList(int errcode)
 {
     return BasicPublisher::statusList(errcode);
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList all;
-    for (const QList<QVariant>& arguments : spy)
-        all << arguments.at(0).toString();
-    return all;
 }
 
 QStringList listOr(const QString& text)
@@ -127,43 +120,43 @@ private slots:
         ErrorClassSpies classes(m_manager.get());
         UserMessage messages;
 
-        QSignalSpy checked(m_manager.get(), &NetworkManager::loginCheckFinished);
-        m_manager->requestCheckLogin(phone);
+        AnswerRecorder checked;
+        m_manager->requestCheckLogin(phone, checked);
         QVERIFY(checked.wait(5000));
-        QCOMPARE(checked.first().at(0).toBool(), true);
+        QCOMPARE(checked.at(0).ok, true);
 
-        QSignalSpy smsSent(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
-        m_manager->requestUserRegistration(phoneForm);
+        AnswerRecorder smsSent;
+        m_manager->requestUserRegistration(phoneForm, smsSent);
         QVERIFY(smsSent.wait(5000));
-        QCOMPARE(smsSent.first().at(0).toBool(), true);
+        QCOMPARE(smsSent.at(0).ok, true);
 
-        QSignalSpy resent(m_manager.get(), &NetworkManager::resendCodeFinished);
-        QSignalSpy resendFailed(m_manager.get(), &NetworkManager::resendCodeFailed);
-        m_manager->requestResendCode(phone);
+        AnswerRecorder resent;
+        m_manager->requestResendCode(phone, resent);
         QVERIFY(resent.wait(5000));
-        QCOMPARE(resent.first().at(0).toBool(), false);
-        QCOMPARE(texts(resendFailed), QStringList { messages.cannotResendCode() });
+        QCOMPARE(resent.at(0).ok, false);
+        QCOMPARE(resent.errors(), QStringList { messages.cannotResendCode() });
 
-        QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
-        m_manager->requestConfirmCode(phone, QStringLiteral("12345"));
+        AnswerRecorder confirmed;
+        m_manager->requestConfirmCode(phone, QStringLiteral("12345"), confirmed);
         QVERIFY(confirmed.wait(5000));
-        QCOMPARE(confirmed.first().at(0).toBool(), true);
+        QCOMPARE(confirmed.at(0).ok, true);
 
-        QSignalSpy login(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(phone, QStringLiteral("Sabr-2026"));
+        AnswerRecorder login;
+        m_manager->requestUserLogin(phone, QStringLiteral("Sabr-2026"), login);
         QVERIFY(login.wait(5000));
-        QCOMPARE(login.first().at(0).toBool(), true);
+        QCOMPARE(login.at(0).ok, true);
 
-        QSignalSpy listed(m_manager.get(), &NetworkManager::bookListFinished);
-        m_manager->requestBookList();
+        AnswerRecorder listed;
+        m_manager->requestBookList(false, listed);
         QVERIFY(listed.wait(5000));
-        QCOMPARE(listed.first().at(0).toBool(), true);
+        QCOMPARE(listed.at(0).ok, true);
         QCOMPARE(db.getBook(BasicPublisher::pricedBook).price(), 5000u);
 
-        QSignalSpy purchase(m_manager.get(), &NetworkManager::purchasePageReady);
-        m_manager->requestPurchasePage(BasicPublisher::pricedBook, false);
+        AnswerRecorder purchase;
+        m_manager->requestPurchasePage(BasicPublisher::pricedBook, false, purchase);
         QVERIFY(purchase.wait(5000));
-        const QUrl page(purchase.first().at(0).toString());
+        QVERIFY(purchase.at(0).ok);
+        const QUrl page(purchase.at(0).data.value(QStringLiteral("address")).toString());
         QCOMPARE(page.path(), QStringLiteral("/newapi/site/payment"));
         QCOMPARE(page.query(), QStringLiteral("id=2&sessionID=basic-session-1"));
 
@@ -208,12 +201,11 @@ private slots:
         QFETCH(QString, told);
         m_server->set(QStringLiteral("/newapi/site/checklogin"), given);
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy checked(m_manager.get(), &NetworkManager::loginCheckFinished);
-        QSignalSpy refused(m_manager.get(), &NetworkManager::loginCheckFailed);
-        m_manager->requestCheckLogin(phone);
+        AnswerRecorder checked;
+        m_manager->requestCheckLogin(phone, checked);
         QVERIFY(checked.wait(5000));
-        QCOMPARE(checked.first().at(0).toBool(), goesOn);
-        QCOMPARE(texts(refused), listOr(told));
+        QCOMPARE(checked.at(0).ok, goesOn);
+        QCOMPARE(checked.errors(), listOr(told));
         QCOMPARE(classes.raised(), QStringList());
     }
 
@@ -224,10 +216,10 @@ private slots:
         useServer(gone, caFile);
         m_server.reset();
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy checked(m_manager.get(), &NetworkManager::loginCheckFinished);
-        m_manager->requestCheckLogin(phone);
+        AnswerRecorder checked;
+        m_manager->requestCheckLogin(phone, checked);
         QVERIFY(checked.wait(5000));
-        QCOMPARE(checked.first().at(0).toBool(), true);
+        QCOMPARE(checked.at(0).ok, true);
         // The registration itself then says that there is no connection.
         QCOMPARE(classes.raised(), QStringList());
     }
@@ -250,15 +242,15 @@ private slots:
         QFETCH(QString, query);
         m_server->set(QStringLiteral("/newapi/site/purchasecode"), given);
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy ready(m_manager.get(), &NetworkManager::purchasePageReady);
-        QSignalSpy refused(m_manager.get(), &NetworkManager::purchasePageFailed);
-        m_manager->requestPurchasePage(BasicPublisher::pricedBook, false);
-        QVERIFY(ready.wait(5000));
-        const QUrl page(ready.first().at(0).toString());
+        AnswerRecorder purchase;
+        m_manager->requestPurchasePage(BasicPublisher::pricedBook, false, purchase);
+        QVERIFY(purchase.wait(5000));
+        QVERIFY(purchase.at(0).ok);
+        const QUrl page(purchase.at(0).data.value(QStringLiteral("address")).toString());
         QCOMPARE(
             page.adjusted(QUrl::RemoveQuery), m_server->url().resolved(QUrl(QStringLiteral("newapi/site/payment"))));
         QCOMPARE(page.query(), query);
-        QCOMPARE(texts(refused), QStringList());
+        QCOMPARE(purchase.errors(), QStringList());
         QCOMPARE(classes.raised(), QStringList());
         // Still signed in.
         DbManager db;
@@ -345,12 +337,11 @@ private slots:
         QFETCH(QString, told);
         m_server->set(QStringLiteral("/newapi/site/resendcode"), given);
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy finished(m_manager.get(), &NetworkManager::resendCodeFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::resendCodeFailed);
-        m_manager->requestResendCode(phone);
+        AnswerRecorder finished;
+        m_manager->requestResendCode(phone, finished);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.first().at(0).toBool(), sent);
-        QCOMPARE(texts(failed), listOr(told));
+        QCOMPARE(finished.at(0).ok, sent);
+        QCOMPARE(finished.errors(), listOr(told));
         QCOMPARE(classes.raised(), QStringList());
     }
 };

@@ -40,13 +40,12 @@ void TestNetworkLocal::errorStatusRaisesItsClass()
     QFETCH(QString, raised);
     m_server->set(QStringLiteral("/newapi/site/confirm"), status, statusList(0));
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy finished(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
-    m_manager->requestConfirmCode(QStringLiteral("+998901112233"), QStringLiteral("12345"));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    AnswerRecorder confirmed;
+    m_manager->requestConfirmCode(QStringLiteral("+998901112233"), QStringLiteral("12345"), confirmed);
+    QVERIFY(confirmed.wait(5000));
+    QCOMPARE(confirmed.ends(), QList<bool> { false });
     QCOMPARE(classes.raised(), QStringList { raised });
-    QCOMPARE(failed.count(), 0);
+    QCOMPARE(confirmed.errors(), QStringList());
 }
 
 void TestNetworkLocal::bookListAfterTransportErrorKeepsStoredList()
@@ -58,10 +57,10 @@ void TestNetworkLocal::bookListAfterTransportErrorKeepsStoredList()
     QVERIFY(db.saveBook(stored));
     m_server->set(QStringLiteral("/newapi/ravsal"), 503, "{}");
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy finished(m_manager.get(), &NetworkManager::bookListFinished);
-    m_manager->requestBookList();
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    AnswerRecorder listed;
+    m_manager->requestBookList(false, listed);
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(listed.takeFirst().ok, true);
     QCOMPARE(classes.raised(), QStringList { QStringLiteral("serverError") });
     QCOMPARE(db.getBook(3).name(), QStringLiteral("Сақланган"));
     QVERIFY(db.deleteBooks());
@@ -76,10 +75,10 @@ void TestNetworkLocal::hostileBookListIsStoredHarmless()
         "\"description\":\"<p>Yaxshi<img src=http:\\/\\/e/x.png></p>\","
         "\"contents\":\"<style>p{background:url(http:\\/\\/e/y)}</style>1-kitob\","
         "\"image\":\"file:\\/\\/\\/etc/passwd\"}]}");
-    QSignalSpy finished(m_manager.get(), &NetworkManager::bookListFinished);
-    m_manager->requestBookList();
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    AnswerRecorder listed;
+    m_manager->requestBookList(false, listed);
+    QVERIFY(listed.wait(5000));
+    QCOMPARE(listed.takeFirst().ok, true);
     DbManager db;
     const Book book = db.getBook(21);
     QCOMPARE(book.name(), QStringLiteral("Kitob!"));
@@ -101,13 +100,12 @@ void TestNetworkLocal::unansweredRequestTimesOut()
     m_server->set(QStringLiteral("/newapi/site/forgotpassphone"), never);
     m_manager->setRequestTimeout(300);
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy finished(m_manager.get(), &NetworkManager::recoverMPassRequestFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::recoverMPassRequestFailed);
-    m_manager->requestRecoverMPass(QStringLiteral("+998901112233"));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    AnswerRecorder recovery;
+    m_manager->requestRecoverMPass(QStringLiteral("+998901112233"), recovery);
+    QVERIFY(recovery.wait(5000));
+    QCOMPARE(recovery.ends(), QList<bool> { false });
     QCOMPARE(classes.raised(), QStringList { QStringLiteral("timeoutError") });
-    QCOMPARE(failed.count(), 0);
+    QCOMPARE(recovery.errors(), QStringList());
 }
 
 void TestNetworkLocal::unreachableServerIsSaidAsSuch()
@@ -117,10 +115,10 @@ void TestNetworkLocal::unreachableServerIsSaidAsSuch()
     m_server.reset();
     useServer(closed);
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-    m_manager->requestUserLogin(QStringLiteral("a@b.uz"), QStringLiteral("x"));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    AnswerRecorder login;
+    m_manager->requestUserLogin(QStringLiteral("a@b.uz"), QStringLiteral("x"), login);
+    QVERIFY(login.wait(5000));
+    QCOMPARE(login.takeFirst().ok, false);
     QCOMPARE(classes.raised(), QStringList { QStringLiteral("serverUnreachable") });
 }
 
@@ -155,14 +153,11 @@ void TestNetworkLocal::badLoginAnswerKeepsProfile()
     answer.body = body;
     answer.mode = CannedServer::Mode(mode);
     m_server->set(QStringLiteral("/newapi/site/login"), answer);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::userLoginFailed);
-    m_manager->requestUserLogin(QStringLiteral("other@b.uz"), QStringLiteral("typo"));
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
-    QCOMPARE(failed.count(), failedText.isEmpty() ? 0 : 1);
-    if (!failedText.isEmpty())
-        QCOMPARE(failed.takeFirst().at(0).toString(), failedText);
+    AnswerRecorder login;
+    m_manager->requestUserLogin(QStringLiteral("other@b.uz"), QStringLiteral("typo"), login);
+    QVERIFY(login.wait(10000));
+    QCOMPARE(login.ends(), QList<bool> { false });
+    QCOMPARE(login.errors(), failedText.isEmpty() ? QStringList() : QStringList { failedText });
     DbManager db;
     bool ok = false;
     const Profile profile = db.getProfile(ok);
@@ -175,10 +170,10 @@ void TestNetworkLocal::badLoginAnswerKeepsProfile()
 void TestNetworkLocal::loginSendsPlusEscapedFields()
 {
     m_server->set(QStringLiteral("/newapi/site/login"), 200, R"({"data":{"sessionID":"abc","userID":12}})");
-    QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-    m_manager->requestUserLogin(QStringLiteral("+998901112233"), QStringLiteral("p+w"));
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    AnswerRecorder login;
+    m_manager->requestUserLogin(QStringLiteral("+998901112233"), QStringLiteral("p+w"), login);
+    QVERIFY(login.wait(5000));
+    QCOMPARE(login.takeFirst().ok, true);
     const QByteArray request = m_server->requests().last();
     QVERIFY2(request.contains("username=%2B998901112233&password=p%2Bw&os="), request.constData());
     QVERIFY(request.contains("&ver=1.0.1&type=ravsal"));
@@ -234,35 +229,23 @@ void TestNetworkLocal::accountErrcodes()
     m_server->set(QStringLiteral("/newapi/") + request, 200,
         errcode < 0 ? QByteArray(R"({"data":{"status":[{"msg":"m"}]}})") : statusList(errcode));
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy emailFinished(m_manager.get(), &NetworkManager::userRegistrationFinished);
-    QSignalSpy phoneFinished(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
-    QSignalSpy codeFinished(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
-    // Every signal a page shows a refusal from.
-    QSignalSpy registrationFailed(m_manager.get(), &NetworkManager::userRegistrationFailed);
-    QSignalSpy smsFailed(m_manager.get(), &NetworkManager::confirmSmsSentFailed);
-    QSignalSpy codeFailed(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
+    AnswerRecorder answered;
     const QVariantMap form { { QStringLiteral("username"), QStringLiteral("+998901112233") },
         { QStringLiteral("password"), QStringLiteral("a+b") }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
         { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("city"), QString() } };
-    QSignalSpy* finished = &codeFinished;
-    if (request.endsWith(QLatin1String("register"))) {
-        m_manager->requestUserRegistrationByEmail(form);
-        finished = &emailFinished;
-    } else if (request.endsWith(QLatin1String("registerphone"))) {
-        m_manager->requestUserRegistrationByPhone(form);
-        finished = &phoneFinished;
-    } else {
-        m_manager->requestConfirmCode(QStringLiteral("+998901112233"), QStringLiteral("12345"));
-    }
-    QVERIFY(finished->wait(5000));
-    QCOMPARE(finished->takeFirst().at(0).toBool(), outcome);
-    // A refusal is told once, on one of the signals the pages show.
-    QStringList texts;
-    for (const QSignalSpy* spy : { &registrationFailed, &smsFailed, &codeFailed }) {
-        for (const QList<QVariant>& arguments : *spy)
-            texts << arguments.at(0).toString();
-    }
-    QCOMPARE(texts, told.isEmpty() ? QStringList() : QStringList { told });
+    if (request.endsWith(QLatin1String("register")))
+        m_manager->requestUserRegistrationByEmail(form, answered);
+    else if (request.endsWith(QLatin1String("registerphone")))
+        m_manager->requestUserRegistrationByPhone(form, answered);
+    else
+        m_manager->requestConfirmCode(QStringLiteral("+998901112233"), QStringLiteral("12345"), answered);
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.ends(), QList<bool> { outcome });
+    // A refusal is told once, in the one answer the page hears.
+    QCOMPARE(answered.errors(), told.isEmpty() ? QStringList() : QStringList { told });
+    // Only a taken number is the registration page's refusal; the rest are the code page's.
+    QCOMPARE(answered.last().data.value(QStringLiteral("registrationRefused")).toBool(),
+        request.endsWith(QLatin1String("registerphone")) && errcode == 3);
     QCOMPARE(classes.raised(), QStringList());
     // Registration and code confirmation send a "+" as it is (encoded by the form, not escaped again).
     QVERIFY(m_server->requests().last().contains("username=+998901112233"));
@@ -296,10 +279,10 @@ void TestNetworkLocal::newsAnswers()
     const int before = earlier.size();
     qDeleteAll(earlier);
     m_server->set(QStringLiteral("/newapi/news/latest"), 200, body);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::newsRequestFinished);
-    m_manager->requestNews();
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), outcome);
+    AnswerRecorder answered;
+    m_manager->requestNews(answered);
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.takeFirst().ok, outcome);
     const QList<NewsItem*> news = db.getNewsList();
     const int now = news.size();
     qDeleteAll(news);
@@ -318,10 +301,10 @@ void TestNetworkLocal::socialSignInPollsUntilComplete()
         CannedServer::Mode::Answer, true };
     m_server->setSequence(QStringLiteral("/tarmix/newapi/checkstate"), { pending, zero, done });
     m_manager->setSocialLoginPolling(10, 10, 60);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::socialLoginStateRequestFinished);
-    m_manager->requestSocialLogin(UrlConstants::LOGIN_YANDEX);
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    AnswerRecorder signedIn;
+    m_manager->requestSocialLogin(UrlConstants::LOGIN_YANDEX, signedIn);
+    QVERIFY(signedIn.wait(5000));
+    QCOMPARE(signedIn.takeFirst().ok, true);
     QCOMPARE(m_server->count(QStringLiteral("/tarmix/newapi/checkstate")), 3);
     QCOMPARE(browser.opened.size(), 1);
     QCOMPARE(QUrlQuery(browser.opened.first()).queryItemValue(QStringLiteral("state")), m_manager->socialLoginState());
@@ -339,13 +322,14 @@ void TestNetworkLocal::socialSignInGivesUpAfterItsChecks()
     BrowserCatcher browser;
     m_server->set(QStringLiteral("/tarmix/newapi/checkstate"), 200, R"({"status":false,"msg":"kutilmoqda"})");
     m_manager->setSocialLoginPolling(10, 10, 4);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::socialLoginStateRequestFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::socialLoginStateRequestFailed);
-    m_manager->requestSocialLogin(4); // no such provider: told at once, the poll still runs
-    QCOMPARE(failed.count(), 1);
+    AnswerRecorder signedIn;
+    m_manager->requestSocialLogin(4, signedIn); // no such provider: told at once, the poll still runs
+    QCOMPARE(signedIn.count(), 1);
+    QVERIFY(signedIn.last().interim);
+    QCOMPARE(signedIn.errors(), QStringList { UserMessage().clientError() });
     QCOMPARE(browser.opened.size(), 0);
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    QVERIFY(signedIn.wait(5000));
+    QCOMPARE(signedIn.ends(), QList<bool> { false });
     QCOMPARE(m_server->count(QStringLiteral("/tarmix/newapi/checkstate")), 4);
 }
 

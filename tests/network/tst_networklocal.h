@@ -4,6 +4,7 @@
 // The class and its fixture; the tests are in tst_networklocal.cpp and tst_networklocal_downloads.cpp.
 #pragma once
 
+#include "answerrecorder.h"
 #include "cannedserver.h"
 #include "coverfixtures.h"
 #include "dbbookmanager.h"

@@ -18,7 +18,7 @@ void TestNetworkLocal::abortOneKindAndAll()
 
     LogCapture log;
     ErrorClassSpies classes(m_manager.get());
-    QSignalSpy news(m_manager.get(), &NetworkManager::newsRequestFinished);
+    AnswerRecorder news;
     QSignalSpy media(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
 
     m_manager->networkAbort(0);
@@ -26,24 +26,24 @@ void TestNetworkLocal::abortOneKindAndAll()
     m_manager->networkAbort(UrlConstants::URL_NEWS); // nothing runs: nothing happens
     QCOMPARE(news.count(), 0);
 
-    m_manager->requestNews();
-    m_manager->requestNews(); // the second aborts the first
+    m_manager->requestNews(news);
+    m_manager->requestNews(news); // the second aborts the first
     QTRY_COMPARE(news.count(), 1);
-    QCOMPARE(news.takeFirst().at(0).toBool(), false);
+    QCOMPARE(news.takeFirst().ok, false);
     m_manager->networkAbort(UrlConstants::URL_NEWS);
     QTRY_COMPARE(news.count(), 1);
-    QCOMPARE(news.takeFirst().at(0).toBool(), false);
+    QCOMPARE(news.takeFirst().ok, false);
 
     m_manager->requestMediaDownload(bookId);
     // Half of the book has arrived (progress lines are throttled by the transport).
     QTRY_VERIFY(QFileInfo(booksPath() + QStringLiteral("7.dbtmp")).size() > 0);
-    m_manager->requestNews();
+    m_manager->requestNews(news);
     QTRY_COMPARE(m_manager->activeRequestCount(), 2);
     m_manager->networkAbort(0);
     QTRY_COMPARE(media.count(), 1);
     QCOMPARE(media.takeFirst().at(0).toBool(), false);
     QTRY_COMPARE(news.count(), 1);
-    QCOMPARE(news.takeFirst().at(0).toBool(), false);
+    QCOMPARE(news.takeFirst().ok, false);
     QCOMPARE(classes.raised(), QStringList()); // an abort by the user is no error
     // The download was aborted half way: the old book still opens, and the half is gone.
     QVERIFY(bookFinds(QStringLiteral("қадимги")));
@@ -179,11 +179,11 @@ void TestNetworkLocal::aRequestIsAnsweredWhileTheIndexIsBuilt()
     });
     QSignalSpy preparing(m_manager.get(), &NetworkManager::bookPreparing);
     QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
-    QSignalSpy news(m_manager.get(), &NetworkManager::newsRequestFinished);
+    AnswerRecorder news;
     m_manager->requestMediaDownload(bookId);
     QVERIFY(preparing.wait(10000));
     QVERIFY(holder);
-    m_manager->requestNews();
+    m_manager->requestNews(news);
     QVERIFY(news.wait(10000));
     QCOMPARE(finished.count(), 0);
     QVERIFY(bookFinds(QStringLiteral("қадимги")));

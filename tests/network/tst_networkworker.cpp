@@ -111,6 +111,21 @@ private:
     QSemaphore m_managersMade;
 };
 
+// A request of the kind the table names, as a feature object asks it; who tells the askers' requests apart.
+NetworkTaskWorker::AskedRequest askedFor(const QString& kind, const QString& who)
+{
+    using Answer = NetworkTaskWorker::Answer;
+    if (kind == QLatin1String("login check"))
+        return [who](NetworkManager& n, const Answer& a) { n.requestCheckLogin(who, a); };
+    if (kind == QLatin1String("e-mail recovery"))
+        return [who](NetworkManager& n, const Answer& a) { n.requestRecoverEPass(who, a); };
+    if (kind == QLatin1String("sign-in"))
+        return [who](NetworkManager& n, const Answer& a) { n.requestUserLogin(who, QStringLiteral("x"), a); };
+    if (kind == QLatin1String("news"))
+        return [](NetworkManager& n, const Answer& a) { n.requestNews(a); };
+    return [](NetworkManager& n, const Answer& a) { n.requestPurchasePage(2, false, a); };
+}
+
 } // namespace
 
 class TestNetworkWorker : public QObject
@@ -249,6 +264,100 @@ private slots:
         QTRY_COMPARE(m_server.count(path), 1);
         QTest::qWait(200);
         QVERIFY(!answered);
+    }
+
+    // Two features ask the same kind: each hears its own request's answer, once
+    // (not every answer of the kind, as a signal would tell it), and a third
+    // deleted before its answer came hears nothing while the others still do.
+    void anAnswerReachesOnlyItsAsker_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("route"); // empty: answered without asking the server
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("unsent");
+        UserMessage m;
+        QTest::addRow("login check") << QStringLiteral("login check") << QStringLiteral("/newapi/site/checklogin")
+                                     << QByteArray(R"({"data":{"status":[{"errcode":3,"msg":"m"}]}})") << false
+                                     << m.userExistsError() << false;
+        QTest::addRow("e-mail recovery") << QStringLiteral("e-mail recovery")
+                                         << QStringLiteral("/newapi/site/forgotpassword")
+                                         << QByteArray(R"({"data":{"status":[{"status":true,"msg":""}]}})") << true
+                                         << QString() << false;
+        QTest::addRow("sign-in refused") << QStringLiteral("sign-in") << QStringLiteral("/newapi/site/login")
+                                         << QByteArray(R"({"error":"x"})") << false << QString() << false;
+        QTest::addRow("purchase page signed out")
+            << QStringLiteral("purchase page") << QString() << QByteArray() << false << m.sessionExpired() << false;
+        QTest::addRow("news signed out") << QStringLiteral("news") << QString() << QByteArray() << false << QString()
+                                         << true;
+    }
+
+    void anAnswerReachesOnlyItsAsker()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, route);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        QFETCH(bool, unsent);
+        const int before = route.isEmpty() ? 0 : m_server.count(route);
+        if (!route.isEmpty())
+            m_server.set(route, 200, body);
+        Sightings seen;
+        NetworkThread network(m_programFolder->path(), seen);
+        QObject first;
+        QObject second;
+        auto* gone = new QObject;
+        QList<ApiOutcome> toFirst;
+        QList<ApiOutcome> toSecond;
+        int toGone = 0;
+        network.worker()->ask(
+            &first, askedFor(kind, QStringLiteral("first")), [&toFirst](const ApiOutcome& o) { toFirst << o; });
+        network.worker()->ask(gone, askedFor(kind, QStringLiteral("gone")), [&toGone](const ApiOutcome&) { ++toGone; });
+        network.worker()->ask(
+            &second, askedFor(kind, QStringLiteral("second")), [&toSecond](const ApiOutcome& o) { toSecond << o; });
+        delete gone;
+        QTRY_COMPARE(toFirst.size(), 1);
+        QTRY_COMPARE(toSecond.size(), 1);
+        // The deleted asker's request went out all the same; only its answer is dropped.
+        if (!route.isEmpty())
+            QTRY_COMPARE(m_server.count(route), before + 3);
+        QTest::qWait(200);
+        QCOMPARE(toFirst.size(), 1);
+        QCOMPARE(toSecond.size(), 1);
+        QCOMPARE(toGone, 0);
+        for (const ApiOutcome& outcome : { toFirst.first(), toSecond.first() }) {
+            QCOMPARE(outcome.ok, ok);
+            QCOMPARE(outcome.error, error);
+            QCOMPARE(outcome.unsent, unsent);
+            QVERIFY(!outcome.interim);
+        }
+    }
+
+    // An unknown provider is refused at once while the poll still runs: the
+    // asker hears the interim refusal and then the poll's end, nothing more.
+    void anInterimRefusalKeepsTheAnswerForTheEnd()
+    {
+        const QString route = QStringLiteral("/tarmix/newapi/checkstate");
+        m_server.set(route, 200, R"({"status":false,"msg":"kutilmoqda"})");
+        const int before = m_server.count(route);
+        Sightings seen;
+        NetworkThread network(m_programFolder->path(), seen);
+        network.worker()->run([](NetworkManager& n) { n.setSocialLoginPolling(10, 10, 2); });
+        QObject asker;
+        QList<ApiOutcome> answers;
+        network.worker()->ask(
+            &asker, [](NetworkManager& n, const NetworkTaskWorker::Answer& a) { n.requestSocialLogin(4, a); },
+            [&answers](const ApiOutcome& o) { answers << o; });
+        QTRY_COMPARE(answers.size(), 2);
+        QVERIFY(answers.at(0).interim);
+        QCOMPARE(answers.at(0).error, UserMessage().clientError());
+        QVERIFY(!answers.at(1).interim);
+        QVERIFY(!answers.at(1).ok);
+        QCOMPARE(m_server.count(route), before + 2);
+        QTest::qWait(200);
+        QCOMPARE(answers.size(), 2);
     }
 };
 

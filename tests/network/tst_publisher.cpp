@@ -2,6 +2,7 @@
 // accounts, SMS codes, recovery, the shelf with covers, downloads, news,
 // social sign-in through the demo provider, certificates, and Manager relaying
 // all of it from the network thread.
+#include "answerrecorder.h"
 #include "booklistmodel.h"
 #include "dbbookmanager.h"
 #include "manager.h"
@@ -45,10 +46,17 @@ class TestPublisher : public QObject
         return spy.takeFirst().at(0).toBool() == expected;
     }
 
+    // The same for a request's answers: its next end is expected.
+    static bool finishes(AnswerRecorder& answers, bool expected, int timeout = 15000)
+    {
+        const std::optional<ApiOutcome> end = answers.nextEnd(timeout);
+        return end && end->ok == expected;
+    }
+
     void signIn(const QString& login = phone)
     {
-        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(login, password);
+        AnswerRecorder finished;
+        m_manager->requestUserLogin(login, password, finished);
         QVERIFY(finishes(finished, true));
     }
 
@@ -99,8 +107,8 @@ private slots:
         bool ok = false;
         const Profile before = db.getProfile(ok);
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(login, secret);
+        AnswerRecorder finished;
+        m_manager->requestUserLogin(login, secret, finished);
         QVERIFY(finishes(finished, success));
         const Profile after = db.getProfile(ok);
         QVERIFY(ok);
@@ -122,46 +130,46 @@ private slots:
     {
         const QString newPhone = QStringLiteral("+998907776655");
         UserMessage messages;
-        QSignalSpy smsSent(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
-        QSignalSpy exists(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        AnswerRecorder smsSent;
         const QVariantMap form { { QStringLiteral("username"), newPhone }, { QStringLiteral("password"), password },
             { QStringLiteral("first_name"), QStringLiteral("Али") },
             { QStringLiteral("last_name"), QStringLiteral("Валиев") },
             { QStringLiteral("city"), QStringLiteral("Тошкент") }, { QStringLiteral("is_email"), false } };
-        m_manager->requestUserRegistrationByPhone(form);
+        m_manager->requestUserRegistrationByPhone(form, smsSent);
         QVERIFY(finishes(smsSent, true));
         const QString code = m_server.lastCode(newPhone);
         QCOMPARE(code.size(), 5);
 
-        QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
-        QSignalSpy wrongCode(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
+        AnswerRecorder confirmed;
         m_manager->requestConfirmCode(
-            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
+            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"), confirmed);
         QVERIFY(finishes(confirmed, false));
-        QCOMPARE(texts(wrongCode), QStringList { messages.smsCodeError() });
-        m_manager->requestConfirmCode(newPhone, code);
+        QCOMPARE(confirmed.errors(), QStringList { messages.smsCodeError() });
+        m_manager->requestConfirmCode(newPhone, code, confirmed);
         QVERIFY(finishes(confirmed, true));
 
-        m_manager->requestUserRegistrationByPhone(form);
+        m_manager->requestUserRegistrationByPhone(form, smsSent);
         QVERIFY(finishes(smsSent, false));
-        QCOMPARE(texts(exists), QStringList { messages.userExistsError() });
+        // Told by the registration page, not the code page.
+        QCOMPARE(smsSent.errors(), QStringList { messages.userExistsError() });
+        QVERIFY(smsSent.last().data.value(QStringLiteral("registrationRefused")).toBool());
 
         // Recovery by phone: a code, its confirmation, the new password.
-        QSignalSpy recover(m_manager.get(), &NetworkManager::recoverMPassRequestFinished);
-        m_manager->requestRecoverMPass(newPhone);
+        AnswerRecorder recover;
+        m_manager->requestRecoverMPass(newPhone, recover);
         QVERIFY(finishes(recover, true));
         const QString recoveryCode = m_server.lastCode(newPhone);
         QVERIFY(!recoveryCode.isEmpty());
-        QSignalSpy confirmRecovery(m_manager.get(), &NetworkManager::confirmMpassRequestFinished);
-        m_manager->requestConfirmRecoverMPass(newPhone, recoveryCode);
+        AnswerRecorder confirmRecovery;
+        m_manager->requestConfirmRecoverMPass(newPhone, recoveryCode, confirmRecovery);
         QVERIFY(finishes(confirmRecovery, true));
-        QSignalSpy reset(m_manager.get(), &NetworkManager::resetMPassRequestFinished);
+        AnswerRecorder reset;
         const QString newPassword = QStringLiteral("Yangi+parol-2027");
-        m_manager->requestResetMPass(newPhone, newPassword);
+        m_manager->requestResetMPass(newPhone, newPassword, reset);
         QVERIFY(finishes(reset, true));
 
-        QSignalSpy login(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(newPhone, newPassword);
+        AnswerRecorder login;
+        m_manager->requestUserLogin(newPhone, newPassword, login);
         QVERIFY(finishes(login, true));
     }
 
@@ -175,48 +183,45 @@ private slots:
         const QString newPhone = QStringLiteral("+998905554433");
         const QString plusPassword = QStringLiteral("abc+def12+Kitob");
 
-        QSignalSpy checked(m_manager.get(), &NetworkManager::loginCheckFinished);
-        QSignalSpy checkFailed(m_manager.get(), &NetworkManager::loginCheckFailed);
-        m_manager->requestCheckLogin(phone);
+        AnswerRecorder checked;
+        m_manager->requestCheckLogin(phone, checked);
         QVERIFY(finishes(checked, false));
-        QCOMPARE(texts(checkFailed), QStringList { messages.userExistsError() });
-        m_manager->requestCheckLogin(newPhone);
+        QCOMPARE(checked.errors(), QStringList { messages.userExistsError() });
+        m_manager->requestCheckLogin(newPhone, checked);
         QVERIFY(finishes(checked, true));
 
-        QSignalSpy smsSent(m_manager.get(), &NetworkManager::confirmSmsSentFinished);
+        AnswerRecorder smsSent;
         const QVariantMap form { { QStringLiteral("username"), newPhone }, { QStringLiteral("password"), plusPassword },
             { QStringLiteral("first_name"), QStringLiteral("Али") },
             { QStringLiteral("last_name"), QStringLiteral("Валиев") }, { QStringLiteral("is_email"), false } };
-        m_manager->requestUserRegistration(form);
+        m_manager->requestUserRegistration(form, smsSent);
         QVERIFY(finishes(smsSent, true));
         const QString code = m_server.lastCode(newPhone);
         QCOMPARE(code.size(), 5);
 
         // Asked again at once: nothing is sent, and the user reads how long to wait.
-        QSignalSpy resent(m_manager.get(), &NetworkManager::resendCodeFinished);
-        QSignalSpy resendFailed(m_manager.get(), &NetworkManager::resendCodeFailed);
-        m_manager->requestResendCode(newPhone);
+        AnswerRecorder resent;
+        m_manager->requestResendCode(newPhone, resent);
         QVERIFY(finishes(resent, false));
-        QCOMPARE(resendFailed.count(), 1);
-        const QString wait = resendFailed.first().first().toString();
+        QCOMPARE(resent.errors().size(), 1);
+        const QString wait = resent.errors().first();
         QVERIFY2(wait.startsWith(messages.smsTooSoon(60).section(QLatin1Char(' '), 0, 2)), qPrintable(wait));
         QCOMPARE(m_server.lastCode(newPhone), code);
 
-        QSignalSpy confirmed(m_manager.get(), &NetworkManager::confirmCodeRequestFinished);
-        QSignalSpy wrongCode(m_manager.get(), &NetworkManager::confirmCodeRequestFailed);
+        AnswerRecorder confirmed;
         m_manager->requestConfirmCode(
-            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"));
+            newPhone, code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000"), confirmed);
         QVERIFY(finishes(confirmed, false));
-        QCOMPARE(texts(wrongCode), QStringList { messages.smsCodeError() });
-        m_manager->requestConfirmCode(newPhone, code);
+        QCOMPARE(confirmed.errors(), QStringList { messages.smsCodeError() });
+        m_manager->requestConfirmCode(newPhone, code, confirmed);
         QVERIFY(finishes(confirmed, true));
         // A confirmed number has nothing left to resend.
-        m_manager->requestResendCode(newPhone);
+        m_manager->requestResendCode(newPhone, resent);
         QVERIFY(finishes(resent, false));
-        QCOMPARE(resendFailed.last().first().toString(), messages.noPendingRegistration());
+        QCOMPARE(resent.errors().last(), messages.noPendingRegistration());
 
-        QSignalSpy login(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(newPhone, plusPassword);
+        AnswerRecorder login;
+        m_manager->requestUserLogin(newPhone, plusPassword, login);
         QVERIFY(finishes(login, true));
         DbManager db;
         bool ok = false;
@@ -227,14 +232,15 @@ private slots:
 
         // An e-mail with "+" in it, and a password with "+", as typed.
         const QString tagged = QStringLiteral("user+tag@example.com");
-        QSignalSpy registered(m_manager.get(), &NetworkManager::userRegistrationFinished);
-        QSignalSpy refused(m_manager.get(), &NetworkManager::userRegistrationFailed);
-        m_manager->requestUserRegistration({ { QStringLiteral("username"), tagged },
-            { QStringLiteral("password"), plusPassword }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
-            { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } });
+        AnswerRecorder registered;
+        m_manager->requestUserRegistration(
+            { { QStringLiteral("username"), tagged }, { QStringLiteral("password"), plusPassword },
+                { QStringLiteral("first_name"), QStringLiteral("Ali") },
+                { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } },
+            registered);
         QVERIFY(finishes(registered, true));
-        QCOMPARE(refused.count(), 0);
-        m_manager->requestUserLogin(tagged, plusPassword);
+        QCOMPARE(registered.errors(), QStringList());
+        m_manager->requestUserLogin(tagged, plusPassword, login);
         QVERIFY(finishes(login, true));
     }
 
@@ -243,27 +249,28 @@ private slots:
     {
         ServerConfig::setCurrent(ServerConfig(QUrl(QStringLiteral("https://127.0.0.1:1")), m_server.caFile()));
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy registered(m_manager.get(), &NetworkManager::userRegistrationFinished);
-        m_manager->requestUserRegistration({ { QStringLiteral("username"), QStringLiteral("offline@example.uz") },
-            { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
-            { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } });
+        AnswerRecorder registered;
+        m_manager->requestUserRegistration(
+            { { QStringLiteral("username"), QStringLiteral("offline@example.uz") },
+                { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
+                { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } },
+            registered);
         QVERIFY(finishes(registered, false));
         QCOMPARE(classes.raised(), QStringList { QStringLiteral("serverUnreachable") });
     }
 
     void emailRegistration()
     {
-        QSignalSpy finished(m_manager.get(), &NetworkManager::userRegistrationFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::userRegistrationFailed);
+        AnswerRecorder finished;
         const QVariantMap form { { QStringLiteral("username"), QStringLiteral("new@example.uz") },
             { QStringLiteral("password"), password }, { QStringLiteral("first_name"), QStringLiteral("Ali") },
             { QStringLiteral("last_name"), QStringLiteral("Vali") }, { QStringLiteral("is_email"), true } };
-        m_manager->requestUserRegistrationByEmail(form);
+        m_manager->requestUserRegistrationByEmail(form, finished);
         QVERIFY(finishes(finished, true));
-        QCOMPARE(failed.count(), 0);
-        m_manager->requestUserRegistrationByEmail(form);
+        QCOMPARE(finished.errors(), QStringList());
+        m_manager->requestUserRegistrationByEmail(form, finished);
         QVERIFY(finishes(finished, false));
-        QCOMPARE(texts(failed), QStringList { UserMessage().userExistsError() });
+        QCOMPARE(finished.errors(), QStringList { UserMessage().userExistsError() });
     }
 
     void emailRecovery_data()
@@ -278,19 +285,18 @@ private slots:
     {
         QFETCH(QString, login);
         QFETCH(bool, success);
-        QSignalSpy finished(m_manager.get(), &NetworkManager::recoverEPassRequestFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::recoverEPassRequestFailed);
-        m_manager->requestRecoverEPass(login);
+        AnswerRecorder finished;
+        m_manager->requestRecoverEPass(login, finished);
         QVERIFY(finishes(finished, success));
-        QCOMPARE(texts(failed), success ? QStringList() : QStringList { UserMessage().userNotFound() });
+        QCOMPARE(finished.errors(), success ? QStringList() : QStringList { UserMessage().userNotFound() });
     }
 
     void shelfWithCovers()
     {
         signIn();
-        QSignalSpy finished(m_manager.get(), &NetworkManager::bookListFinished);
+        AnswerRecorder finished;
         QSignalSpy covers(m_manager.get(), &NetworkManager::downloadImageFinished);
-        m_manager->requestBookList();
+        m_manager->requestBookList(false, finished);
         QVERIFY(finishes(finished, true));
         QTRY_COMPARE_WITH_TIMEOUT(covers.count(), 4, 15000);
 
@@ -316,8 +322,8 @@ private slots:
     void freeBookDownloadsOpensAndIsIndexed()
     {
         signIn();
-        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
-        m_manager->requestBookList();
+        AnswerRecorder list;
+        m_manager->requestBookList(false, list);
         QVERIFY(finishes(list, true));
         QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
         QSignalSpy progress(m_manager.get(), &NetworkManager::mediaDownloadProgress);
@@ -357,8 +363,8 @@ private slots:
     void newsAreStored()
     {
         signIn();
-        QSignalSpy finished(m_manager.get(), &NetworkManager::newsRequestFinished);
-        m_manager->requestNews();
+        AnswerRecorder finished;
+        m_manager->requestNews(finished);
         QVERIFY(finishes(finished, true));
         DbManager db;
         const QList<NewsItem*> news = db.getNewsList();
@@ -374,8 +380,8 @@ private slots:
         ServerConfig::setCurrent(ServerConfig(m_server.url(), QString()));
         LogCapture log;
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-        m_manager->requestUserLogin(phone, password);
+        AnswerRecorder finished;
+        m_manager->requestUserLogin(phone, password, finished);
         QVERIFY(finishes(finished, false));
         QCOMPARE(classes.raised(), QStringList { QStringLiteral("internetError") });
         bool logged = false;
@@ -388,8 +394,8 @@ private slots:
     {
         BrowserCatcher browser;
         m_manager->setSocialLoginPolling(50, 100, 100);
-        QSignalSpy finished(m_manager.get(), &NetworkManager::socialLoginStateRequestFinished);
-        m_manager->requestSocialLogin(UrlConstants::LOGIN_GOOGLE);
+        AnswerRecorder finished;
+        m_manager->requestSocialLogin(UrlConstants::LOGIN_GOOGLE, finished);
         QCOMPARE(browser.opened.size(), 1);
         const QUrl page = browser.opened.first();
         QCOMPARE(page.host(), m_server.url().host());
@@ -513,12 +519,12 @@ private slots:
     void purchaseByCodeThenAnExpiredSessionKeepsTheBooks()
     {
         signIn();
-        QSignalSpy ready(m_manager.get(), &NetworkManager::purchasePageReady);
-        QSignalSpy refused(m_manager.get(), &NetworkManager::purchasePageFailed);
-        m_manager->requestPurchasePage(2, true);
-        QVERIFY(ready.wait(15000));
-        QCOMPARE(refused.count(), 0);
-        const QUrl page(ready.first().first().toString());
+        AnswerRecorder purchase;
+        m_manager->requestPurchasePage(2, true, purchase);
+        const std::optional<ApiOutcome> ready = purchase.nextEnd(15000);
+        QVERIFY(ready && ready->ok);
+        QCOMPARE(purchase.errors(), QStringList());
+        const QUrl page(ready->data.value(QStringLiteral("address")).toString());
         const QUrlQuery query(page);
         QCOMPARE(page.path(), QStringLiteral("/newapi/site/payment"));
         QCOMPARE(query.queryItemValue(QStringLiteral("id")), QStringLiteral("2"));
@@ -555,8 +561,8 @@ private slots:
         QVERIFY(db.saveProfile(forgotten));
         ErrorClassSpies classes(m_manager.get());
         QSignalSpy expired(m_manager.get(), &NetworkManager::sessionExpired);
-        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
-        m_manager->requestBookList();
+        AnswerRecorder list;
+        m_manager->requestBookList(false, list);
         QVERIFY(finishes(list, true));
         QCOMPARE(expired.count(), 1);
         QCOMPARE(classes.raised(), QStringList());
@@ -577,7 +583,7 @@ private slots:
         Profile other = db.getProfile(ok);
         other.setSessionId(QString(64, QLatin1Char('e')));
         QVERIFY(db.saveProfile(other));
-        m_manager->requestBookList();
+        m_manager->requestBookList(false, list);
         QVERIFY(finishes(list, true));
 
         // The same account again: its book opens at once, without a download.
@@ -609,11 +615,11 @@ private slots:
         stale.setLogin(email);
         stale.setSessionId(session);
         QSignalSpy expired(m_manager.get(), &NetworkManager::sessionExpired);
-        QSignalSpy list(m_manager.get(), &NetworkManager::bookListFinished);
+        AnswerRecorder list;
         for (int attempt = 0; attempt < 20 && expired.isEmpty(); ++attempt) {
             QVERIFY(db.saveProfile(stale));
-            m_manager->requestBookList();
-            QVERIFY(list.wait(10000));
+            m_manager->requestBookList(false, list);
+            QVERIFY(list.nextEnd(10000));
             if (expired.isEmpty())
                 QTest::qWait(200);
         }
@@ -682,14 +688,13 @@ private slots:
     {
         const QString login = QStringLiteral("+998909990011");
         ErrorClassSpies classes(m_manager.get());
-        QSignalSpy finished(m_manager.get(), &NetworkManager::userLoginFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::userLoginFailed);
-        for (int attempt = 0; attempt < 8 && failed.isEmpty(); ++attempt) {
-            m_manager->requestUserLogin(login, QStringLiteral("wrong-password"));
+        AnswerRecorder finished;
+        for (int attempt = 0; attempt < 8 && finished.errors().isEmpty(); ++attempt) {
+            m_manager->requestUserLogin(login, QStringLiteral("wrong-password"), finished);
             QVERIFY(finishes(finished, false));
         }
-        QCOMPARE(failed.count(), 1);
-        const QString told = failed.first().first().toString();
+        QCOMPARE(finished.errors().size(), 1);
+        const QString told = finished.errors().first();
         QVERIFY2(told.startsWith(UserMessage().tooManySignIns(60).section(QLatin1Char(' '), 0, 2)), qPrintable(told));
         QVERIFY(!classes.raised().contains(QStringLiteral("userBlocked")));
     }
