@@ -116,7 +116,11 @@ void NetworkManager::handleReply(QNetworkReply* reply)
     const bool answered = request.answeredStatuses.contains(status);
     std::optional<bool> outcome;
     ApiOutcome asked;
-    if (reply->error() != QNetworkReply::NoError && !answered) {
+    if (reply->property("oversize").toBool()) {
+        // Aborted as too large while it came: the same answer as one too large once in.
+        asked.error = UserMessage().clientError();
+        outcome = false;
+    } else if (reply->error() != QNetworkReply::NoError && !answered) {
         // onError has raised the error class already.
         outcome = request.outcomeAfterTransportError;
         if (request.transportFailed)
@@ -186,6 +190,7 @@ void NetworkManager::connectReply(QNetworkReply* reply, bool withTimeout)
             if (received > maxAnswerBytes && reply->isRunning()) {
                 lWarningIn(networkManagerLog, "connectReply")
                     << "Answer larger than" << maxAnswerBytes << "bytes, aborted:" << reply->url().path();
+                reply->setProperty("oversize", true);
                 reply->abort();
             }
         });

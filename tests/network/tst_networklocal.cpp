@@ -136,6 +136,7 @@ void TestNetworkLocal::badLoginAnswerKeepsProfile_data()
     QTest::addRow("wrong shape") << 200 << QByteArray(R"({"data":[1,2]})") << answer << QString();
     QTest::addRow("empty session") << 200 << QByteArray(R"({"data":{"sessionID":"","userID":9}})") << answer
                                    << QString();
+    // Read whole and refused, or aborted as it grows past the bound: the same words either way.
     QTest::addRow("huge") << 200 << QByteArray(9 * 1024 * 1024, ' ') << answer << clientText;
     QTest::addRow("closed mid-body") << 200 << QByteArray(R"({"data":{"sessionID":"new","userID":9}})")
                                      << int(CannedServer::Mode::CloseMidBody) << QString();
