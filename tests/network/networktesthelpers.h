@@ -1,4 +1,4 @@
-// Shared pieces of the network tests: spies on the seven error classes, a
+// Shared pieces of the network tests: spies on the eight error classes, a
 // catcher for the pages the reader opens in the browser, and test books.
 #pragma once
 
