@@ -27,9 +27,6 @@ void Library::listenTo(NetworkManager* n)
 {
     using N = NetworkManager;
     connect(n, &N::downloadImageFinished, this, [this](uint bookId) { m_bookModel.refreshImage(bookId); });
-    connect(n, &N::mediaDownloadProgress, this, &Library::mediaDownloadProgress);
-    connect(n, &N::mediaDownloadRequestFinished, this, &Library::mediaDownloadRequestFinished);
-    connect(n, &N::mediaDownloadRequestFailed, this, &Library::mediaDownloadRequestFailed);
     m_downloads.listenTo(n);
 }
 

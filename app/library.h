@@ -56,9 +56,6 @@ signals:
     void popupBookListRequested();
     void purchasePageReady(const QString& address);
     void purchasePageFailed(const QString& error);
-    void mediaDownloadRequestFinished(bool success);
-    void mediaDownloadRequestFailed(const QString& error);
-    void mediaDownloadProgress(int percent);
     // A download ended: the book it was for, stored as downloaded when it succeeded.
     void bookDownloadFinished(uint bookId, bool success);
     // For the reader, before the pages hear of it: a download of bookId is about

@@ -98,20 +98,17 @@ signals:
     // The server no longer knows the stored session: the profile is gone, the books stay.
     void sessionExpired();
     void downloadImageFinished(uint bookId);
-    // The download's outcome, once its install has ended: the new book is in
-    // place with its key stored (true), or the old one is kept (false).
-    void mediaDownloadRequestFinished(bool success);
-    // The same outcome, naming the book it belongs to.
+    // A book download, each signal naming its book: its outcome once the install
+    // has ended (the new book in place with its key stored, or the old one kept),
+    // its progress (0..100, or -1 while the size is not known) and the reason of a
+    // failure (before its outcome). A stream with a queue behind it (Downloads), so
+    // signals, not one answer.
     void bookDownloadFinished(uint bookId, bool success);
+    void bookDownloadProgress(uint bookId, int percent);
+    void bookDownloadFailed(uint bookId, const QString& reason);
     // All of the book's bytes are in; its search index is being built before it
     // is installed (a second or two for a full-size book; other requests go on).
     void bookPreparing(uint bookId);
-    void mediaDownloadRequestFailed(const QString& error);
-    // 0..100, or -1 while the size of the book is not known.
-    void mediaDownloadProgress(int percent);
-    // The same, and the reason of a failure, naming the book they belong to.
-    void bookDownloadProgress(uint bookId, int percent);
-    void bookDownloadFailed(uint bookId, const QString& reason);
 
     void syncStarted();
     // Bookmarks, notes or places shown here changed in the sync just ended (before syncFinished or syncFailed).

@@ -101,7 +101,6 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     if (!ok) {
         lCritical(networkManagerLog) << "Error on getting session id";
         // A download asked for never ends without a word.
-        emit mediaDownloadRequestFailed(UserMessage().clientError());
         emit bookDownloadFailed(mediaId, UserMessage().clientError());
         endInstall(mediaId, false);
         return;
@@ -137,7 +136,6 @@ void NetworkManager::requestMediaDownload(uint mediaId)
     m_downloadFile.setFileName(bookDownloadPath(mediaId));
     if (!m_downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         lCritical(networkManagerLog) << "Failed to open:" << m_downloadFile.fileName();
-        emit mediaDownloadRequestFailed(UserMessage().clientError());
         emit bookDownloadFailed(mediaId, UserMessage().clientError());
         endInstall(mediaId, false);
         return;
@@ -182,7 +180,6 @@ void NetworkManager::onReadyRead()
             if (status.value(QLatin1String("status")).toString() == QLatin1String("fail")) {
                 lWarning(networkManagerLog) << "msg from server: " << chunk;
                 const QString said = shownServerText(status.value(QLatin1String("msg")).toString());
-                emit mediaDownloadRequestFailed(said);
                 emit bookDownloadFailed(reply->property("id").toUInt(), said);
                 return;
             }
@@ -190,7 +187,6 @@ void NetworkManager::onReadyRead()
     }
     if (m_downloadFile.isOpen() && m_downloadFile.write(chunk) != chunk.size()) {
         lCritical(networkManagerLog) << "Writing the downloaded book failed:" << m_downloadFile.errorString();
-        emit mediaDownloadRequestFailed(UserMessage().clientError());
         emit bookDownloadFailed(reply->property("id").toUInt(), UserMessage().clientError());
         m_downloadFile.close();
         reply->abort();
@@ -202,7 +198,6 @@ void NetworkManager::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     // Until the size is known the progress is indeterminate.
     const int percent = bytesTotal > 0 ? int(bytesReceived * 100 / bytesTotal) : -1;
     lInfo(networkManagerLog) << "downloading:" << percent << " %";
-    emit mediaDownloadProgress(percent);
     if (auto* reply = qobject_cast<QNetworkReply*>(sender()))
         emit bookDownloadProgress(reply->property("id").toUInt(), percent);
 }
@@ -221,7 +216,6 @@ void NetworkManager::onDownloadMediaFinished()
         const QByteArray key = reply->rawHeader("DBToken");
         if (!BookInstall::isWellFormedKey(key)) {
             lCritical(networkManagerLog) << QStringLiteral("The key of the download is not 64 hexadecimal digits");
-            emit mediaDownloadRequestFailed(UserMessage().clientError());
             emit bookDownloadFailed(bookId, UserMessage().clientError());
         } else {
             // The index is built on a thread of its own; this one answers other
@@ -249,7 +243,6 @@ void NetworkManager::onBookPrepared(quint32 bookId, bool prepared, const QString
         m_dbManager.keepSignedInAccountBooks();
     } else {
         lCritical(networkManagerLog) << failure;
-        emit mediaDownloadRequestFailed(UserMessage().clientError());
         emit bookDownloadFailed(bookId, UserMessage().clientError());
     }
     endInstall(bookId, outcome);
@@ -262,7 +255,6 @@ void NetworkManager::endInstall(uint bookId, bool installed)
     QString error;
     if (!installed && bookId != 0 && !DatabaseFiles::remove(bookDownloadPath(bookId), error))
         lWarning(networkManagerLog) << "The partial download could not be removed:" << bookDownloadPath(bookId);
-    emit mediaDownloadRequestFinished(installed);
     emit bookDownloadFinished(bookId, installed);
     if (m_downloadsAfterInstall.removeAll(bookId) > 0)
         requestMediaDownload(bookId);

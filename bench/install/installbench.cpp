@@ -126,9 +126,9 @@ int main(int argc, char* argv[])
         return fail("no book list");
     manager.library().updateBookListModel();
 
-    QSignalSpy readDownload(&manager.library(), &Library::mediaDownloadRequestFinished);
+    QSignalSpy readDownload(&manager.library(), &Library::bookDownloadFinished);
     manager.library().requestMediaDownload(readBook);
-    if (!waitFor(readDownload, 300000) || !readDownload.first().at(0).toBool())
+    if (!waitFor(readDownload, 300000) || !readDownload.first().at(1).toBool())
         return fail("the book to read did not download");
     QSignalSpy opened(&manager, &Manager::bookOpened);
     if (!manager.updateBookModel(int(readBook)) || !waitFor(opened, 30000))
@@ -168,11 +168,11 @@ int main(int argc, char* argv[])
     Frames installing;
     last = 0;
     recording = &installing;
-    QSignalSpy installed(&manager.library(), &Library::mediaDownloadRequestFinished);
+    QSignalSpy installed(&manager.library(), &Library::bookDownloadFinished);
     QElapsedTimer installClock;
     installClock.start();
     manager.library().requestMediaDownload(fullSizeBook);
-    if (!waitFor(installed, 600000) || !installed.first().at(0).toBool())
+    if (!waitFor(installed, 600000) || !installed.first().at(1).toBool())
         return fail("the full-size book did not install");
     const double installSeconds = double(installClock.elapsed()) / 1000.0;
     recording = nullptr;

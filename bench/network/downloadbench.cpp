@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
         qint64 lastByteNs = 0;
         qint64 firstByteNs = 0;
         int lastPercent = -2;
-        QObject::connect(&client, &NetworkManager::mediaDownloadProgress, &app, [&](int percent) {
+        QObject::connect(&client, &NetworkManager::bookDownloadProgress, &app, [&](uint, int percent) {
             // Sampled once per percent: reading /proc on every chunk would cost more than the chunk.
             if (percent != lastPercent)
                 peakDuringKb = std::max(peakDuringKb, residentKb());
@@ -133,13 +133,13 @@ int main(int argc, char* argv[])
             if (percent == 100 && lastByteNs == 0)
                 lastByteNs = clock.nsecsElapsed();
         });
-        QSignalSpy finished(&client, &NetworkManager::mediaDownloadRequestFinished);
+        QSignalSpy finished(&client, &NetworkManager::bookDownloadFinished);
         clock.start();
         client.requestMediaDownload(fullSizeBook);
-        if (!waitFor(finished, 600000) || !finished.first().at(0).toBool())
+        if (!waitFor(finished, 600000) || !finished.first().at(1).toBool())
             return fail("the download failed");
         const qint64 doneNs = clock.nsecsElapsed();
-        QObject::disconnect(&client, &NetworkManager::mediaDownloadProgress, &app, nullptr);
+        QObject::disconnect(&client, &NetworkManager::bookDownloadProgress, &app, nullptr);
         if (lastByteNs == 0)
             lastByteNs = doneNs;
         transferSeconds.push_back(lastByteNs / 1e9);

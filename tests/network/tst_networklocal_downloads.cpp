@@ -19,7 +19,7 @@ void TestNetworkLocal::abortOneKindAndAll()
     LogCapture log;
     ErrorClassSpies classes(m_manager.get());
     AnswerRecorder news;
-    QSignalSpy media(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+    QSignalSpy media(m_manager.get(), &NetworkManager::bookDownloadFinished);
 
     m_manager->networkAbort(0);
     QVERIFY(log.texts().contains(QStringLiteral("All network requests have already stopped")));
@@ -41,7 +41,7 @@ void TestNetworkLocal::abortOneKindAndAll()
     QTRY_COMPARE(m_manager->activeRequestCount(), 2);
     m_manager->networkAbort(0);
     QTRY_COMPARE(media.count(), 1);
-    QCOMPARE(media.takeFirst().at(0).toBool(), false);
+    QCOMPARE(media.takeFirst().at(1).toBool(), false);
     QTRY_COMPARE(news.count(), 1);
     QCOMPARE(news.takeFirst().ok, false);
     QCOMPARE(classes.raised(), QStringList()); // an abort by the user is no error
@@ -83,14 +83,16 @@ void TestNetworkLocal::refusedOrBrokenDownloadKeepsOldBook()
     if (!token.isEmpty())
         answer.headers << qMakePair(QByteArray("DBToken"), token);
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+    QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+    QSignalSpy failed(m_manager.get(), &NetworkManager::bookDownloadFailed);
     m_manager->requestMediaDownload(bookId);
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    QCOMPARE(finished.takeFirst().at(1).toBool(), false);
     QStringList texts;
-    for (const QList<QVariant>& arguments : failed)
-        texts << arguments.at(0).toString();
+    for (const QList<QVariant>& arguments : failed) {
+        QCOMPARE(arguments.at(0).toUInt(), uint(bookId));
+        texts << arguments.at(1).toString();
+    }
     QCOMPARE(texts, failedTexts);
     DbManager db;
     QCOMPARE(db.getBook(bookId).token(), oldKey);
@@ -109,14 +111,14 @@ void TestNetworkLocal::downloadInstallsAndIndexes()
     answer.headers << qMakePair(QByteArray("DBToken"), newKey);
     answer.announceLength = false; // the size is not known until the end
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
-    QSignalSpy progress(m_manager.get(), &NetworkManager::mediaDownloadProgress);
+    QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+    QSignalSpy progress(m_manager.get(), &NetworkManager::bookDownloadProgress);
     m_manager->requestMediaDownload(bookId);
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    QCOMPARE(finished.takeFirst().at(1).toBool(), true);
     QVERIFY(!progress.isEmpty());
     for (const QList<QVariant>& arguments : progress)
-        QVERIFY2(arguments.at(0).toInt() == -1 || arguments.at(0).toInt() == 100, "indeterminate until the end");
+        QVERIFY2(arguments.at(1).toInt() == -1 || arguments.at(1).toInt() == 100, "indeterminate until the end");
     const QByteArray request = m_server->requests().last();
     QVERIFY(request.startsWith("POST /newapi/site/downloadmedia?sessionID=s-1&id=7&dbVersion=2 "));
     QVERIFY(request.endsWith("\r\n\r\nsessionID=s-1&id=7&dbVersion=2"));
@@ -143,8 +145,8 @@ void TestNetworkLocal::downloadFinishesWhenTheInstallHasEnded()
         if (QFile::exists(downloadFile()) && DbManager().getBook(bookId).token() == oldKey)
             order << QStringLiteral("old book in place");
     });
-    connect(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished, this,
-        [&](bool ok) { order << QStringLiteral("finished %1").arg(ok); });
+    connect(m_manager.get(), &NetworkManager::bookDownloadFinished, this,
+        [&](uint, bool ok) { order << QStringLiteral("finished %1").arg(ok); });
     connect(m_manager.get(), &NetworkManager::bookDownloadFinished, this, [&](uint id, bool ok) {
         order << QStringLiteral("book %1 finished %2").arg(id).arg(ok);
         installedWhenFinished = !QFile::exists(downloadFile()) && bookFinds(QStringLiteral("янги"));
@@ -178,7 +180,7 @@ void TestNetworkLocal::aRequestIsAnsweredWhileTheIndexIsBuilt()
         QVERIFY(holder->exec(QStringLiteral("BEGIN IMMEDIATE")));
     });
     QSignalSpy preparing(m_manager.get(), &NetworkManager::bookPreparing);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+    QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
     AnswerRecorder news;
     m_manager->requestMediaDownload(bookId);
     QVERIFY(preparing.wait(10000));
@@ -202,8 +204,8 @@ void TestNetworkLocal::aRequestIsAnsweredWhileTheIndexIsBuilt()
     QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
     holder.reset();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+    QCOMPARE(finished.at(1).at(1).toBool(), true);
     QCOMPARE(preparing.count(), 2);
     QCOMPARE(downloads(), before + 1);
     QVERIFY(bookFinds(QStringLiteral("янги")));
@@ -222,13 +224,13 @@ void TestNetworkLocal::aFailedIndexBuildKeepsTheOldBook()
     LogCapture log;
     QSignalSpy preparing(m_manager.get(), &NetworkManager::bookPreparing);
     QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
-    QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+    QSignalSpy failed(m_manager.get(), &NetworkManager::bookDownloadFailed);
     m_manager->requestMediaDownload(bookId);
     QVERIFY(finished.wait(10000));
     QCOMPARE(preparing.count(), 1);
     QCOMPARE(finished.takeFirst(), QList<QVariant>({ bookId, false }));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().at(0).toString(), UserMessage().clientError());
+    QCOMPARE(failed.first().at(1).toString(), UserMessage().clientError());
     QVERIFY(log.criticalTexts()
                 .join(QLatin1Char('\n'))
                 .contains(QLatin1String("The search index of the downloaded book could not be built")));
@@ -254,10 +256,10 @@ void TestNetworkLocal::aStrayLogBesideTheDownloadIsNotApplied()
     answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
     answer.headers << qMakePair(QByteArray("DBToken"), newKey);
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
-    QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+    QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
     m_manager->requestMediaDownload(bookId);
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    QCOMPARE(finished.takeFirst().at(1).toBool(), true);
     QVERIFY(bookFinds(QStringLiteral("янги")));
     QVERIFY(!bookFinds(QStringLiteral("бегона")));
     for (const char* suffix : { "", "-wal", "-shm" })

@@ -43,7 +43,8 @@ class TestPublisher : public QObject
     {
         if (spy.isEmpty() && !spy.wait(timeout))
             return false;
-        return spy.takeFirst().at(0).toBool() == expected;
+        // The outcome is the last argument (a download's end names its book first).
+        return spy.takeFirst().last().toBool() == expected;
     }
 
     // The same for a request's answers: its next end is expected.
@@ -64,7 +65,7 @@ class TestPublisher : public QObject
     {
         QStringList list;
         for (const QList<QVariant>& arguments : spy)
-            list << arguments.at(0).toString();
+            list << arguments.last().toString();
         return list;
     }
 
@@ -325,14 +326,14 @@ private slots:
         AnswerRecorder list;
         m_manager->requestBookList(false, list);
         QVERIFY(finishes(list, true));
-        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
-        QSignalSpy progress(m_manager.get(), &NetworkManager::mediaDownloadProgress);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+        QSignalSpy progress(m_manager.get(), &NetworkManager::bookDownloadProgress);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::bookDownloadFailed);
         m_manager->requestMediaDownload(1);
         QVERIFY(finishes(finished, true, 60000));
         QCOMPARE(failed.count(), 0);
         QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toInt(), 100);
+        QCOMPARE(progress.last().at(1).toInt(), 100);
         QVERIFY(QFile::exists(booksPath() + QStringLiteral("1.db")));
         DbManager db;
         DbBookManager book;
@@ -346,8 +347,8 @@ private slots:
     void unboughtBookIsRefusedWithTheServersMessage()
     {
         signIn();
-        QSignalSpy finished(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
-        QSignalSpy failed(m_manager.get(), &NetworkManager::mediaDownloadRequestFailed);
+        QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
+        QSignalSpy failed(m_manager.get(), &NetworkManager::bookDownloadFailed);
         m_manager->requestMediaDownload(2);
         QVERIFY(finishes(finished, false));
         // The server's words, in the reader's alphabet.
@@ -447,7 +448,7 @@ private slots:
         manager.library().updateBookListModel();
         QCOMPARE(manager.bookModel().rowCount(), 4);
 
-        QSignalSpy download(&manager.library(), &Library::mediaDownloadRequestFinished);
+        QSignalSpy download(&manager.library(), &Library::bookDownloadFinished);
         manager.library().requestMediaDownload(1);
         QVERIFY(finishes(download, true, 60000));
         QVERIFY(manager.library().setBookDownloaded(1));
@@ -549,7 +550,7 @@ private slots:
         QCOMPARE(paid->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         paid->deleteLater();
 
-        QSignalSpy download(m_manager.get(), &NetworkManager::mediaDownloadRequestFinished);
+        QSignalSpy download(m_manager.get(), &NetworkManager::bookDownloadFinished);
         m_manager->requestMediaDownload(2);
         QVERIFY(finishes(download, true, 60000));
         const QByteArray key = db.getBook(2).token();

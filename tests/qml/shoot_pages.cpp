@@ -133,8 +133,7 @@ int main(int argc, char** argv)
 
     // The free demo book, downloaded and open, for the search and go-to pictures.
     bool downloaded = false;
-    QObject::connect(
-        &manager.library(), &Library::mediaDownloadRequestFinished, &app, [&](bool ok) { downloaded = ok; });
+    QObject::connect(&manager.library(), &Library::bookDownloadFinished, &app, [&](uint, bool ok) { downloaded = ok; });
     manager.library().requestBookList();
     waitFor([&] { return manager.bookModel().rowCount() == 4; });
     manager.library().requestMediaDownload(1);

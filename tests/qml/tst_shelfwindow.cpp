@@ -228,8 +228,8 @@ void TestShelfWindow::buyDownloadAndRead()
     reply->deleteLater();
 
     // The page notices the payment by itself and offers the download.
-    QSignalSpy progress(&m_manager->library(), &Library::mediaDownloadProgress);
-    QSignalSpy finished(&m_manager->library(), &Library::mediaDownloadRequestFinished);
+    QSignalSpy progress(&m_manager->library().downloads(), &Downloads::bookChanged);
+    QSignalSpy finished(&m_manager->library(), &Library::bookDownloadFinished);
     QObject* box = messageBox();
     QTRY_VERIFY_WITH_TIMEOUT(box->property("opened").toBool(), 20000);
     QCOMPARE(textOf(box), QStringLiteral("Китоб сотиб олинди. Юклаб оласизми?"));
@@ -240,7 +240,7 @@ void TestShelfWindow::buyDownloadAndRead()
     QTRY_VERIFY(onPage("downloadProgress")->isVisible());
     QVERIFY(!onPage("detailMainButton")->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
-    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(finished.first().at(1).toBool(), true);
     QVERIFY(progress.count() > 0);
     QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
     QVERIFY(!onPage("downloadProgress")->isVisible());

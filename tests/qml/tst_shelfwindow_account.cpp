@@ -153,7 +153,7 @@ void TestShelfWindow::signOutAndInBringsTheBookmarkAndNoteBack()
     QTRY_VERIFY(!popup()->property("visible").toBool());
     // Signing out kept the account's downloaded books apart from the shelf:
     // the bought book opens at once, without a download, with its bookmark.
-    QSignalSpy downloads(&m_manager->library(), &Library::mediaDownloadRequestFinished);
+    QSignalSpy downloads(&m_manager->library(), &Library::bookDownloadFinished);
     openDetail(pricedRow);
     QTRY_COMPARE(textOf(onPage("detailMainButton")), QStringLiteral("Ўқиш"));
     click(onPage("detailMainButton"));
