@@ -132,6 +132,15 @@ class TestNetworkLocal : public QObject
         QVERIFY(db.saveProfile(profile));
     }
 
+    // The server's answer to a download: book 7's new version (the word "янги"), with its key.
+    CannedServer::Answer newBookAnswer()
+    {
+        CannedServer::Answer answer;
+        answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
+        answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+        return answer;
+    }
+
     // Book 7 installed with the old key, listed with version 2 on the server.
     void installOldBook()
     {

@@ -9,10 +9,8 @@ void TestNetworkLocal::abortOneKindAndAll()
     CannedServer::Answer never;
     never.mode = CannedServer::Mode::Never;
     m_server->set(QStringLiteral("/newapi/news/latest"), never);
-    CannedServer::Answer half;
+    CannedServer::Answer half = newBookAnswer();
     half.mode = CannedServer::Mode::HalfThenHang;
-    half.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
-    half.headers << qMakePair(QByteArray("DBToken"), newKey);
     QVERIFY(half.body.size() > 4096);
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), half);
 
@@ -106,9 +104,7 @@ void TestNetworkLocal::downloadInstallsAndIndexes()
 {
     signIn();
     installOldBook();
-    CannedServer::Answer answer;
-    answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
-    answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+    CannedServer::Answer answer = newBookAnswer();
     answer.announceLength = false; // the size is not known until the end
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
     QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
@@ -133,9 +129,7 @@ void TestNetworkLocal::downloadFinishesWhenTheInstallHasEnded()
 {
     signIn();
     installOldBook();
-    CannedServer::Answer answer;
-    answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
-    answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+    CannedServer::Answer answer = newBookAnswer();
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
     QStringList order;
     bool installedWhenFinished = false;
@@ -166,9 +160,7 @@ void TestNetworkLocal::aRequestIsAnsweredWhileTheIndexIsBuilt()
 {
     signIn();
     installOldBook();
-    CannedServer::Answer answer;
-    answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
-    answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+    CannedServer::Answer answer = newBookAnswer();
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
     m_server->set(QStringLiteral("/newapi/news/latest"), 200, QByteArray(R"({"data":[]})"));
     std::unique_ptr<BookConnection> holder;
@@ -252,9 +244,7 @@ void TestNetworkLocal::aStrayLogBesideTheDownloadIsNotApplied()
     QVERIFY(log.open(QIODevice::WriteOnly));
     log.write(stray);
     log.close();
-    CannedServer::Answer answer;
-    answer.body = TestBooks::bytes(m_work.path(), newKey, QStringLiteral("янги"));
-    answer.headers << qMakePair(QByteArray("DBToken"), newKey);
+    CannedServer::Answer answer = newBookAnswer();
     m_server->set(QStringLiteral("/newapi/site/downloadmedia"), answer);
     QSignalSpy finished(m_manager.get(), &NetworkManager::bookDownloadFinished);
     m_manager->requestMediaDownload(bookId);

@@ -193,6 +193,18 @@ protected:
         QTRY_VERIFY(!popup()->property("visible").toBool());
     }
 
+    // The drawer says the account's sync went through.
+    void drawerSaysSynced()
+    {
+        QObject* drawer = object("drawerMenu");
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY2_WITH_TIMEOUT(textOf(item("syncStatusText")).startsWith(QStringLiteral("Синхронланди: ")),
+            qPrintable(textOf(item("syncStatusText"))), 15000);
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+    }
+
     // A word of the first hadith on screen, typed into the search box, finds hadiths.
     // A word of six letters or more of the first hadith on screen.
     QString wordOnScreen()

@@ -305,13 +305,9 @@ void TestShelfWindow::aNoteUnderAHadithIsListedAndSynced()
     QTRY_COMPARE(m_manager->bookmarkModel().data(m_manager->bookmarkModel().index(0, 0), noteRole).toString(),
         QStringLiteral("Sabr <b>haqida</b>"));
 
-    QObject* drawer = object("drawerMenu");
-    QMetaObject::invokeMethod(drawer, "open");
-    QTRY_VERIFY(drawer->property("opened").toBool());
-    QTRY_VERIFY2_WITH_TIMEOUT(textOf(item("syncStatusText")).startsWith(QStringLiteral("Синхронланди: ")),
-        qPrintable(textOf(item("syncStatusText"))), 15000);
-    QMetaObject::invokeMethod(drawer, "close");
-    QTRY_VERIFY(!drawer->property("visible").toBool());
+    drawerSaysSynced();
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TestShelfWindow::aRefusedSessionAtTheNextStartKeepsEverything()
@@ -360,13 +356,9 @@ void TestShelfWindow::aRefusedSessionAtTheNextStartKeepsEverything()
     signIn(newPhone, m_password);
     QTRY_VERIFY(!popup()->property("visible").toBool());
     QVERIFY(m_manager->account().isUserRegistered());
-    QObject* drawer = object("drawerMenu");
-    QMetaObject::invokeMethod(drawer, "open");
-    QTRY_VERIFY(drawer->property("opened").toBool());
-    QTRY_VERIFY2_WITH_TIMEOUT(textOf(item("syncStatusText")).startsWith(QStringLiteral("Синхронланди: ")),
-        qPrintable(textOf(item("syncStatusText"))), 15000);
-    QMetaObject::invokeMethod(drawer, "close");
-    QTRY_VERIFY(!drawer->property("visible").toBool());
+    drawerSaysSynced();
+    if (QTest::currentTestFailed())
+        return;
     // Signing in from the drawer closed the book, as signing out does.
     openFromTheShelf(pricedRow);
     everythingIsThere("signed in again");
